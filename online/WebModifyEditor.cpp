@@ -234,6 +234,7 @@ void TCustWebModifyEditorForm::buildPage(TTabSheet *Page, TzbvSQLDataSet *List, 
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const QStringList member = {
         QStringLiteral("FULL_NAME\t32\tFull Name"),
+        QStringLiteral("MEMBER_ID\t11\tMember No"),
         QStringLiteral("FIELD_DISPLAY_NAME\t13\tField Name"),
         QStringLiteral("BEFORE_VALUE\t22\tOld Value"),
         QStringLiteral("NEW_VALUE\t50\tNew Value"),

@@ -18,20 +18,36 @@ class TzbvDBGrid;
 class TzbvSQLDataSet;
 
 namespace webmodify_messages {
-inline const QString SMemberChangesSQL = QStringLiteral(
-    "SELECT wm.WEB_MODIFY_TABLE_ID, wm.TABLE_NAME, wm.KEY_FIELD_NAME, wm.KEY_FIELD_VALUE, "
-    "wm.FIELD_NAME, wm.FIELD_DISPLAY_NAME, wm.BEFORE_VALUE, wm.NEW_VALUE, wm.SESSION_ID, "
-    "wm.POST_STATUS, wm.POST_TIME, m.LAST_NAME, m.FIRST_NAME, wu.WEB_USER_NAME, "
-    "wu.MEMBER_TABLE_ID, s.LOGIN_TIME, e.EMPLOYER_NAME, IIF(m.MEMBER_TABLE_ID IS NULL, '', "
-    "TRIM(COALESCE(m.LAST_NAME, '')) || ', ' || TRIM(COALESCE(m.FIRST_NAME, ''))) AS FULL_NAME, "
-    "COALESCE(NULLIF(TRIM(e.EMPLOYER_NAME), ''), IIF(m.MEMBER_TABLE_ID IS NULL, '', "
-    "TRIM(COALESCE(m.LAST_NAME, '')) || ', ' || TRIM(COALESCE(m.FIRST_NAME, '')))) AS "
-    "MODIFIED_BY FROM WEB_MODIFY wm JOIN WEB_SESSION_HISTORY s ON s.SESSION_ID = wm.SESSION_ID "
-    "JOIN WEB_USER wu ON wu.WEB_USER_NAME = s.WEB_USER_NAME LEFT JOIN MEMBER m ON "
-    "m.MEMBER_TABLE_ID = CASE WHEN wm.KEY_FIELD_NAME = 'MEMBER_TABLE_ID' AND "
-    "TRIM(wm.KEY_FIELD_VALUE) SIMILAR TO '[0-9]{1,9}' THEN CAST(TRIM(wm.KEY_FIELD_VALUE) AS "
-    "INTEGER) WHEN wm.KEY_FIELD_NAME = 'MEMBER_TABLE_ID' AND TRIM(COALESCE(wm.KEY_FIELD_VALUE, "
-    "'')) = '' THEN 0 END LEFT JOIN EMPLOYER e ON e.EMPLOYER_CODE = wu.EMPLOYER_CODE");
+/// The member a change's key names: the value of MEMBER_TABLE_ID when the key is that column
+/// alone or leads with it, as text.
+inline const QString SKeyMemberText = QStringLiteral(
+    "TRIM(CASE WHEN REPLACE(UPPER(wm.KEY_FIELD_NAME), ' ', '') = 'MEMBER_TABLE_ID' THEN "
+    "COALESCE(wm.KEY_FIELD_VALUE, '') WHEN REPLACE(UPPER(wm.KEY_FIELD_NAME), ' ', '') STARTING "
+    "WITH 'MEMBER_TABLE_ID|' THEN SUBSTRING(COALESCE(wm.KEY_FIELD_VALUE, '') FROM 1 FOR "
+    "POSITION('|' IN COALESCE(wm.KEY_FIELD_VALUE, '') || '|') - 1) END)");
+/// The member a row is about: the one its key names, else the session's web user's own.
+inline const QString SRowMember =
+    QStringLiteral("CASE WHEN ") + SKeyMemberText +
+    QStringLiteral(" SIMILAR TO '[0-9]{1,9}' THEN CAST(") + SKeyMemberText +
+    QStringLiteral(" AS INTEGER) WHEN ") + SKeyMemberText + QStringLiteral(" = '' THEN 0 WHEN ") +
+    SKeyMemberText + QStringLiteral(" IS NULL THEN wu.MEMBER_TABLE_ID END");
+inline const QString SMemberChangesSQL =
+    QStringLiteral(
+        "SELECT wm.WEB_MODIFY_TABLE_ID, wm.TABLE_NAME, wm.KEY_FIELD_NAME, wm.KEY_FIELD_VALUE, "
+        "wm.FIELD_NAME, wm.FIELD_DISPLAY_NAME, wm.BEFORE_VALUE, wm.NEW_VALUE, wm.SESSION_ID, "
+        "wm.POST_STATUS, wm.POST_TIME, m.LAST_NAME, m.FIRST_NAME, m.MEMBER_ID, "
+        "wu.WEB_USER_NAME, wu.MEMBER_TABLE_ID, s.LOGIN_TIME, e.EMPLOYER_NAME, "
+        "IIF(m.MEMBER_TABLE_ID IS NULL, '', TRIM(COALESCE(m.LAST_NAME, '')) || ', ' || "
+        "TRIM(COALESCE(m.FIRST_NAME, ''))) AS FULL_NAME, "
+        // Who made the change: the employer, else the session's member (not the key's).
+        "COALESCE(NULLIF(TRIM(e.EMPLOYER_NAME), ''), IIF(um.MEMBER_TABLE_ID IS NULL, '', "
+        "TRIM(COALESCE(um.LAST_NAME, '')) || ', ' || TRIM(COALESCE(um.FIRST_NAME, '')))) AS "
+        "MODIFIED_BY FROM WEB_MODIFY wm JOIN WEB_SESSION_HISTORY s ON s.SESSION_ID = "
+        "wm.SESSION_ID JOIN WEB_USER wu ON wu.WEB_USER_NAME = s.WEB_USER_NAME LEFT JOIN MEMBER "
+        "m ON m.MEMBER_TABLE_ID = ") +
+    SRowMember +
+    QStringLiteral(" LEFT JOIN MEMBER um ON um.MEMBER_TABLE_ID = wu.MEMBER_TABLE_ID LEFT JOIN "
+                   "EMPLOYER e ON e.EMPLOYER_CODE = wu.EMPLOYER_CODE");
 inline const QString SMemberChangesWhere =
     QStringLiteral(" WHERE wm.POST_STATUS = :PostStatus ORDER BY m.LAST_NAME, s.LOGIN_TIME");
 inline const QString SEmployerChangesWhere = QStringLiteral(

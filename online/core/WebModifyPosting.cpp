@@ -21,9 +21,23 @@ const QString columnsSQL = QStringLiteral(
     "COALESCE(f.RDB$FIELD_SUB_TYPE, 0) AS FIELD_SUB_TYPE, COALESCE(f.RDB$FIELD_SCALE, 0) AS "
     "FIELD_SCALE FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
     "rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = :TableName");
+const QString primaryKeySQL = QStringLiteral(
+    "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c JOIN RDB$INDEX_SEGMENTS s ON "
+    "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$RELATION_NAME = :TableName AND "
+    "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY s.RDB$FIELD_POSITION");
+// Only a row still undecided takes a decision, so two reviews cannot both post it.
 const QString decisionSQL =
     QStringLiteral("UPDATE WEB_MODIFY SET POST_TIME = :POST_TIME, POST_STATUS = :POST_STATUS "
-                   "WHERE WEB_MODIFY_TABLE_ID = :WEB_MODIFY_TABLE_ID");
+                   "WHERE WEB_MODIFY_TABLE_ID = :WEB_MODIFY_TABLE_ID AND "
+                   "COALESCE(POST_STATUS, 0) = 0");
+/// The web user (member and employer) of the session that made a change.
+const QString sessionUserSQL = QStringLiteral(
+    "SELECT DISTINCT wu.MEMBER_TABLE_ID, TRIM(COALESCE(wu.EMPLOYER_CODE, '')) FROM WEB_MODIFY wm "
+    "JOIN WEB_SESSION_HISTORY s ON s.SESSION_ID = wm.SESSION_ID JOIN WEB_USER wu ON "
+    "wu.WEB_USER_NAME = s.WEB_USER_NAME WHERE wm.WEB_MODIFY_TABLE_ID = :WEB_MODIFY_TABLE_ID");
+/// The columns that tell whose a record is, the first the table has counting.
+const QString memberOwner = QStringLiteral("MEMBER_TABLE_ID");
+const QString employerOwner = QStringLiteral("EMPLOYER_CODE");
 
 /// A row the posting leaves undecided, with the reason.
 class RowRefused : public Exception
@@ -90,22 +104,28 @@ TWebModifyPoster::TWebModifyPoster(TDatabase *Database, const QStringList &Allow
 {
 }
 
-const QHash<QString, TWebModifyPoster::Column> &TWebModifyPoster::columns(const QString &Table)
+const TWebModifyPoster::Table &TWebModifyPoster::table(const QString &Name)
 {
-    auto it = m_columns.find(Table);
-    if (it != m_columns.end())
+    auto it = m_tables.find(Name);
+    if (it != m_tables.end())
         return *it;
     ++ColumnReads;
-    QHash<QString, Column> read;
+    Table read;
     auto q = makeQuery(m_database, columnsSQL);
-    q->ParamByName(QStringLiteral("TableName")).SetAsString(Table);
+    q->ParamByName(QStringLiteral("TableName")).SetAsString(Name);
     q->Open();
     for (; !q->Eof(); q->Next())
-        read.insert(q->Fields()[0]->AsString().trimmed().toUpper(),
-                    Column{q->Fields()[1]->AsInteger(), q->Fields()[2]->AsInteger(),
-                           q->Fields()[3]->AsInteger()});
+        read.columns.insert(q->Fields()[0]->AsString().trimmed().toUpper(),
+                            Column{q->Fields()[1]->AsInteger(), q->Fields()[2]->AsInteger(),
+                                   q->Fields()[3]->AsInteger()});
     q->Close();
-    return *m_columns.insert(Table, read);
+    auto key = makeQuery(m_database, primaryKeySQL);
+    key->ParamByName(QStringLiteral("TableName")).SetAsString(Name);
+    key->Open();
+    for (; !key->Eof(); key->Next())
+        read.primaryKey << key->Fields()[0]->AsString().trimmed().toUpper();
+    key->Close();
+    return *m_tables.insert(Name, read);
 }
 
 namespace {
@@ -199,10 +219,11 @@ void bindValue(TParam &Param, int Type, int SubType, int Scale, const QString &T
 
 void TWebModifyPoster::apply(const TWebModifyChange &Change)
 {
-    const QString table = Change.TableName.trimmed().toUpper();
-    if (!m_allowed.contains(table))
+    const QString tableName = Change.TableName.trimmed().toUpper();
+    if (!m_allowed.contains(tableName))
         throw RowRefused(modifymsg::STableNotAllowed.arg(Change.TableName.trimmed()));
-    const QHash<QString, Column> &cols = columns(table);
+    const Table &target = table(tableName);
+    const QHash<QString, Column> &cols = target.columns;
     const auto column = [&](const QString &name) -> QString {
         const QString upper = name.trimmed().toUpper();
         if (!cols.contains(upper))
@@ -215,38 +236,107 @@ void TWebModifyPoster::apply(const TWebModifyChange &Change)
     const QStringList keyValues = Change.KeyFieldValue.split(QLatin1Char('|'));
     if (keyNames.size() != keyValues.size())
         throw RowRefused(modifymsg::SKeyMismatch);
-    QStringList conditions;
     QStringList keyColumns;
-    for (const QString &name : keyNames) {
-        const QString key = column(name);
-        keyColumns << key;
-        conditions << fb::quoteIdentifier(key) + QStringLiteral(" = :K") +
-                          QString::number(conditions.size());
+    for (const QString &name : keyNames)
+        keyColumns << column(name);
+    // The primary key makes the key name one record at most; further key columns only narrow it.
+    if (target.primaryKey.isEmpty())
+        throw RowRefused(modifymsg::SNoPrimaryKey.arg(tableName));
+    for (const QString &part : target.primaryKey)
+        if (!keyColumns.contains(part))
+            throw RowRefused(
+                modifymsg::SKeyNotPrimary.arg(Change.KeyFieldName.trimmed(), tableName));
+    if (keyColumns.contains(field))
+        throw RowRefused(modifymsg::SFieldIsKey.arg(field, tableName));
+    const QString owner = cols.contains(memberOwner)     ? memberOwner
+                          : cols.contains(employerOwner) ? employerOwner
+                                                         : QString();
+    if (owner.isEmpty())
+        throw RowRefused(modifymsg::SNoOwnerColumn.arg(tableName));
+    if (field == owner)
+        throw RowRefused(modifymsg::SFieldIsOwner.arg(field));
+
+    // Whose the record may be: the web user of the session that made the change.
+    auto session = makeQuery(m_database, sessionUserSQL);
+    session->ParamByName(QStringLiteral("WEB_MODIFY_TABLE_ID")).SetAsInteger(Change.Id);
+    session->Open();
+    int users = 0;
+    Variant ownMember;
+    QString ownEmployer;
+    for (; !session->Eof(); session->Next(), ++users) {
+        ownMember = session->Fields()[0]->Value();
+        ownEmployer = session->Fields()[1]->AsString().trimmed();
     }
-    auto update = makeQuery(m_database, QStringLiteral("UPDATE ") + fb::quoteIdentifier(table) +
+    session->Close();
+    if (users != 1)
+        throw RowRefused(modifymsg::SNoWebUser);
+
+    QString condition;
+    for (int i = 0; i < keyColumns.size(); ++i)
+        condition += (i ? QStringLiteral(" AND ") : QString()) +
+                     fb::quoteIdentifier(keyColumns[i]) + QStringLiteral(" = :K") +
+                     QString::number(i);
+    const auto bindKey = [&](TQuery &q) {
+        for (int i = 0; i < keyColumns.size(); ++i) {
+            const Column &key = cols[keyColumns[i]];
+            bindValue(q.ParamByName(QStringLiteral("K") + QString::number(i)), key.type,
+                      key.subType, key.scale, keyValues[i].trimmed(), keyColumns[i]);
+        }
+    };
+    const QString keyText = Change.KeyFieldValue.trimmed();
+
+    auto current =
+        makeQuery(m_database, QStringLiteral("SELECT ") + fb::quoteIdentifier(owner) +
+                                  QStringLiteral(" FROM ") + fb::quoteIdentifier(tableName) +
+                                  QStringLiteral(" WHERE ") + condition);
+    bindKey(*current);
+    current->Open();
+    int records = 0;
+    Variant rowOwner;
+    for (; !current->Eof(); current->Next(), ++records)
+        rowOwner = current->Fields()[0]->Value();
+    current->Close();
+    if (records == 0)
+        throw RowRefused(modifymsg::SNoRecord.arg(tableName, keyText));
+    if (records > 1)
+        throw RowRefused(modifymsg::SManyRecords.arg(tableName, keyText, QString::number(records)));
+    const bool own =
+        owner == memberOwner
+            ? !ownMember.isNull() && !rowOwner.isNull() && ownMember.toInt() == rowOwner.toInt()
+            : !ownEmployer.isEmpty() && rowOwner.toString().trimmed() == ownEmployer;
+    if (!own)
+        throw RowRefused(modifymsg::SNotOwnRecord.arg(tableName, keyText));
+
+    auto update = makeQuery(m_database, QStringLiteral("UPDATE ") + fb::quoteIdentifier(tableName) +
                                             QStringLiteral(" SET ") + fb::quoteIdentifier(field) +
-                                            QStringLiteral(" = :NEW_VALUE WHERE ") +
-                                            conditions.join(QStringLiteral(" AND ")));
-    const Column &target = cols[field];
-    bindValue(update->ParamByName(QStringLiteral("NEW_VALUE")), target.type, target.subType,
-              target.scale, Change.NewValue, field);
-    for (int i = 0; i < keyColumns.size(); ++i) {
-        const Column &key = cols[keyColumns[i]];
-        bindValue(update->ParamByName(QStringLiteral("K") + QString::number(i)), key.type,
-                  key.subType, key.scale, keyValues[i].trimmed(), keyColumns[i]);
-    }
+                                            QStringLiteral(" = :NEW_VALUE WHERE ") + condition +
+                                            QStringLiteral(" AND ") + fb::quoteIdentifier(owner) +
+                                            QStringLiteral(" = :OWNER"));
+    const Column &changed = cols[field];
+    bindValue(update->ParamByName(QStringLiteral("NEW_VALUE")), changed.type, changed.subType,
+              changed.scale, Change.NewValue, field);
+    bindKey(*update);
+    if (owner == memberOwner)
+        update->ParamByName(QStringLiteral("OWNER")).SetAsInteger(rowOwner.toInt());
+    else
+        update->ParamByName(QStringLiteral("OWNER")).SetAsString(rowOwner.toString());
+    int written = 0;
     try {
-        update->ExecSQL();
+        written = update->ExecSQL();
     } catch (const Exception &e) {
         throw RowRefused(e.Message());
     }
+    if (written == 0)
+        throw RowRefused(modifymsg::SNoRecord.arg(tableName, keyText));
+    if (written != 1)
+        throw RowRefused(modifymsg::SManyRecords.arg(tableName, keyText, QString::number(written)));
 }
 
 TWebModifyOutcome TWebModifyPoster::Post(const std::vector<TWebModifyChange> &Changes,
                                          const QDateTime &PostTime)
 {
     TWebModifyOutcome outcome;
-    m_columns.clear();
+    m_tables.clear();
     // Its own transaction, or a savepoint in the caller's: all or nothing either way.
     TransactionScope transaction(*m_database);
     SavepointScope unit(*m_database);
@@ -254,20 +344,26 @@ TWebModifyOutcome TWebModifyPoster::Post(const std::vector<TWebModifyChange> &Ch
         for (const TWebModifyChange &change : Changes) {
             if (change.PostStatus == wmUndecided)
                 continue;
-            if (change.PostStatus == wmAccept) {
-                try {
+            // A refused row leaves nothing behind: neither its decision nor its change.
+            SavepointScope row(*m_database);
+            try {
+                auto decision = makeQuery(m_database, decisionSQL);
+                decision->ParamByName(QStringLiteral("POST_TIME"))
+                    .SetAsDateTime(TDateTime::fromDateTime(PostTime));
+                decision->ParamByName(QStringLiteral("POST_STATUS"))
+                    .SetAsInteger(change.PostStatus);
+                decision->ParamByName(QStringLiteral("WEB_MODIFY_TABLE_ID"))
+                    .SetAsInteger(change.Id);
+                if (decision->ExecSQL() != 1)
+                    throw RowRefused(modifymsg::SAlreadyDecided);
+                if (change.PostStatus == wmAccept)
                     apply(change);
-                } catch (const RowRefused &e) {
-                    outcome.Problems << modifymsg::SRowPrefix.arg(change.Id) + e.Message();
-                    continue;
-                }
+            } catch (const RowRefused &e) {
+                row.rollback();
+                outcome.Problems << modifymsg::SRowPrefix.arg(change.Id) + e.Message();
+                continue;
             }
-            auto decision = makeQuery(m_database, decisionSQL);
-            decision->ParamByName(QStringLiteral("POST_TIME"))
-                .SetAsDateTime(TDateTime::fromDateTime(PostTime));
-            decision->ParamByName(QStringLiteral("POST_STATUS")).SetAsInteger(change.PostStatus);
-            decision->ParamByName(QStringLiteral("WEB_MODIFY_TABLE_ID")).SetAsInteger(change.Id);
-            decision->ExecSQL();
+            row.commit();
             outcome.Posted << change.Id;
         }
         unit.commit();

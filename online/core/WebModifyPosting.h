@@ -5,6 +5,10 @@
 // the posting time, all in one transaction. The table, column and key names come from rows the
 // portal wrote, so each is checked against the database's own catalogue and a list of tables
 // the portal may change, and written as a quoted identifier; every value is a typed parameter.
+// The portal is not trusted with the key either: it must cover the table's primary key, the
+// changed column may not be part of it, the record must be the own one of the web user whose
+// session made the change, and exactly one record must change; otherwise the row is refused
+// and nothing of it is written.
 
 #include <QDateTime>
 #include <QHash>
@@ -34,6 +38,24 @@ inline const QString STableNotAllowed =
 inline const QString SKeyMismatch =
     QStringLiteral("The key columns and key values of the change do not match.");
 inline const QString SNotConverted = QStringLiteral("The value \"%1\" does not fit column %2.");
+inline const QString SNoPrimaryKey = QStringLiteral("The table %1 has no primary key.");
+inline const QString SKeyNotPrimary =
+    QStringLiteral("The key %1 does not name the primary key of table %2.");
+inline const QString SFieldIsKey =
+    QStringLiteral("The field %1 is part of the key of table %2 and cannot be changed.");
+inline const QString SNoOwnerColumn =
+    QStringLiteral("The table %1 has no column telling whose record it is.");
+inline const QString SFieldIsOwner =
+    QStringLiteral("The field %1 tells whose record it is and cannot be changed.");
+inline const QString SNoWebUser =
+    QStringLiteral("The session that made the change belongs to no single web user.");
+inline const QString SNoRecord = QStringLiteral("No record of table %1 has the key %2.");
+inline const QString SManyRecords =
+    QStringLiteral("The key %2 matches %3 records of table %1, not one.");
+inline const QString SNotOwnRecord =
+    QStringLiteral("The record of table %1 with the key %2 is not the own record of the web "
+                   "user who made the change.");
+inline const QString SAlreadyDecided = QStringLiteral("already decided");
 inline const QString SRowPrefix = QStringLiteral("Change %1: ");
 /// The setting that lists the tables the portal may change, and its default.
 inline const QString SAllowedTablesOption = QStringLiteral("WebModifyTables");
@@ -74,9 +96,11 @@ class TWebModifyPoster
 public:
     TWebModifyPoster(TDatabase *Database, const QStringList &AllowedTables);
 
-    /// Posts the decided rows in one transaction. A row whose names are refused, whose value
-    /// does not convert or whose target update fails stays undecided (a problem); any other
-    /// failure rolls everything back and raises with the "could not be updated" prefix.
+    /// Posts the decided rows in one transaction. A row whose names or key are refused, whose
+    /// record is not the submitting web user's own, whose value does not convert, whose target
+    /// update fails or changes other than one record, or that was decided meanwhile stays as
+    /// it is in the database (a problem), with none of its writes; any other failure rolls
+    /// everything back and raises with the "could not be updated" prefix.
     TWebModifyOutcome Post(const std::vector<TWebModifyChange> &Changes, const QDateTime &PostTime);
 
     /// How many times the column types of a table were read (once per table and posting).
@@ -87,12 +111,18 @@ private:
     {
         int type = 0, subType = 0, scale = 0;
     };
-    const QHash<QString, Column> &columns(const QString &Table);
+    struct Table
+    {
+        QHash<QString, Column> columns;
+        /// The primary key's columns; empty when the table has none (or does not exist).
+        QStringList primaryKey;
+    };
+    const Table &table(const QString &Name);
     void apply(const TWebModifyChange &Change);
 
     TDatabase *m_database;
     QStringList m_allowed;
-    QHash<QString, QHash<QString, Column>> m_columns;
+    QHash<QString, Table> m_tables;
 };
 
 } // namespace online

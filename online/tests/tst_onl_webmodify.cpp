@@ -1,8 +1,9 @@
 // "Accept Web Member Changes" on an embedded database: accepted changes reach their tables
 // (a two-column key, a quote in a text value), a value that does not fit its column leaves only
-// its row undecided, a discard writes only the decision, no decision writes nothing, names the
-// portal wrote that are not the database's own are refused, and decisions on the employer page
-// are posted too.
+// its row undecided, a discard writes only the decision, no decision writes nothing, names and
+// keys the portal wrote that do not name one record of the web user's own are refused with
+// nothing written, a change decided by one review is refused to a second, the list names the
+// member of each change, and decisions on the employer page are posted too.
 
 #include "WebEditorFixture.h"
 
@@ -10,6 +11,8 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "online/WebModifyEditor.h"
 #include "online/core/WebModifyPosting.h"
+#include "platform/dataset/DataSetTableModel.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/FormGuard.h"
 
@@ -57,6 +60,42 @@ const char *const changes[] = {
     "'Nobody', 'S1', 0)",
 };
 
+/// Changes no review may post: keys that are not the primary key or match no record or
+/// another's record, a key column as the changed field, names that are not the table's, a
+/// session that is not one web user's.
+struct WebRow
+{
+    int id;
+    const char *table, *keyNames, *keyValues, *field, *newValue, *session;
+};
+const WebRow hostile[] = {
+    {9, "MEMBER", "MEMBER_STATUS_CODE", "A", "FIRST_NAME", "Pwned", "S1"},
+    {10, "MEMBER", "MEMBER_TABLE_ID", "999", "FIRST_NAME", "Ghost", "S1"},
+    {11, "MEMBER", "MEMBER_TABLE_ID", "901", "MEMBER_TABLE_ID", "905", "S1"},
+    {12, "MEMBER", "MEMBER_TABLE_ID|MEMBER_ID", "901|1001", "MEMBER_ID", "7777", "S1"},
+    {13, "MEMBER", "MEMBER_TABLE_ID", "902", "FIRST_NAME", "Robert", "S1"},
+    {14, "MEMBER", "MEMBER_TABLE_ID", "901", "FIRST_NAME", "Boss", "E1"},
+    {15, "EMPLOYER", "EMPLOYER_CODE", "OTHERCO", "EMPLOYER_NAME", "Mine Now", "E1"},
+    {16, "EMPLOYER_CONTACT", "EMPLOYER_CONTACT_TABLE_ID", "9001", "EMPLOYER_CODE", "OTHERCO", "E1"},
+    {17, "MEMBER", "NO_SUCH_KEY", "901", "FIRST_NAME", "Nokey", "S1"},
+    {18, "MEMBER", "MEMBER_TABLE_ID", "901", "NO_SUCH_FIELD", "x", "S1"},
+    {19, "NO_SUCH_TABLE", "MEMBER_TABLE_ID", "901", "FIRST_NAME", "x", "S1"},
+    {20, "MEMBER", "MEMBER_TABLE_ID", "901 OR 1=1", "FIRST_NAME", "Everyone", "S1"},
+    {21, "MEMBER", "MEMBER_TABLE_ID", "901", "FIRST_NAME", "Shared", "S2"},
+};
+const char *const hostileSetUp[] = {
+    "DELETE FROM EMPLOYER WHERE EMPLOYER_CODE = 'OTHERCO'",
+    "DELETE FROM EMPLOYER_CONTACT WHERE EMPLOYER_CONTACT_TABLE_ID = 9001",
+    "INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) VALUES ('OTHERCO', 'Other Co')",
+    "INSERT INTO EMPLOYER_CONTACT (EMPLOYER_CONTACT_TABLE_ID, EMPLOYER_CODE, CONTACT_NAME) "
+    "VALUES (9001, 'ACME', 'Pat')",
+    // One session id logged for two web users.
+    "INSERT INTO WEB_SESSION_HISTORY (WEB_SESSION_TABLE_ID, WEB_USER_NAME, LOGIN_TIME, "
+    "SESSION_ID) VALUES (10, 'ANN@X.TEST', CURRENT_TIMESTAMP, 'S2')",
+    "INSERT INTO WEB_SESSION_HISTORY (WEB_SESSION_TABLE_ID, WEB_USER_NAME, LOGIN_TIME, "
+    "SESSION_ID) VALUES (11, 'CLEAR', CURRENT_TIMESTAMP, 'S2')",
+};
+
 const QString decisionsSQL = QStringLiteral(
     "SELECT LIST(x, ',') FROM (SELECT WEB_MODIFY_TABLE_ID || ':' || POST_STATUS || ':' || "
     "IIF(POST_TIME IS NULL, '-', 't') || ':' || NEW_VALUE AS x FROM WEB_MODIFY ORDER BY "
@@ -64,6 +103,17 @@ const QString decisionsSQL = QStringLiteral(
 const QString memberSQL = QStringLiteral(
     "SELECT COALESCE(CITY, '-') || '/' || FIRST_NAME || '/' || COALESCE(MEMBER_ALTERNATE_ID, "
     "'-') || '/' || LAST_NAME FROM MEMBER WHERE MEMBER_TABLE_ID = 901");
+/// Every member, employer and contact as text, to show that a posting changed nothing else.
+const QString everyRecordSQL = QStringLiteral(
+    "SELECT ',' || (SELECT LIST(x, ',') FROM (SELECT MEMBER_TABLE_ID || ':' || "
+    "TRIM(COALESCE(MEMBER_ID, '-')) || ':' || TRIM(COALESCE(FIRST_NAME, '-')) || ':' || "
+    "TRIM(COALESCE(LAST_NAME, '-')) || ':' || TRIM(COALESCE(CITY, '-')) || ':' || "
+    "TRIM(COALESCE(MEMBER_STATUS_CODE, '-')) AS x FROM MEMBER ORDER BY MEMBER_TABLE_ID)) || "
+    "',;' || (SELECT LIST(x, ',') FROM (SELECT TRIM(EMPLOYER_CODE) || ':' || "
+    "TRIM(COALESCE(EMPLOYER_NAME, '-')) AS x FROM EMPLOYER ORDER BY EMPLOYER_CODE)) || ';' || "
+    "COALESCE((SELECT LIST(x, ',') FROM (SELECT EMPLOYER_CONTACT_TABLE_ID || ':' || "
+    "TRIM(COALESCE(EMPLOYER_CODE, '-')) AS x FROM EMPLOYER_CONTACT ORDER BY "
+    "EMPLOYER_CONTACT_TABLE_ID)), '') FROM RDB$DATABASE");
 
 } // namespace tst_onl_webmodify
 
@@ -78,6 +128,23 @@ class OnlineWebModifyTest : public QObject
     QStringList m_errors;
 
     QString value(const QString &sql) { return m_office->value(sql); }
+    void addHostileChanges()
+    {
+        for (const char *sql : hostileSetUp)
+            facadetest::run(m_office->db, QString::fromUtf8(sql));
+        fb::Attachment a = m_office->db.attach();
+        fb::Transaction t(a);
+        for (const WebRow &row : hostile)
+            a.execute(t,
+                      QStringLiteral("INSERT INTO WEB_MODIFY (WEB_MODIFY_TABLE_ID, TABLE_NAME, "
+                                     "KEY_FIELD_NAME, KEY_FIELD_VALUE, FIELD_NAME, "
+                                     "FIELD_DISPLAY_NAME, BEFORE_VALUE, NEW_VALUE, SESSION_ID, "
+                                     "POST_STATUS) VALUES (?, ?, ?, ?, ?, 'Field', '', ?, ?, 0)"),
+                      {row.id, QString::fromUtf8(row.table), QString::fromUtf8(row.keyNames),
+                       QString::fromUtf8(row.keyValues), QString::fromUtf8(row.field),
+                       QString::fromUtf8(row.newValue), QString::fromUtf8(row.session)});
+        t.commit();
+    }
     TWebModifyEditorForm *open()
     {
         auto *form = TForm::Create<TWebModifyEditorForm>(nullptr);
@@ -105,6 +172,11 @@ private slots:
     void noDecisionWritesNothing();
     void portalNamesRefused_data();
     void portalNamesRefused();
+    void goodChangeTouchesOneRecord();
+    void secondReviewRefused_data();
+    void secondReviewRefused();
+    void listNamesTheMember_data();
+    void listNamesTheMember();
     void employerDecisionsPosted();
     void columnTypesReadOncePerTable();
 };
@@ -167,17 +239,22 @@ void OnlineWebModifyTest::acceptedChangesWritten()
     const th::FormGuard guard(form);
     for (int id : {1, 2, 4, 8})
         decide(form, id, online::wmAccept);
+    m_prompts.expectMessage(mrOk, modmsg::SSomeNotUpdated);
     form->PostSelectedBtn->click();
-    // The quote round-trips; the two-column key matched Ann only, so Bob keeps his name.
+    // The quote round-trips; the two-column key matched Ann only, so Bob keeps his name, and
+    // the change whose key matched no one stays undecided.
     QCOMPARE(value(memberSQL), QStringLiteral("O'Fallon/Annie/77/Adams"));
     QCOMPARE(value(QStringLiteral("SELECT FIRST_NAME FROM MEMBER WHERE MEMBER_TABLE_ID = 902")),
              QStringLiteral("Bob"));
     QCOMPARE(value(decisionsSQL),
              QStringLiteral("1:1:t:O'Fallon,2:1:t:Annie,3:0:-:abc,4:1:t:77,5:0:-:Hacked,"
-                            "6:0:-:x,7:0:-:Acme Two,8:1:t:Nobody"));
+                            "6:0:-:x,7:0:-:Acme Two,8:0:-:Nobody"));
+    QCOMPARE(
+        form->LastOutcome().Problems,
+        QStringList{modmsg::SRowPrefix.arg(8) +
+                    modmsg::SNoRecord.arg(QStringLiteral("MEMBER"), QStringLiteral("902|1001"))});
     // The lists hold what is still undecided.
-    QCOMPARE(form->MemberChangesSDS->RecordCount(), 4);
-    QVERIFY(!form->UpdateError());
+    QCOMPARE(form->MemberChangesSDS->RecordCount(), 5);
 }
 
 void OnlineWebModifyTest::valueThatDoesNotFitStaysUndecided()
@@ -222,26 +299,146 @@ void OnlineWebModifyTest::portalNamesRefused_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("reason");
+    const QString member = QStringLiteral("MEMBER");
     QTest::newRow("a column list for a column")
-        << 5
-        << modmsg::SFieldNotFound.arg(QStringLiteral("CITY = 'x', LAST_NAME"),
-                                      QStringLiteral("MEMBER"));
+        << 5 << modmsg::SFieldNotFound.arg(QStringLiteral("CITY = 'x', LAST_NAME"), member);
     QTest::newRow("a system table")
         << 6 << modmsg::STableNotAllowed.arg(QStringLiteral("RDB$USERS"));
+    QTest::newRow("two-column key matching no record")
+        << 8 << modmsg::SNoRecord.arg(member, QStringLiteral("902|1001"));
+    QTest::newRow("key of every active member")
+        << 9 << modmsg::SKeyNotPrimary.arg(QStringLiteral("MEMBER_STATUS_CODE"), member);
+    QTest::newRow("key matching no record")
+        << 10 << modmsg::SNoRecord.arg(member, QStringLiteral("999"));
+    QTest::newRow("renumbering through the key")
+        << 11 << modmsg::SFieldIsKey.arg(QStringLiteral("MEMBER_TABLE_ID"), member);
+    QTest::newRow("changing a further key column")
+        << 12 << modmsg::SFieldIsKey.arg(QStringLiteral("MEMBER_ID"), member);
+    QTest::newRow("another member's record")
+        << 13 << modmsg::SNotOwnRecord.arg(member, QStringLiteral("902"));
+    QTest::newRow("an employer's session on a member")
+        << 14 << modmsg::SNotOwnRecord.arg(member, QStringLiteral("901"));
+    QTest::newRow("another employer's record")
+        << 15 << modmsg::SNotOwnRecord.arg(QStringLiteral("EMPLOYER"), QStringLiteral("OTHERCO"));
+    QTest::newRow("moving a contact to another employer")
+        << 16 << modmsg::SFieldIsOwner.arg(QStringLiteral("EMPLOYER_CODE"));
+    QTest::newRow("unknown key column")
+        << 17 << modmsg::SFieldNotFound.arg(QStringLiteral("NO_SUCH_KEY"), member);
+    QTest::newRow("unknown field")
+        << 18 << modmsg::SFieldNotFound.arg(QStringLiteral("NO_SUCH_FIELD"), member);
+    QTest::newRow("unknown table")
+        << 19 << modmsg::STableNotAllowed.arg(QStringLiteral("NO_SUCH_TABLE"));
+    QTest::newRow("a session of two web users") << 21 << modmsg::SNoWebUser;
+    QTest::newRow("condition in the key value")
+        << 20
+        << modmsg::SNotConverted.arg(QStringLiteral("901 OR 1=1"),
+                                     QStringLiteral("MEMBER_TABLE_ID"));
 }
 
 void OnlineWebModifyTest::portalNamesRefused()
 {
     QFETCH(int, id);
     QFETCH(QString, reason);
+    addHostileChanges();
     TWebModifyEditorForm *form = open();
     const th::FormGuard guard(form);
-    const QString before = value(decisionsSQL) + value(memberSQL);
+    const QString before = value(decisionsSQL) + value(everyRecordSQL);
     decide(form, id, online::wmAccept);
     m_prompts.expectMessage(mrOk, reason);
     form->PostSelectedBtn->click();
-    QCOMPARE(value(decisionsSQL) + value(memberSQL), before);
+    QCOMPARE(value(decisionsSQL) + value(everyRecordSQL), before);
     QCOMPARE(form->LastOutcome().Problems, QStringList{modmsg::SRowPrefix.arg(id) + reason});
+}
+
+void OnlineWebModifyTest::goodChangeTouchesOneRecord()
+{
+    addHostileChanges();
+    TWebModifyEditorForm *form = open();
+    const th::FormGuard guard(form);
+    const QString before = value(everyRecordSQL);
+    QVERIFY2(before.contains(QStringLiteral(",901:1001:Ann:Adams:-:A,")), qPrintable(before));
+    decide(form, 1, online::wmAccept);
+    form->PostSelectedBtn->click();
+    QString expected = before;
+    expected.replace(QStringLiteral(",901:1001:Ann:Adams:-:A,"),
+                     QStringLiteral(",901:1001:Ann:Adams:O'Fallon:A,"));
+    QCOMPARE(value(everyRecordSQL), expected);
+    QCOMPARE(form->LastOutcome().Posted, QList<int>{1});
+}
+
+void OnlineWebModifyTest::secondReviewRefused_data()
+{
+    QTest::addColumn<int>("decision");
+    QTest::newRow("accepted again, with another value") << int(online::wmAccept);
+    QTest::newRow("discarded after the accept") << int(online::wmDiscard);
+}
+
+void OnlineWebModifyTest::secondReviewRefused()
+{
+    QFETCH(int, decision);
+    // Two reviewers open the window on the same undecided change.
+    TWebModifyEditorForm *first = open();
+    const th::FormGuard firstGuard(first);
+    TWebModifyEditorForm *second = open();
+    const th::FormGuard secondGuard(second);
+    decide(first, 1, online::wmAccept);
+    first->PostSelectedBtn->click();
+    const QString posted = value(decisionsSQL) + value(everyRecordSQL);
+    QVERIFY(posted.startsWith(QStringLiteral("1:1:t:O'Fallon,")));
+
+    TzbvSQLDataSet *list = second->CurrentList();
+    QVERIFY(list->Locate(QStringLiteral("WEB_MODIFY_TABLE_ID"), Variant(1)));
+    list->Edit();
+    list->FieldByName(QStringLiteral("NEW_VALUE"))->SetAsString(QStringLiteral("Elsewhere"));
+    list->Post();
+    decide(second, 1, decision);
+    m_prompts.expectMessage(mrOk, modmsg::SAlreadyDecided);
+    second->PostSelectedBtn->click();
+    QCOMPARE(value(decisionsSQL) + value(everyRecordSQL), posted);
+    QCOMPARE(second->LastOutcome().Problems,
+             QStringList{modmsg::SRowPrefix.arg(1) + modmsg::SAlreadyDecided});
+}
+
+void OnlineWebModifyTest::listNamesTheMember_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("modifiedBy");
+    const QString ann = QStringLiteral("Adams, Ann");
+    QTest::newRow("member key") << 1 << QStringLiteral("1001") << ann << ann;
+    QTest::newRow("two-column key") << 2 << QStringLiteral("1001") << ann << ann;
+    QTest::newRow("key naming no member: the session's")
+        << 9 << QStringLiteral("1001") << ann << ann;
+    QTest::newRow("another member's key")
+        << 13 << QStringLiteral("1002") << QStringLiteral("Baker, Bob") << ann;
+    QTest::newRow("an employer's change")
+        << 7 << QString() << QString() << QStringLiteral("Acme Co");
+}
+
+void OnlineWebModifyTest::listNamesTheMember()
+{
+    QFETCH(int, id);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(QString, modifiedBy);
+    addHostileChanges();
+    TWebModifyEditorForm *form = open();
+    const th::FormGuard guard(form);
+    TzbvSQLDataSet *list = form->MemberChangesSDS;
+    QVERIFY(list->Locate(QStringLiteral("WEB_MODIFY_TABLE_ID"), Variant(id)));
+    QCOMPARE(list->FieldByName(QStringLiteral("FULL_NAME"))->AsString(), name);
+    QCOMPARE(list->FieldByName(QStringLiteral("MODIFIED_BY"))->AsString(), modifiedBy);
+    // The grid shows the member's number in a column of its own.
+    auto *model = form->MemberGrid->Model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldAt(c) && model->fieldAt(c)->FieldName() == QLatin1String("MEMBER_ID"))
+            column = c;
+    QVERIFY(column >= 0);
+    QVERIFY(!form->MemberGrid->isColumnHidden(column));
+    QCOMPARE(form->MemberGrid->ColumnTitle(column), QStringLiteral("Member No"));
+    QCOMPARE(model->data(model->index(list->RecNo() - 1, column)).toString().trimmed(), number);
 }
 
 void OnlineWebModifyTest::employerDecisionsPosted()
