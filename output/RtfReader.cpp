@@ -597,6 +597,9 @@ private:
         path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
         if (QFileInfo(path).isRelative() && !m_base.isEmpty())
             path = m_base + u'/' + path;
+        // Only a regular file is opened: a pipe would wait for a writer, a device never ends.
+        if (!QFileInfo(path).isFile())
+            return;
         QImage image(path);
         const Dest dest = top().dest;
         top().dest = Dest::Text;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 using namespace rtfreport_messages;
@@ -115,15 +116,53 @@ QString withoutBackslashes(QStringView text)
     return out;
 }
 
-/// Where a paragraph mark that opens the text after blanks ends (RemovePar); `at` otherwise.
-qsizetype afterPar(QStringView text, qsizetype at)
+/// Where the paragraph mark stands that opens the text from `at` after blanks only; -1 when
+/// there is none.
+qsizetype openingPar(QStringView text, qsizetype at, qsizetype end)
 {
     qsizetype i = at;
-    while (i < text.size() && text[i] == u' ')
+    while (i < end && text[i] == u' ')
         ++i;
-    if (text.mid(i, 5).compare(u"\\par ", Qt::CaseInsensitive) == 0)
-        return i + 5;
-    return at;
+    if (end - i >= 5 && text.mid(i, 5).compare(u"\\par ", Qt::CaseInsensitive) == 0)
+        return i;
+    return -1;
+}
+
+/// The text from `at` to `end` without the paragraph mark that opens it after blanks only
+/// (RemovePar). The blanks are the letter's own and stay.
+QString withoutOpeningPar(QStringView text, qsizetype at, qsizetype end)
+{
+    const qsizetype mark = openingPar(text, at, end);
+    if (mark < 0)
+        return text.mid(at, end - at).toString();
+    QString out = text.mid(at, mark - at).toString();
+    out += text.mid(mark + 5, end - mark - 5);
+    return out;
+}
+
+/// Whether the text ends with a control word (with or without its number). The letters count
+/// as one when an odd run of backslashes stands before them: two backslashes are a typed one,
+/// the end of a tag as well, so a tag or typed backslash followed by \par ends with a control
+/// word, while a typed "\par" is text. Control words are short, so the look back is too.
+bool endsWithControlWord(QStringView text)
+{
+    constexpr qsizetype maxDigits = 10, maxLetters = 32;
+    qsizetype j = text.size();
+    while (j > 0 && text.size() - j < maxDigits && text[j - 1].isDigit())
+        --j;
+    if (j > 0 && text[j - 1] == u'-')
+        --j;
+    const qsizetype lettersEnd = j;
+    while (j > 0 && lettersEnd - j < maxLetters &&
+           ((text[j - 1] >= u'a' && text[j - 1] <= u'z') ||
+            (text[j - 1] >= u'A' && text[j - 1] <= u'Z')))
+        --j;
+    if (j == lettersEnd)
+        return false;
+    qsizetype backslashes = 0;
+    while (j - backslashes > 0 && text[j - backslashes - 1] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 bool isTextField(TFieldType type)
@@ -401,16 +440,7 @@ QString TRTFReport2::Merge(const QString &Template)
             text += c;
             continue;
         }
-        qsizetype j = text.size();
-        while (j > 0 && text[j - 1].isDigit())
-            --j;
-        if (j > 0 && text[j - 1] == u'-')
-            --j;
-        const qsizetype lettersEnd = j;
-        while (j > 0 && ((text[j - 1] >= u'a' && text[j - 1] <= u'z') ||
-                         (text[j - 1] >= u'A' && text[j - 1] <= u'Z')))
-            --j;
-        if (j < lettersEnd && j > 0 && text[j - 1] == u'\\' && !(j >= 2 && text[j - 2] == u'\\'))
+        if (endsWithControlWord(text))
             text += u' ';
     }
 
@@ -528,12 +558,17 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
         } else
             engineError(5, part);
     }
-    const qsizetype bodyStart = afterPar(Text, tagEnd + kTagMark.size());
+    const qsizetype bodyStart = tagEnd + kTagMark.size();
     const QString endTag = kTagMark + QStringLiteral("endscan(") + info.DS + u')' + kTagMark;
     const qsizetype bodyEnd = findCI(Text, endTag, bodyStart);
     if (bodyEnd < 0)
         engineError(3, QStringLiteral("endscan(") + info.DS + u')');
-    const qsizetype next = afterPar(Text, bodyEnd + endTag.size());
+    // The paragraph mark after the end tag goes; the blanks before it follow the loop's output.
+    const qsizetype afterEnd = bodyEnd + endTag.size();
+    const qsizetype endPar = openingPar(Text, afterEnd, Text.size());
+    const QStringView trailingBlanks =
+        endPar < 0 ? QStringView() : Text.mid(afterEnd, endPar - afterEnd);
+    const qsizetype next = endPar < 0 ? afterEnd : endPar + 5;
 
     TDataSet *ds = DS[size_t(info.DSindex)];
     if (!ds)
@@ -545,22 +580,24 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
         ds->First();
         eof = ds->Eof();
     }
-    if (info.NoIfEmpty && (eof || !ds->Active()))
+    if (info.NoIfEmpty && (eof || !ds->Active())) {
+        appendChecked(Out, trailingBlanks);
         return next;
+    }
 
-    QStringView body = Text.mid(bodyStart, bodyEnd - bodyStart);
+    QString body = withoutOpeningPar(Text, bodyStart, bodyEnd);
     const QString entryTag = kTagMark + QStringLiteral("scanentry(") + info.DS + u')' + kTagMark;
     const QString footerTag = kTagMark + QStringLiteral("scanfooter(") + info.DS + u')' + kTagMark;
     const qsizetype entry = findCI(body, entryTag, 0);
     if (entry >= 0) {
-        appendChecked(Out, ProcBlock(body.left(entry), Depth + 1));
-        body = body.mid(afterPar(body, entry + entryTag.size()));
+        appendChecked(Out, ProcBlock(QStringView(body).left(entry), Depth + 1));
+        body = withoutOpeningPar(body, entry + entryTag.size(), body.size());
     }
-    QStringView footer;
+    QString footer;
     const qsizetype footerAt = findCI(body, footerTag, 0);
     if (footerAt >= 0) {
-        footer = body.mid(afterPar(body, footerAt + footerTag.size()));
-        body = body.left(footerAt);
+        footer = withoutOpeningPar(body, footerAt + footerTag.size(), body.size());
+        body.truncate(footerAt);
     }
     const QString separator = info.NewPage  ? QStringLiteral("\\page ")
                               : info.NewCol ? QStringLiteral("\\column ")
@@ -584,6 +621,7 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
     }
     eof = true;
     appendChecked(Out, ProcBlock(footer, Depth + 1));
+    appendChecked(Out, trailingBlanks);
     return next;
 }
 
@@ -970,7 +1008,15 @@ QString TRTFReport2::ProcPictureTag(const QString &Bracket)
     QString path = GetVarUserValue(Bracket.trimmed(), found);
     if (path.isEmpty())
         return QString();
-    path.replace(QStringLiteral("\\"), QStringLiteral("\\\\\\\\"));
+    // Only a regular file is a picture: a pipe or a device would hold up whoever reads the
+    // letter. A relative path is read from the letter's folder.
+    QFileInfo file(path);
+    if (file.isRelative() && !FOutputFile.isEmpty())
+        file.setFile(QFileInfo(FOutputFile).absolutePath() + u'/' + path);
+    if (file.exists() && !file.isFile())
+        return SBadPictureFormat;
+    // The field's own syntax doubles each backslash, and RTF doubles it again.
+    path.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     return QStringLiteral("{\\field{\\*\\fldinst { INCLUDEPICTURE \"") + output::RtfEscape(path) +
            QStringLiteral("\" \\\\* MERGEFORMAT \\\\d }}{\\fldrslt {}}}");
 }
@@ -1323,7 +1369,14 @@ bool TRTFReport2::ProcCond(QString Condition, int Depth)
         TField *field = ds && ds->Active() ? ds->FindField(text.mid(2)) : nullptr;
         if (!field)
             engineError(4, text);
-        return !DS_eof[size_t(index)] && !field->IsNull() && field->AsBoolean();
+        if (DS_eof[size_t(index)] || field->IsNull())
+            return false;
+        // A text that reads as no truth value is the author's error, told in the engine's terms.
+        try {
+            return field->AsBoolean();
+        } catch (const Exception &) {
+            engineError(4, text);
+        }
     }
     engineError(4, text);
 }
