@@ -38,7 +38,17 @@ constexpr qsizetype kMaxTagLength = 250;
 
 qsizetype findCI(QStringView text, const QString &what, qsizetype from)
 {
-    return text.indexOf(what, from, Qt::CaseInsensitive);
+    // The tags start with a backslash or a bracket, which has no case: the exact search for it
+    // is much faster than a search without case over a long letter.
+    if (what.isEmpty() || what[0].isLetter())
+        return text.indexOf(what, from, Qt::CaseInsensitive);
+    const QStringView rest = QStringView(what).mid(1);
+    for (qsizetype at = text.indexOf(what[0], from); at >= 0 && at + what.size() <= text.size();
+         at = text.indexOf(what[0], at + 1)) {
+        if (text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
 }
 
 /// The first "(" and the ")" that closes it: before, inside and after. Error 0 when the round
@@ -487,10 +497,16 @@ QString TRTFReport2::ProcBlock(QStringView Text, int Depth)
         throw Exception(SBadFormat + u'\r' + SNestedTooDeep.arg(MaxNesting));
     QString out;
     qsizetype pos = 0;
+    // Where the next loop and condition start, found again only once passed: a search to the
+    // end of the text at every block would make many conditions cost their square.
+    qsizetype scan = findCI(Text, kScan, 0);
+    qsizetype iif = findCI(Text, kIif, 0);
     while (pos < Text.size()) {
         checkAbort();
-        const qsizetype scan = findCI(Text, kScan, pos);
-        const qsizetype iif = findCI(Text, kIif, pos);
+        if (scan >= 0 && scan < pos)
+            scan = findCI(Text, kScan, pos);
+        if (iif >= 0 && iif < pos)
+            iif = findCI(Text, kIif, pos);
         if (iif < 0 || (scan >= 0 && scan < iif)) {
             const qsizetype end = scan < 0 ? Text.size() : scan;
             appendChecked(out, ProcRTF(Text.mid(pos, end - pos)));
@@ -643,11 +659,13 @@ QStringView TRTFReport2::decideIf(QStringView Text, qsizetype At, bool PerPass, 
     int level = 0;
     qsizetype elseAt = -1;
     for (;;) {
-        const qsizetype s = findCI(Text, start + u'(', pos);
         const qsizetype e = findCI(Text, endTag, pos);
-        const qsizetype el = findCI(Text, elseTag, pos);
         if (e < 0)
             engineError(3, endTag);
+        // Only tags that start before that end tag count: the searches stay inside the block.
+        const QStringView upToEnd = Text.left(e + endTag.size());
+        const qsizetype s = findCI(upToEnd, start + u'(', pos);
+        const qsizetype el = findCI(upToEnd, elseTag, pos);
         if (el >= 0 && el < e && (s < 0 || el < s)) {
             if (level == 0 && elseAt < 0)
                 elseAt = el;
