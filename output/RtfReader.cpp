@@ -59,6 +59,12 @@ public:
         auto document = std::make_unique<QTextDocument>();
         document->setDocumentMargin(0);
         m_document = document.get();
+        // One edit block for the whole letter: outside one the cursor lays its paragraph out
+        // again at every insertion, and a paragraph of many format runs costs their square.
+        // Nobody undoes a letter read for printing.
+        m_document->setUndoRedoEnabled(false);
+        QTextCursor edit(m_document);
+        edit.beginEditBlock();
         m_cursor = QTextCursor(m_document);
         qsizetype i = 0;
         while (i < m_rtf.size() && std::isspace(uchar(m_rtf[i])))
@@ -94,6 +100,7 @@ public:
             format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
             m_cursor.setBlockFormat(format);
         }
+        edit.endEditBlock();
         return document;
     }
 
@@ -597,6 +604,9 @@ private:
         path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
         if (QFileInfo(path).isRelative() && !m_base.isEmpty())
             path = m_base + u'/' + path;
+        // Only a regular file is opened: a pipe would wait for a writer, a device never ends.
+        if (!QFileInfo(path).isFile())
+            return;
         QImage image(path);
         const Dest dest = top().dest;
         top().dest = Dest::Text;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 using namespace rtfreport_messages;
@@ -37,7 +38,17 @@ constexpr qsizetype kMaxTagLength = 250;
 
 qsizetype findCI(QStringView text, const QString &what, qsizetype from)
 {
-    return text.indexOf(what, from, Qt::CaseInsensitive);
+    // The tags start with a backslash or a bracket, which has no case: the exact search for it
+    // is much faster than a search without case over a long letter.
+    if (what.isEmpty() || what[0].isLetter())
+        return text.indexOf(what, from, Qt::CaseInsensitive);
+    const QStringView rest = QStringView(what).mid(1);
+    for (qsizetype at = text.indexOf(what[0], from); at >= 0 && at + what.size() <= text.size();
+         at = text.indexOf(what[0], at + 1)) {
+        if (text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
 }
 
 /// The first "(" and the ")" that closes it: before, inside and after. Error 0 when the round
@@ -115,15 +126,53 @@ QString withoutBackslashes(QStringView text)
     return out;
 }
 
-/// Where a paragraph mark that opens the text after blanks ends (RemovePar); `at` otherwise.
-qsizetype afterPar(QStringView text, qsizetype at)
+/// Where the paragraph mark stands that opens the text from `at` after blanks only; -1 when
+/// there is none.
+qsizetype openingPar(QStringView text, qsizetype at, qsizetype end)
 {
     qsizetype i = at;
-    while (i < text.size() && text[i] == u' ')
+    while (i < end && text[i] == u' ')
         ++i;
-    if (text.mid(i, 5).compare(u"\\par ", Qt::CaseInsensitive) == 0)
-        return i + 5;
-    return at;
+    if (end - i >= 5 && text.mid(i, 5).compare(u"\\par ", Qt::CaseInsensitive) == 0)
+        return i;
+    return -1;
+}
+
+/// The text from `at` to `end` without the paragraph mark that opens it after blanks only
+/// (RemovePar). The blanks are the letter's own and stay.
+QString withoutOpeningPar(QStringView text, qsizetype at, qsizetype end)
+{
+    const qsizetype mark = openingPar(text, at, end);
+    if (mark < 0)
+        return text.mid(at, end - at).toString();
+    QString out = text.mid(at, mark - at).toString();
+    out += text.mid(mark + 5, end - mark - 5);
+    return out;
+}
+
+/// Whether the text ends with a control word (with or without its number). The letters count
+/// as one when an odd run of backslashes stands before them: two backslashes are a typed one,
+/// the end of a tag as well, so a tag or typed backslash followed by \par ends with a control
+/// word, while a typed "\par" is text. Control words are short, so the look back is too.
+bool endsWithControlWord(QStringView text)
+{
+    constexpr qsizetype maxDigits = 10, maxLetters = 32;
+    qsizetype j = text.size();
+    while (j > 0 && text.size() - j < maxDigits && text[j - 1].isDigit())
+        --j;
+    if (j > 0 && text[j - 1] == u'-')
+        --j;
+    const qsizetype lettersEnd = j;
+    while (j > 0 && lettersEnd - j < maxLetters &&
+           ((text[j - 1] >= u'a' && text[j - 1] <= u'z') ||
+            (text[j - 1] >= u'A' && text[j - 1] <= u'Z')))
+        --j;
+    if (j == lettersEnd)
+        return false;
+    qsizetype backslashes = 0;
+    while (j - backslashes > 0 && text[j - backslashes - 1] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 bool isTextField(TFieldType type)
@@ -401,16 +450,7 @@ QString TRTFReport2::Merge(const QString &Template)
             text += c;
             continue;
         }
-        qsizetype j = text.size();
-        while (j > 0 && text[j - 1].isDigit())
-            --j;
-        if (j > 0 && text[j - 1] == u'-')
-            --j;
-        const qsizetype lettersEnd = j;
-        while (j > 0 && ((text[j - 1] >= u'a' && text[j - 1] <= u'z') ||
-                         (text[j - 1] >= u'A' && text[j - 1] <= u'Z')))
-            --j;
-        if (j < lettersEnd && j > 0 && text[j - 1] == u'\\' && !(j >= 2 && text[j - 2] == u'\\'))
+        if (endsWithControlWord(text))
             text += u' ';
     }
 
@@ -457,10 +497,16 @@ QString TRTFReport2::ProcBlock(QStringView Text, int Depth)
         throw Exception(SBadFormat + u'\r' + SNestedTooDeep.arg(MaxNesting));
     QString out;
     qsizetype pos = 0;
+    // Where the next loop and condition start, found again only once passed: a search to the
+    // end of the text at every block would make many conditions cost their square.
+    qsizetype scan = findCI(Text, kScan, 0);
+    qsizetype iif = findCI(Text, kIif, 0);
     while (pos < Text.size()) {
         checkAbort();
-        const qsizetype scan = findCI(Text, kScan, pos);
-        const qsizetype iif = findCI(Text, kIif, pos);
+        if (scan >= 0 && scan < pos)
+            scan = findCI(Text, kScan, pos);
+        if (iif >= 0 && iif < pos)
+            iif = findCI(Text, kIif, pos);
         if (iif < 0 || (scan >= 0 && scan < iif)) {
             const qsizetype end = scan < 0 ? Text.size() : scan;
             appendChecked(out, ProcRTF(Text.mid(pos, end - pos)));
@@ -528,12 +574,17 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
         } else
             engineError(5, part);
     }
-    const qsizetype bodyStart = afterPar(Text, tagEnd + kTagMark.size());
+    const qsizetype bodyStart = tagEnd + kTagMark.size();
     const QString endTag = kTagMark + QStringLiteral("endscan(") + info.DS + u')' + kTagMark;
     const qsizetype bodyEnd = findCI(Text, endTag, bodyStart);
     if (bodyEnd < 0)
         engineError(3, QStringLiteral("endscan(") + info.DS + u')');
-    const qsizetype next = afterPar(Text, bodyEnd + endTag.size());
+    // The paragraph mark after the end tag goes; the blanks before it follow the loop's output.
+    const qsizetype afterEnd = bodyEnd + endTag.size();
+    const qsizetype endPar = openingPar(Text, afterEnd, Text.size());
+    const QStringView trailingBlanks =
+        endPar < 0 ? QStringView() : Text.mid(afterEnd, endPar - afterEnd);
+    const qsizetype next = endPar < 0 ? afterEnd : endPar + 5;
 
     TDataSet *ds = DS[size_t(info.DSindex)];
     if (!ds)
@@ -545,22 +596,24 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
         ds->First();
         eof = ds->Eof();
     }
-    if (info.NoIfEmpty && (eof || !ds->Active()))
+    if (info.NoIfEmpty && (eof || !ds->Active())) {
+        appendChecked(Out, trailingBlanks);
         return next;
+    }
 
-    QStringView body = Text.mid(bodyStart, bodyEnd - bodyStart);
+    QString body = withoutOpeningPar(Text, bodyStart, bodyEnd);
     const QString entryTag = kTagMark + QStringLiteral("scanentry(") + info.DS + u')' + kTagMark;
     const QString footerTag = kTagMark + QStringLiteral("scanfooter(") + info.DS + u')' + kTagMark;
     const qsizetype entry = findCI(body, entryTag, 0);
     if (entry >= 0) {
-        appendChecked(Out, ProcBlock(body.left(entry), Depth + 1));
-        body = body.mid(afterPar(body, entry + entryTag.size()));
+        appendChecked(Out, ProcBlock(QStringView(body).left(entry), Depth + 1));
+        body = withoutOpeningPar(body, entry + entryTag.size(), body.size());
     }
-    QStringView footer;
+    QString footer;
     const qsizetype footerAt = findCI(body, footerTag, 0);
     if (footerAt >= 0) {
-        footer = body.mid(afterPar(body, footerAt + footerTag.size()));
-        body = body.left(footerAt);
+        footer = withoutOpeningPar(body, footerAt + footerTag.size(), body.size());
+        body.truncate(footerAt);
     }
     const QString separator = info.NewPage  ? QStringLiteral("\\page ")
                               : info.NewCol ? QStringLiteral("\\column ")
@@ -584,6 +637,7 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
     }
     eof = true;
     appendChecked(Out, ProcBlock(footer, Depth + 1));
+    appendChecked(Out, trailingBlanks);
     return next;
 }
 
@@ -605,11 +659,13 @@ QStringView TRTFReport2::decideIf(QStringView Text, qsizetype At, bool PerPass, 
     int level = 0;
     qsizetype elseAt = -1;
     for (;;) {
-        const qsizetype s = findCI(Text, start + u'(', pos);
         const qsizetype e = findCI(Text, endTag, pos);
-        const qsizetype el = findCI(Text, elseTag, pos);
         if (e < 0)
             engineError(3, endTag);
+        // Only tags that start before that end tag count: the searches stay inside the block.
+        const QStringView upToEnd = Text.left(e + endTag.size());
+        const qsizetype s = findCI(upToEnd, start + u'(', pos);
+        const qsizetype el = findCI(upToEnd, elseTag, pos);
         if (el >= 0 && el < e && (s < 0 || el < s)) {
             if (level == 0 && elseAt < 0)
                 elseAt = el;
@@ -970,7 +1026,15 @@ QString TRTFReport2::ProcPictureTag(const QString &Bracket)
     QString path = GetVarUserValue(Bracket.trimmed(), found);
     if (path.isEmpty())
         return QString();
-    path.replace(QStringLiteral("\\"), QStringLiteral("\\\\\\\\"));
+    // Only a regular file is a picture: a pipe or a device would hold up whoever reads the
+    // letter. A relative path is read from the letter's folder.
+    QFileInfo file(path);
+    if (file.isRelative() && !FOutputFile.isEmpty())
+        file.setFile(QFileInfo(FOutputFile).absolutePath() + u'/' + path);
+    if (file.exists() && !file.isFile())
+        return SBadPictureFormat;
+    // The field's own syntax doubles each backslash, and RTF doubles it again.
+    path.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     return QStringLiteral("{\\field{\\*\\fldinst { INCLUDEPICTURE \"") + output::RtfEscape(path) +
            QStringLiteral("\" \\\\* MERGEFORMAT \\\\d }}{\\fldrslt {}}}");
 }
@@ -1323,7 +1387,14 @@ bool TRTFReport2::ProcCond(QString Condition, int Depth)
         TField *field = ds && ds->Active() ? ds->FindField(text.mid(2)) : nullptr;
         if (!field)
             engineError(4, text);
-        return !DS_eof[size_t(index)] && !field->IsNull() && field->AsBoolean();
+        if (DS_eof[size_t(index)] || field->IsNull())
+            return false;
+        // A text that reads as no truth value is the author's error, told in the engine's terms.
+        try {
+            return field->AsBoolean();
+        } catch (const Exception &) {
+            engineError(4, text);
+        }
     }
     engineError(4, text);
 }

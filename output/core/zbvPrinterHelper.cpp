@@ -33,6 +33,10 @@ void TzbvPrinterHelper::GetPrinterInfo()
     IPrinterSystem &system = PrinterSystem();
     m_device = system.PrinterName();
     m_devMode = system.DeviceMode();
+    // A printer that never answers must not keep the user (or an unattended run that answers
+    // every question with its default, Retry) in the question for ever.
+    constexpr int maxQuestions = 3;
+    int questions = 0;
     int tries = 0;
     while (!m_devMode && tries < 5) {
         ++tries;
@@ -45,10 +49,12 @@ void TzbvPrinterHelper::GetPrinterInfo()
         }
         m_device = system.PrinterName();
         m_devMode = system.DeviceMode();
-        if (!m_devMode && tries == 4 &&
-            MessageDlg(helpermsg::SProblemInitializing, mtWarning,
-                       TMsgDlgButtons(mbCancel | mbRetry)) == mrRetry)
-            tries = 0;
+        if (!m_devMode && tries == 4 && questions < maxQuestions) {
+            ++questions;
+            if (MessageDlg(helpermsg::SProblemInitializing, mtWarning,
+                           TMsgDlgButtons(mbCancel | mbRetry)) == mrRetry)
+                tries = 0;
+        }
     }
     if (!m_devMode)
         throw Exception(helpermsg::SNotInitialized);

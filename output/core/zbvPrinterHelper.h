@@ -29,8 +29,8 @@ public:
     TzbvPrinterHelper() = default;
 
     /// Fetches the current printer's name and device mode, retrying while the printer gives
-    /// none: five more tries, a Retry/Cancel question after the fourth; raises
-    /// SNotInitialized when none came.
+    /// none: five more tries, a Retry/Cancel question after the fourth (Retry starts the tries
+    /// again, at most three questions per call); raises SNotInitialized when none came.
     void GetPrinterInfo();
     /// Gives the current printer a fresh device mode from its driver's defaults.
     void ResetPrinter();

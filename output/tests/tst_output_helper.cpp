@@ -1,6 +1,6 @@
 // The printer settings helper on a scripted printer: changes that must leave the device mode
 // alone, custom paper sizes in the units the device mode and the forms take, the retry while a
-// printer gives no device mode.
+// printer gives no device mode, and a Retry that is always given ends all the same.
 
 #include "output/core/zbvPrinterHelper.h"
 #include "output/tests/FakePrinterSystem.h"
@@ -10,6 +10,27 @@
 
 using outputtest::FakePrinterSystem;
 using namespace devmode;
+
+namespace {
+
+/// Answers every question with Retry, as an unattended run does with the default button; gives
+/// up by raising once the questions clearly go on for ever.
+class AlwaysRetry : public ScriptedPromptService
+{
+public:
+    static constexpr int GiveUpAfter = 50;
+
+    TModalResult messageDlg(const QString &caption, const QString &text, TMsgDlgType type,
+                            TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) override
+    {
+        if (prompts().size() >= GiveUpAfter)
+            throw Exception(QStringLiteral("still asking"));
+        ScriptedPromptService::messageDlg(caption, text, type, buttons, defaultButton);
+        return mrRetry;
+    }
+};
+
+} // namespace
 
 class OutputHelperTest : public QObject
 {
@@ -22,6 +43,8 @@ private slots:
     void customForms();
     void customPaperSizeInTenthsOfMillimetres();
     void printerWithoutDeviceMode();
+    void retryForeverEnds_data();
+    void retryForeverEnds();
     void lists();
 };
 
@@ -155,6 +178,47 @@ void OutputHelperTest::printerWithoutDeviceMode()
     QCOMPARE(helper.GetDevModeSettings(),
              QStringLiteral("Could not get devmode characteristics, device mode is null."));
     SetPromptService(nullptr);
+}
+
+void OutputHelperTest::retryForeverEnds_data()
+{
+    QTest::addColumn<bool>("printerInstalled");
+    QTest::addColumn<int>("road");
+    QTest::newRow("custom paper, no printer installed") << false << 0;
+    QTest::newRow("user paper size, no printer installed") << false << 1;
+    QTest::newRow("custom paper, printer without device mode") << true << 0;
+    QTest::newRow("orientation, printer without device mode") << true << 2;
+}
+
+void OutputHelperTest::retryForeverEnds()
+{
+    QFETCH(bool, printerInstalled);
+    QFETCH(int, road);
+    FakePrinterSystem system;
+    if (printerInstalled) {
+        system.add("Dot Matrix");
+        system.current = 0;
+        system.missingDeviceModes = 1000000;
+    }
+    AlwaysRetry prompts;
+    PromptServiceScope scope(prompts);
+    TzbvPrinterHelper helper;
+    QString error;
+    try {
+        if (road == 0)
+            helper.SetCustomFormSize(QStringLiteral("Zorv850X1100"), 11, 8.5);
+        else if (road == 1)
+            helper.SetCustomPaperSize(11, 8.5);
+        else
+            helper.SetOrientation(DMORIENT_LANDSCAPE);
+    } catch (const Exception &e) {
+        error = e.Message();
+    }
+    QCOMPARE(error, zbv_printer_helper_messages::SNotInitialized);
+    const QStringList asked = prompts.messageTexts();
+    QVERIFY2(!asked.isEmpty() && asked.size() <= 3, qPrintable(QString::number(asked.size())));
+    for (const QString &text : asked)
+        QCOMPARE(text, zbv_printer_helper_messages::SProblemInitializing);
 }
 
 void OutputHelperTest::lists()

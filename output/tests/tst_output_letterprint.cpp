@@ -1,6 +1,8 @@
 // Merged letters laid out and printed in process: a member's value with RTF's own characters,
 // Polish letters and an emoji merges, prints to PDF and reads back exactly; page breaks make
-// pages; damaged RTF is refused without a crash; the picture resizing's pixel golden.
+// pages; template lines ending in a tag, a typed backslash or a loop tag keep their words and
+// blanks; picture tags with backslashes, pipes and devices; damaged RTF is refused without a
+// crash; long letters take time in proportion to their size; the picture resizing's pixel golden.
 
 #include "output/RtfReader.h"
 #include "output/core/RTFReport2.h"
@@ -10,11 +12,16 @@
 #include "platform/ui/Printers.h"
 #include "testsupport/DamagedInput.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,6 +34,15 @@ QString pdfText(const QString &file)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+int imageCount(const QTextDocument &document)
+{
+    int images = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            images += fragment.fragment().charFormat().isImageFormat() ? 1 : 0;
+    return images;
+}
+
 } // namespace
 
 class OutputLetterPrintTest : public QObject
@@ -36,7 +52,11 @@ class OutputLetterPrintTest : public QObject
 private slots:
     void memberValueReadsBackFromPdf();
     void layout();
+    void templateLinesKeepTheirWords_data();
+    void templateLinesKeepTheirWords();
     void damagedRtfIsRefused();
+    void timeGrowsWithTheSize_data();
+    void timeGrowsWithTheSize();
     void smoothResizeGolden();
     void smoothResizeSizes_data();
     void smoothResizeSizes();
@@ -113,6 +133,105 @@ void OutputLetterPrintTest::layout()
     QCOMPARE(document->pageCount(), 2);
 }
 
+void OutputLetterPrintTest::templateLinesKeepTheirWords_data()
+{
+    // The template's body as the word processor saves it (tags typed between backslashes are
+    // doubled in the file); the picture the variable LOGO names; what the merged RTF holds; what
+    // the letter reads as; how many pictures it shows.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("tag at the end of a line")
+        << QByteArray("Dear  \\\\A.FIRST_NAME\\\\\\par\r\nWelcome to the union.\\par") << QString()
+        << "Dear Ann\\par Welcome"
+        << "Dear Ann\nWelcome to the union." << 0;
+    QTest::newRow("typed backslash at the end of a line")
+        << QByteArray("Saved in C:\\\\\\par\r\nLetters go there.\\par") << QString()
+        << "C:\\\\\\par Letters"
+        << "Saved in C:\\\nLetters go there." << 0;
+    QTest::newRow("blanks before the paragraph marks after loop tags")
+        << QByteArray("\\\\scan(A)\\\\  \\par\r\nName:  \\\\A.FIRST_NAME\\\\\\par\r\n"
+                      "\\\\endscan(A)\\\\  \\par\r\nSigned\\par")
+        << QString() << "  Name: Ann\\par   Signed\\par"
+        << "  Name: Ann\n  Signed" << 0;
+    QTest::newRow("picture path with backslashes")
+        << QByteArray("Logo: \\\\picture(LOGO)\\\\\\par") << "logo\\small.png"
+        << "logo\\\\\\\\small.png\""
+        << "Logo:" << 1;
+#ifdef Q_OS_UNIX
+    QTest::newRow("picture that is a pipe")
+        << QByteArray("Logo: \\\\picture(LOGO)\\\\\\par") << "pipe"
+        << "Logo:" + rtfreport_messages::SBadPictureFormat
+        << "Logo:" + rtfreport_messages::SBadPictureFormat << 0;
+    QTest::newRow("picture that is a device")
+        << QByteArray("Logo: \\\\picture(LOGO)\\\\\\par") << "/dev/zero"
+        << "Logo:" + rtfreport_messages::SBadPictureFormat
+        << "Logo:" + rtfreport_messages::SBadPictureFormat << 0;
+#endif
+}
+
+void OutputLetterPrintTest::templateLinesKeepTheirWords()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, picture);
+    QFETCH(QString, merged);
+    QFETCH(QString, reads);
+    QFETCH(int, pictures);
+    QTemporaryDir dir;
+    QString picturePath = picture;
+    if (picture == u"pipe") {
+#ifdef Q_OS_UNIX
+        picturePath = dir.filePath(picture);
+        QCOMPARE(::mkfifo(QFile::encodeName(picturePath).constData(), 0600), 0);
+#endif
+    } else if (!picture.isEmpty() && !picture.startsWith(u'/')) {
+        picturePath = dir.filePath(picture);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picturePath, "PNG"));
+    }
+    TClientDataSet members;
+    members.FieldDefs().Add(QStringLiteral("FIRST_NAME"), ftString, 40);
+    members.CreateDataSet();
+    members.Append();
+    members.FieldByName(QStringLiteral("FIRST_NAME"))->SetAsString(QStringLiteral("Ann"));
+    members.Post();
+    const QString letter = dir.filePath(QStringLiteral("letter.rtf"));
+    {
+        QFile file(letter);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\r\n\\pard\\plain\\f0 " + body +
+                   "\r\n}");
+    }
+    TRTFReport2 engine;
+    engine.SetReportFile(letter);
+    engine.SetOutputFile(dir.filePath(QStringLiteral("merged.rtf")));
+    engine.SetActionAfter(aaNone);
+    engine.SetVariables({QStringLiteral("LOGO=") + picturePath});
+    engine.Execute({&members});
+
+    QFile out(engine.OutputFile());
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(out.readAll());
+    QVERIFY2(rtf.contains(merged), qPrintable(rtf));
+    auto document = output::TRtfReader::ReadFile(engine.OutputFile());
+    QVERIFY2(document->toPlainText().contains(reads), qPrintable(document->toPlainText()));
+    QCOMPARE(imageCount(*document), pictures);
+
+    // Nor does the reader open a pipe or a device that a letter's own picture field names.
+    if (picture == u"pipe" || picture.startsWith(u'/')) {
+        QByteArray field = picturePath.toLocal8Bit();
+        field.replace("\\", "\\\\\\\\");
+        auto direct =
+            output::TRtfReader::Read("{\\rtf1 x{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + field +
+                                     "\" \\\\* MERGEFORMAT }}{\\fldrslt {}}}}");
+        QCOMPARE(direct->toPlainText(), QStringLiteral("x"));
+        QCOMPARE(imageCount(*direct), 0);
+    }
+}
+
 void OutputLetterPrintTest::damagedRtfIsRefused()
 {
     const QByteArray good =
@@ -131,6 +250,66 @@ void OutputLetterPrintTest::damagedRtfIsRefused()
     QVERIFY_THROWS_EXCEPTION(Exception,
                              output::TRtfReader::Read("{\\rtf1 " + QByteArray(100000, '{')));
     QVERIFY_THROWS_EXCEPTION(Exception, output::TRtfReader::Read("not rtf"));
+}
+
+void OutputLetterPrintTest::timeGrowsWithTheSize_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("conditions one after the other in a letter") << false;
+    QTest::newRow("format runs in one paragraph of a letter") << true;
+}
+
+void OutputLetterPrintTest::timeGrowsWithTheSize()
+{
+    QFETCH(bool, reader);
+    TClientDataSet members;
+    members.FieldDefs().Add(QStringLiteral("AMOUNT"), ftInteger);
+    members.CreateDataSet();
+    members.Append();
+    members.FieldByName(QStringLiteral("AMOUNT"))->SetAsInteger(150);
+    members.Post();
+    bool readAll = true;
+    // The best of up to three runs of a letter with `count` conditions or runs, in nanoseconds;
+    // with a bound `enough`, the runs stop once one is within it or one is far past it.
+    auto run = [&](int count, qint64 enough) {
+        QByteArray rtf = "{\\rtf1 ";
+        for (int i = 0; i < count; ++i)
+            rtf += reader ? QByteArray(i % 2 ? "{\\b bold}" : "{\\i slanted}")
+                          : QByteArray("\\\\iif(A.AMOUNT > 100)\\\\big\\\\elseiif\\\\small"
+                                       "\\\\endiif\\\\ ");
+        rtf += '}';
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QElapsedTimer timer;
+            timer.start();
+            if (reader) {
+                readAll = readAll &&
+                          output::TRtfReader::Read(rtf)->characterCount() == count / 2 * 11 + 1;
+            } else {
+                TRTFReport2 engine;
+                engine.DS[0] = &members;
+                engine.DS_eof[0] = false;
+                members.First();
+                readAll =
+                    readAll &&
+                    engine.Merge(QString::fromLatin1(rtf)).count(QStringLiteral("big")) == count;
+            }
+            const qint64 elapsed = timer.nsecsElapsed();
+            best = qMin(best, elapsed);
+            if (enough > 0 && (best < enough || elapsed > 4 * enough))
+                break;
+        }
+        return best;
+    };
+    // Sixteen times the size may take sixteen times as long, with room for a busy machine, but
+    // not the square of it. Short runs count as 5 ms, so that timer noise cannot decide.
+    const qint64 small = qMax<qint64>(run(500, 0), 5'000'000);
+    const qint64 large = run(8000, 48 * small);
+    QVERIFY(readAll);
+    QVERIFY2(
+        large < 48 * small,
+        qPrintable(
+            QStringLiteral("%1 ms for 500, %2 ms for 8000").arg(small / 1e6).arg(large / 1e6)));
 }
 
 void OutputLetterPrintTest::smoothResizeGolden()

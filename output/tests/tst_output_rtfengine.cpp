@@ -271,6 +271,9 @@ void OutputRtfEngineTest::errors_data()
     QTest::newRow("aggregate of no calculated field")
         << "\\scan(A)\\ \\=Sum[A.NOTHING]\\\\endscan(A)\\"
         << bad + "Calculation error in database field \"Sum[A.NOTHING]\".";
+    QTest::newRow("condition that is only a text field")
+        << "\\scan(A)\\\\iif(A.FIRST_NAME)\\x\\endiif\\\\endscan(A)\\"
+        << bad + "Calculation error in function \"A.FIRST_NAME\".";
     QTest::newRow("no endiif") << "\\scan(A)\\\\iif(1=1)\\x\\endscan(A)\\"
                                << bad + "\"\\\\endiif\\\\\" not found.";
 }
