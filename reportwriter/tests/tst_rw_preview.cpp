@@ -88,6 +88,25 @@ QVector<QVector<QVariant>> memberList(const QString &status, int count)
     return rows;
 }
 
+/// Rows of one status whose names are ROW-1 to ROW-count.
+QVector<QVector<QVariant>> rowList(int count)
+{
+    QVector<QVector<QVariant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({QStringLiteral("A"), QStringLiteral("ROW-%1").arg(i), i});
+    return rows;
+}
+
+/// The numbers of the ROW-n texts in a document's text, in the order they appear.
+QList<int> printedRows(const QString &text)
+{
+    QList<int> numbers;
+    static const QRegularExpression row(QStringLiteral("\\bROW-(\\d+)\\b"));
+    for (const QRegularExpressionMatch &match : row.globalMatch(text))
+        numbers << match.captured(1).toInt();
+    return numbers;
+}
+
 /// Three groups, each starting a page, with a header box, a rule and a page footer counting
 /// the pages.
 void groupedReport(PreviewRun &run)
@@ -479,6 +498,92 @@ private slots:
                 qPrintable(QStringLiteral("page %1: %2 pixels differ").arg(page).arg(differing)));
         }
         QVERIFY2(!updatingGoldens(), "goldens rewritten: look at them and run again");
+    }
+
+    void everyRowPrintsOnceOrTheLayoutIsRefused_data()
+    {
+        // A letter page with half-inch margins: 960 pixels between them. Sections other than
+        // the detail band are 24 pixels high. The detail band is the tallest that the page
+        // takes `perPage` times, plus `extra` pixels.
+        QTest::addColumn<QList<int>>("slotList");
+        QTest::addColumn<bool>("repeatHeader");
+        QTest::addColumn<int>("textSlot");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        const bool no = false;
+        const int refused = 0;
+        QTest::newRow("just fits") << QList<int>{} << no << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("one pixel too tall") << QList<int>{} << no << 12 << 1 << 1 << 3 << refused;
+        QTest::newRow("fits twice") << QList<int>{} << no << 12 << 2 << 0 << 5 << 3;
+        QTest::newRow("page header and footer: just fits")
+            << QList<int>{1, 28} << no << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("page header and footer: one pixel too tall")
+            << QList<int>{1, 28} << no << 12 << 1 << 1 << 3 << refused;
+        QTest::newRow("page header and footer: fits twice")
+            << QList<int>{1, 28} << no << 12 << 2 << 0 << 5 << 3;
+        // An empty band that fits once: the page header names the row each page starts with.
+        QTest::newRow("empty band, once a page")
+            << QList<int>{1, 28} << no << 1 << 2 << 1 << 3 << 3;
+        QTest::newRow("report header moves the first row on")
+            << QList<int>{0, 1, 28} << no << 12 << 1 << 0 << 2 << 3;
+        QTest::newRow("group header moves the first row on")
+            << QList<int>{2} << no << 12 << 1 << 0 << 2 << 3;
+        QTest::newRow("group footer after the last row")
+            << QList<int>{2, 26} << no << 12 << 1 << 0 << 2 << 4;
+        QTest::newRow("repeated group header: just fits")
+            << QList<int>{1, 2, 28} << true << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("repeated group header: one pixel too tall")
+            << QList<int>{1, 2, 28} << true << 12 << 1 << 1 << 3 << refused;
+    }
+
+    void everyRowPrintsOnceOrTheLayoutIsRefused()
+    {
+        QFETCH(QList<int>, slotList);
+        QFETCH(bool, repeatHeader);
+        QFETCH(int, textSlot);
+        QFETCH(int, perPage);
+        QFETCH(int, extra);
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        // A band fits when it ends above the page footer's top.
+        const int room =
+            960 -
+            24 * (int(slotList.contains(1)) + int(slotList.contains(28)) + int(repeatHeader)) - 1;
+        QList<int> layout = slotList + QList<int>{12};
+        std::sort(layout.begin(), layout.end());
+        PreviewRun run(rowList(rows));
+        run.sections(layout, {{12, room / perPage + extra}});
+        run.report->GetSections(2)->RepeatGroupHeader = repeatHeader;
+        for (int slot : slotList + QList<int>{12}) {
+            if (slot == textSlot)
+                run.text(slot, "[Name]");
+            else if (slot == 26)
+                run.text(slot, "Total @Count([Name])");
+            else if (slot != 12)
+                run.text(slot, "Section " + QString::number(slot));
+        }
+
+        const bool ran = run.run();
+        QCOMPARE(ran, pages != 0);
+        if (!ran) {
+            QCOMPARE(run.prompts.service.messageTexts(), QStringList{SKzwSectionsTooTall});
+            QCOMPARE(run.preview.PageCount(), 0);
+            return;
+        }
+        QCOMPARE(run.prompts.service.messageTexts(), QStringList());
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("rows.pdf");
+        QVERIFY(run.report->PrintReport(false, 0, 0, pdf));
+        const QString text = runTool("pdftotext", {pdf, "-"});
+        QList<int> expected;
+        for (int row = 1; row <= rows; ++row)
+            expected << row;
+        QCOMPARE(printedRows(text), expected);
+        QCOMPARE(int(text.count(u'\f')), pages);
+        if (slotList.contains(26))
+            QVERIFY2(text.contains(QStringLiteral("Total %1").arg(rows)), qPrintable(text));
     }
 
     void labelCellsOnScreenOnly()
