@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "controls/core/DPIUtil.h"
+#include "output/QtPrinterSystem.h"
 #include "output/tests/FakePrinterSystem.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
@@ -12,9 +13,11 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPageLayout>
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -683,12 +686,81 @@ private slots:
         TkzwPreview preview;
         handStore(preview, 96, kqbPageCustom, 4, 6, {});
         preview.PrinterTarget = [] { return std::make_unique<RecordingTarget>(); };
+        QString formOfTheJob;
+        int paperOfTheJob = 0;
+        preview.OnPagePrinted = [&](int) {
+            formOfTheJob = Printer()->QtPrinter()->pageLayout().pageSize().name();
+            paperOfTheJob = printers.modes.value("Labels").dmPaperSize;
+        };
         QVERIFY(preview.PrintReport(false, 0, 0, QString()));
         // Named width first, in hundredths of an inch; the form's width is the page's.
         QCOMPARE(printers.forms().value("Zorv400X600"), qMakePair(101600, 152400));
-        QCOMPARE(printers.modes.value("Labels").dmPaperSize, 303);
-        QCOMPARE(Printer()->QtPrinter()->pageLayout().pageSize().name(), QString("Zorv400X600"));
-        Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::Letter));
+        QCOMPARE(paperOfTheJob, 303);
+        QCOMPARE(formOfTheJob, QString("Zorv400X600"));
+        // The printer's own paper is back once the job is over.
+        QCOMPARE(printers.modes.value("Labels").dmPaperSize, int(devmode::DMPAPER_LETTER));
+    }
+
+    void customPaperLeavesTheSharedPrinterAsItWas_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("jobStarts");
+        QTest::newRow("letter") << int(QPageSize::Letter) << int(QPageLayout::Portrait) << true;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape) << true;
+        QTest::newRow("job cannot start")
+            << int(QPageSize::A4) << int(QPageLayout::Portrait) << false;
+    }
+
+    void customPaperLeavesTheSharedPrinterAsItWas()
+    {
+        QFETCH(int, paper);
+        QFETCH(int, orientation);
+        QFETCH(bool, jobStarts);
+        // The program's PDF printer through the machine's printer system, as the program
+        // sets it up.
+        output::TQtPrinterSystem printers;
+        SetPrinterSystem(&printers);
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(jobStarts ? "labels.pdf" : "missing/labels.pdf");
+        SetLogicalPdfPrinter({"Office PDF", [pdf] { return pdf; }});
+        std::unique_ptr<TPrinter> previous = SetPrinter(std::make_unique<TPrinter>());
+        const auto restore = qScopeGuard([&] {
+            SetPrinter(std::move(previous));
+            SetLogicalPdfPrinter({});
+            SetPrinterSystem(nullptr);
+        });
+        Printer()->SetPrinterName("Office PDF");
+        QPrinter *shared = Printer()->QtPrinter();
+        shared->setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        shared->setPageOrientation(QPageLayout::Orientation(orientation));
+        const QPageLayout before = shared->pageLayout();
+
+        PreviewRun run(rowList(3));
+        run.report->Page->PageSize = kqbPageCustom;
+        run.report->Page->PageWidth = 4;
+        run.report->Page->PageHeight = 6;
+        run.sections({12});
+        run.text(12, "[Name]", 0, 10, 200);
+        QVERIFY(run.run());
+        QSizeF paperOfTheJob;
+        run.preview.OnPagePrinted = [&](int) {
+            paperOfTheJob = shared->pageLayout().fullRect(QPageLayout::Point).size();
+        };
+        if (!jobStarts)
+            QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+        const bool printed = run.preview.PrintReport(false, 0, 0, QString());
+
+        QCOMPARE(shared->pageLayout(), before);
+        QCOMPARE(printed, jobStarts);
+        if (!jobStarts) {
+            QCOMPARE(run.prompts.service.messageTexts(),
+                     QStringList{"Printer selected is not valid"});
+            return;
+        }
+        QCOMPARE(paperOfTheJob, QSizeF(288, 432));
+        QCOMPARE(printedRows(runTool("pdftotext", {pdf, "-"})), (QList<int>{1, 2, 3}));
+        QVERIFY(runTool("pdfinfo", {pdf}).contains(QRegularExpression("size:\\s+288 x 432 pts")));
     }
 
     void printedPageRanges_data()
