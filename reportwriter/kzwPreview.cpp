@@ -1,6 +1,7 @@
 #include "reportwriter/kzwPreview.h"
 
 #include "controls/core/DPIUtil.h"
+#include "output/core/PrinterSystem.h"
 #include "output/core/zbvPrinterHelper.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -21,6 +22,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -766,11 +768,32 @@ bool TkzwPreview::PrintReport(bool showDialog, int firstPage, int lastPage,
 
 bool TkzwPreview::printPages(bool, int firstPage, int lastPage, const QString &pdfFileName)
 {
+    // The program's printer is shared by every window: the paper and orientation a report
+    // needs last for its job only, however the job ends. Declared first, so that the job is
+    // over before the paper goes back.
+    QPrinter *shared = IsPDFReport ? nullptr : Printer()->QtPrinter();
+    const QPageLayout sharedLayout = shared ? shared->pageLayout() : QPageLayout();
+    const int sharedCopies = shared ? shared->copyCount() : 1;
+    const bool sharedCollate = shared && shared->collateCopies();
+    std::optional<TDeviceMode> sharedMode;
+    const th::ScopeGuard restorePaper([&] {
+        if (!shared)
+            return;
+        // The device mode first: applying it sets the printer's paper from its own numbers.
+        if (sharedMode)
+            PrinterSystem().SetDeviceMode(*sharedMode);
+        shared->setPageLayout(sharedLayout);
+        shared->setCopyCount(sharedCopies);
+        shared->setCollateCopies(sharedCollate);
+    });
+
     std::unique_ptr<TkzwPrintTarget> target;
     if (IsPDFReport) {
         target = std::make_unique<PdfTarget>(pdfFileName, fPageWidth, fPageHeight, fPixelsPerInch);
     } else {
         if (fPaperType == kqbPageCustom || fPaperType == kqbPageMini) {
+            // The custom form becomes the printer system's paper for this printer.
+            sharedMode = PrinterSystem().DeviceMode();
             // A paper form of the page's size, named by its hundredths of an inch.
             const QString form = QStringLiteral("Zorv") +
                                  QString::number(halfEven(fPageWidth * 100)) + u'X' +

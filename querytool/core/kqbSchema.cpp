@@ -3,6 +3,9 @@
 #include "platform/core/SysUtils.h"
 #include "querytool/core/kqbUtil.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 [[noreturn]] void raiseError(const QString &message)
@@ -361,14 +364,37 @@ QString TkqbSchema::uniqueAlias(const QString &tableName, bool bareNameFirst)
     if (dot >= 0)
         name = name.mid(dot + 1);
     name = ProperCaseAlias(name);
-    return WithoutErrors(*this, [&] {
-        int suffix = bareNameFirst ? 0 : 1;
-        for (;; ++suffix) {
-            const QString candidate = suffix == 0 ? name : name + u'_' + QString::number(suffix);
-            if (GetTableAliasIndex(candidate) < 0)
-                return candidate;
+    // One pass marks which of name, name_1, name_2, ... the live tables hold; looking each
+    // candidate up in turn made a file of many tables of one name cubic to read. Among n
+    // tables a free suffix is found at n + 1 at the latest.
+    const qsizetype count = fTables.size();
+    std::vector<bool> taken(size_t(count) + 2, false);
+    for (const TkqbTable *table : fTables) {
+        if (table->IsDeleted)
+            continue;
+        const QString alias = table->TableAlias();
+        if (alias.size() == name.size()) {
+            if (SameText(alias, name))
+                taken[0] = true;
+            continue;
         }
-    });
+        if (alias.size() < name.size() + 2 || alias.at(name.size()) != u'_' ||
+            !alias.startsWith(name, Qt::CaseInsensitive))
+            continue;
+        // Only the digits a candidate is written with: no sign and no leading zero.
+        const QStringView digits = QStringView(alias).mid(name.size() + 1);
+        if (digits.front() == u'0' || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const qsizetype suffix = digits.toInt();
+        if (suffix < qsizetype(taken.size()))
+            taken[size_t(suffix)] = true;
+    }
+    size_t suffix = bareNameFirst ? 0 : 1;
+    while (taken[suffix])
+        ++suffix;
+    return suffix == 0 ? name : name + u'_' + QString::number(suffix);
 }
 
 QString TkqbSchema::GetUniqueTableAlias(const QString &tableName)

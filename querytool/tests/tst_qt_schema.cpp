@@ -6,10 +6,14 @@
 #include "querytool/core/kqbUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 namespace tst_qt_schema {
 
@@ -77,6 +81,7 @@ private slots:
     void properCase();
     void uniqueTableAlias_data();
     void uniqueTableAlias();
+    void manyTablesOfOneNameAddInLinearSteps();
     void removeTableHidesItAndItsJoins();
     void lookupErrors();
     void renameTable();
@@ -149,6 +154,13 @@ void SchemaTest::uniqueTableAlias_data()
     QTest::newRow("data file in a folder") << QStringList() << "DATA.DB" << false << "Data";
     QTest::newRow("query variant on empty schema")
         << QStringList() << "MEMBERS" << true << "Members_1";
+    QTest::newRow("first gap") << QStringList{"Members_1", "MEMBERS_3"} << "MEMBERS" << true
+                               << "Members_2";
+    QTest::newRow("not written as a suffix")
+        << QStringList{"Members_01", "Members_+1", "Members_1x", "Members1", "Member_1"}
+        << "MEMBERS" << true << "Members_1";
+    QTest::newRow("suffix past the table count")
+        << QStringList{"Members", "Members_1", "Members_7"} << "MEMBERS" << false << "Members_2";
 }
 
 void SchemaTest::uniqueTableAlias()
@@ -162,6 +174,41 @@ void SchemaTest::uniqueTableAlias()
         model.CreateTable("DB", "T", taken, false);
     QCOMPARE(query ? model.GetUniqueQueryTableAlias(name) : model.GetUniqueTableAlias(name), alias);
     QVERIFY(model.ShowError);
+}
+
+void SchemaTest::manyTablesOfOneNameAddInLinearSteps()
+{
+    // Older report files name their tables without aliases, often one table many times. Each
+    // new table's alias is found in one pass over the tables, so the run time grows with the
+    // square of the count; looking every candidate up grew with its cube. The bound is loose:
+    // a size four times as large may take at most 40 times as long (the cube: 64).
+    QString wrong;
+    const auto addTables = [&](int count) -> qint64 {
+        TkqbQuery step;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i)
+            step.AddTable("MEMBERS", "", false);
+        const qint64 elapsed = timer.nsecsElapsed();
+        for (int i = 0; i < count; i += count / 4) {
+            if (step.GetTables(i)->TableAlias() != QStringLiteral("Members_%1").arg(i + 1))
+                wrong = step.GetTables(i)->TableAlias();
+        }
+        return elapsed;
+    };
+    const auto fastest = [&](int count) -> qint64 {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round)
+            best = std::min(best, addTables(count));
+        return std::max<qint64>(best, 1);
+    };
+    const qint64 small = fastest(400);
+    const qint64 large = fastest(1600);
+    QCOMPARE(wrong, QString());
+    QVERIFY2(
+        large < 40 * small,
+        qPrintable(
+            QString("400 tables: %1 us, 1600 tables: %2 us").arg(small / 1000).arg(large / 1000)));
 }
 
 void SchemaTest::removeTableHidesItAndItsJoins()

@@ -196,6 +196,7 @@ bool TkzwReport::Execute(const QString &fileName)
     }
     PageCount = 0;
     IsPageCounted = false;
+    m_stuckShown = false;
     const int passes = IsPageCount ? 2 : 1;
     IsDrawNormal = passes == 1;
     for (int pass = 0; pass < passes; ++pass) {
@@ -205,6 +206,7 @@ bool TkzwReport::Execute(const QString &fileName)
         fDataQuery->First();
         beginReport();
         m_recordNo = 1;
+        m_stuck = false;
         bool lastChance = false;
         bool firstPage = true;
         for (;;) {
@@ -215,6 +217,8 @@ bool TkzwReport::Execute(const QString &fileName)
                 fPreview->SetPrinting(true);
             }
             firstPage = false;
+            if (m_stuck)
+                break;
             if (!exhausted())
                 continue;
             if (!IsPageEnd)
@@ -273,6 +277,38 @@ bool TkzwReport::compileSections()
             FooterStart -= section->Height;
         upper = section->Position;
     }
+    if (!sectionsFitAPage()) {
+        MsgBox(SKzwSectionsTooTall, mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    return true;
+}
+
+// A section that a fresh page cannot take would end every page it starts. Each section is
+// measured below what precedes it on every page: the page header and the group headers that
+// repeat there. The report header and the page header print without the fit test, so they
+// only have to stay clear of the page footer.
+bool TkzwReport::sectionsFitAPage() const
+{
+    const auto printed = [this](int slot) {
+        return fSections.at(slot)->IsActive && fSections.at(slot)->IsPrinted;
+    };
+    const auto height = [this](int slot) { return fSections.at(slot)->Height; };
+    const int pageTop = inchToPixels(Page->MarginTop) + (printed(1) ? height(1) : 0);
+    if (pageTop > FooterStart || (printed(0) && pageTop + height(0) > FooterStart))
+        return false;
+    int repeated = 0;
+    for (int slot = 2; slot <= 27; ++slot) {
+        const TkqbSection *section = fSections.at(slot);
+        // The engine measures detail bands even when they are not printed.
+        const bool measured = slot >= 12 && slot <= 16 ? section->IsActive : printed(slot);
+        if (!measured)
+            continue;
+        if (pageTop + repeated + section->Height >= FooterStart)
+            return false;
+        if (slot <= 11 && section->RepeatGroupHeader)
+            repeated += section->Height;
+    }
     return true;
 }
 
@@ -328,6 +364,7 @@ void TkzwReport::beginPage()
     IsPageEnd = false;
     IsNewFont = true;
     fItemCount = 0;
+    m_pageProgress = false;
     rPage = TKzwPageRecord();
     rPage.PageType = kzwPagePage;
     rPage.PageNumber = ActualPageNo;
@@ -373,15 +410,19 @@ void TkzwReport::makePage()
         for (int slot = 12; slot <= 16 && !IsPageEnd; ++slot)
             printSection(slot, m_recordNo);
         if (IsPageEnd) {
-            if (IsNewPage) {
-                MsgBox(QStringLiteral("Error: The sections are too tall to fit on a page."),
-                       mtError, TMsgDlgButtons(mbOK));
-                // At the last row the result counts as exhausted, so the run ends.
-                fDataQuery->Last();
+            // A page that ends before taking anything new would be followed by the same
+            // page forever. The layout check rules this out for the bands; only grown text
+            // can get here, and the run stops rather than skip what does not fit.
+            if (!m_pageProgress) {
+                m_stuck = true;
+                if (!m_stuckShown)
+                    MsgBox(SKzwSectionsTooTall, mtError, TMsgDlgButtons(mbOK));
+                m_stuckShown = true;
             }
             break;
         }
         fDataQuery->Next();
+        m_pageProgress = true;
         for (int slot = 17; slot <= 26 && !IsPageEnd; ++slot)
             printSection(slot, m_recordNo);
         if (m_recordNo < m_recordCount)
@@ -439,6 +480,7 @@ void TkzwReport::printSection(int slot, int recordNo)
         if (PageNo > 1 || !section->IsPrinted)
             return;
         fDisplayLevel = 1;
+        m_pageProgress = true;
         printObjects(slot, false);
         return;
     }
@@ -482,10 +524,12 @@ void TkzwReport::printSection(int slot, int recordNo)
             restore();
             return;
         }
+        // A header that only repeats is what every page starts with, not progress.
         if (!section->IsPrinted) {
             section->RecordNo = recordNo;
             section->GroupValue = value;
             markDeeperChanged(slot);
+            m_pageProgress = m_pageProgress || changed;
             restore();
             return;
         }
@@ -493,6 +537,7 @@ void TkzwReport::printSection(int slot, int recordNo)
             restore();
             return;
         }
+        m_pageProgress = m_pageProgress || changed;
         section->RecordNo = recordNo;
         if (changed)
             markDeeperChanged(slot);
@@ -511,6 +556,7 @@ void TkzwReport::printSection(int slot, int recordNo)
         if (IsDrawNormal && m_recordCount > 0 && slot == firstDetailSlot())
             UpdateTotalValues();
         section->RecordNo = recordNo;
+        m_pageProgress = true;
         if (section->HasControls)
             IsNewPage = false;
         if (section->IsPrinted)
@@ -539,6 +585,7 @@ void TkzwReport::printSection(int slot, int recordNo)
             moveBack();
         section->RecordNo = PendingGroupFooter >= 0 && !exhausted() ? recordNo - 1 : recordNo;
         PendingGroupFooter = -1;
+        m_pageProgress = true;
         fTotalLevel = fDisplayLevel = header;
         if (section->HasControls)
             IsNewPage = false;
@@ -548,6 +595,7 @@ void TkzwReport::printSection(int slot, int recordNo)
     if (slot == 27) {
         if (!exhausted() || !section->IsPrinted || !fits(section))
             return;
+        m_pageProgress = true;
         fDisplayLevel = 1;
         printObjects(slot, false);
         return;
@@ -710,8 +758,10 @@ void TkzwReport::PrintPendingMemos()
         const int items = fItemCount;
         printText(label, start);
         // Continued text is the page's content: a page it fills is not a too-tall section.
-        if (fItemCount > items)
+        if (fItemCount > items) {
             IsNewPage = false;
+            m_pageProgress = true;
+        }
     }
     DeltaPoint = saved;
     PagePoint.ry() += fDynamicHeight;

@@ -16,6 +16,10 @@ using TkzwBusyCursor = std::function<void(bool busy)>;
 /// Rebuilds a report from a file of the older formats (its lines are in FileItems).
 using TkzwOlderFileReader = std::function<bool(TkzwReport &report, const QString &fileName)>;
 
+/// Shown once, before anything prints, when a section cannot fit on a page.
+inline const QString SKzwSectionsTooTall =
+    QStringLiteral("Error: The sections are too tall to fit on a page.");
+
 /// The process-wide density of the report read last (the query designer rescales from it).
 extern int StoredPixelsPerInch;
 
@@ -223,6 +227,7 @@ private:
     // Engine steps.
     int inchToPixels(double inches) const;
     bool compileSections();
+    bool sectionsFitAPage() const;
     void resetSections();
     void makePage();
     void beginReport();
@@ -254,6 +259,11 @@ private:
     int m_recordNo = 0;
     int m_recordCount = 0;
     bool m_labelMode = false;
+    /// Something of the run, not only what every page repeats, went onto the current page.
+    bool m_pageProgress = false;
+    /// A page could take nothing more: the run stops there (the message is shown once).
+    bool m_stuck = false;
+    bool m_stuckShown = false;
     /// The slot whose objects are printing; -1 for continued text.
     int m_printingSlot = -1;
 };

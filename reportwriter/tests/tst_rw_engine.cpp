@@ -47,6 +47,8 @@ struct Run
     QStringList texts(int page) const { return preview.Texts(page); }
 };
 
+using Heights = QMap<int, int>;
+
 QVector<QVector<QVariant>> members(const QString &status, int count, int firstDues = 1)
 {
     QVector<QVector<QVariant>> rows;
@@ -212,17 +214,57 @@ private slots:
         QCOMPARE(run.texts(2), (QStringList{"Group A", "A7", "A8", "A9"}));
     }
 
-    void tooTallSectionEndsTheRun()
+    void tooTallSectionIsRefusedBeforePrinting_data()
     {
-        Run run(2.5, members("A", 5));
-        run.sections({1, 12, 28}, {{12, 300}});
-        addText(*run.report, 12, "[Name]");
-        QVERIFY(run.report->Execute(QString()));
-        QVERIFY(run.preview.Pages().size() <= 2);
-        const QStringList messages = run.prompts.service.messageTexts();
-        QVERIFY(!messages.isEmpty() && messages.size() <= 2);
-        for (const QString &message : messages)
-            QCOMPARE(message, QString("Error: The sections are too tall to fit on a page."));
+        // A 2.5-inch page with quarter-inch margins: 192 pixels between them, all sections 20
+        // high unless given.
+        QTest::addColumn<QList<int>>("slotList");
+        QTest::addColumn<Heights>("heights");
+        QTest::addColumn<int>("repeatedHeader");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("detail taller than the page")
+            << QList<int>{1, 12, 28} << Heights{{12, 300}} << -1 << true;
+        // Strictly above the footer: 192 - 40 - 1 is the tallest band.
+        QTest::newRow("detail one pixel too tall")
+            << QList<int>{1, 12, 28} << Heights{{12, 152}} << -1 << true;
+        QTest::newRow("detail just fits")
+            << QList<int>{1, 12, 28} << Heights{{12, 151}} << -1 << false;
+        QTest::newRow("detail below a repeated group header")
+            << QList<int>{1, 2, 12, 28} << Heights{{12, 132}} << 2 << true;
+        QTest::newRow("detail below a group header printed once")
+            << QList<int>{1, 2, 12, 28} << Heights{{12, 132}} << -1 << false;
+        QTest::newRow("group footer") << QList<int>{2, 12, 26} << Heights{{26, 192}} << -1 << true;
+        QTest::newRow("report footer") << QList<int>{1, 12, 27} << Heights{{27, 172}} << -1 << true;
+        QTest::newRow("report header") << QList<int>{0, 1, 12} << Heights{{0, 173}} << -1 << true;
+        QTest::newRow("report header filling the page")
+            << QList<int>{0, 1, 12} << Heights{{0, 172}} << -1 << false;
+        QTest::newRow("page header and footer")
+            << QList<int>{1, 28} << Heights{{1, 100}, {28, 93}} << -1 << true;
+    }
+
+    void tooTallSectionIsRefusedBeforePrinting()
+    {
+        QFETCH(QList<int>, slotList);
+        QFETCH(Heights, heights);
+        QFETCH(int, repeatedHeader);
+        QFETCH(bool, refused);
+        Run run(2.5, members("A", 3));
+        run.sections(slotList, heights);
+        if (repeatedHeader >= 0)
+            run.report->GetSections(repeatedHeader)->RepeatGroupHeader = true;
+        for (int slot : slotList)
+            addText(*run.report, slot, slot == 12 ? "[Name]" : "S" + QString::number(slot));
+        QCOMPARE(run.report->Execute(QString()), !refused);
+        QCOMPARE(run.prompts.service.messageTexts(),
+                 refused ? QStringList{SKzwSectionsTooTall} : QStringList());
+        if (refused) {
+            QVERIFY(run.preview.Pages().isEmpty());
+            return;
+        }
+        QStringList printed;
+        for (int page = 1; page <= run.preview.Pages().size(); ++page)
+            printed += run.texts(page).filter(QRegularExpression("^A\\d$"));
+        QCOMPARE(printed, (QStringList{"A1", "A2", "A3"}));
     }
 
     void groupFieldMissingFromTheResult()
@@ -428,7 +470,16 @@ private slots:
                 run.report->AddMemo("Long", QStringList(30, "text"), 10, bandTop(*run.report, slot),
                                     1, 300);
             }
-            QVERIFY2(run.report->Execute(QString()), qPrintable(QString::number(round)));
+            // A layout with a section no page can take is refused before anything prints.
+            const bool ran = run.report->Execute(QString());
+            const QStringList messages = run.prompts.service.messageTexts();
+            QVERIFY2(messages.size() <= 1, qPrintable(QString::number(round)));
+            if (!ran) {
+                QVERIFY2(messages == QStringList{SKzwSectionsTooTall} &&
+                             run.preview.Pages().isEmpty(),
+                         qPrintable(QString::number(round)));
+                continue;
+            }
             // Thirty lines of long text may need a page for each line.
             QVERIFY2(run.preview.Pages().size() <= (longText ? 31 : 5) * (count + 1),
                      qPrintable(

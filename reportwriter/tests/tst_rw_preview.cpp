@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "controls/core/DPIUtil.h"
+#include "output/QtPrinterSystem.h"
 #include "output/tests/FakePrinterSystem.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
@@ -12,9 +13,11 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPageLayout>
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +89,25 @@ QVector<QVector<QVariant>> memberList(const QString &status, int count)
     for (int i = 0; i < count; ++i)
         rows.append({status, QStringLiteral("%1 member %2").arg(status).arg(i + 1), 10 + i});
     return rows;
+}
+
+/// Rows of one status whose names are ROW-1 to ROW-count.
+QVector<QVector<QVariant>> rowList(int count)
+{
+    QVector<QVector<QVariant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({QStringLiteral("A"), QStringLiteral("ROW-%1").arg(i), i});
+    return rows;
+}
+
+/// The numbers of the ROW-n texts in a document's text, in the order they appear.
+QList<int> printedRows(const QString &text)
+{
+    QList<int> numbers;
+    static const QRegularExpression row(QStringLiteral("\\bROW-(\\d+)\\b"));
+    for (const QRegularExpressionMatch &match : row.globalMatch(text))
+        numbers << match.captured(1).toInt();
+    return numbers;
 }
 
 /// Three groups, each starting a page, with a header box, a rule and a page footer counting
@@ -481,6 +503,92 @@ private slots:
         QVERIFY2(!updatingGoldens(), "goldens rewritten: look at them and run again");
     }
 
+    void everyRowPrintsOnceOrTheLayoutIsRefused_data()
+    {
+        // A letter page with half-inch margins: 960 pixels between them. Sections other than
+        // the detail band are 24 pixels high. The detail band is the tallest that the page
+        // takes `perPage` times, plus `extra` pixels.
+        QTest::addColumn<QList<int>>("slotList");
+        QTest::addColumn<bool>("repeatHeader");
+        QTest::addColumn<int>("textSlot");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        const bool no = false;
+        const int refused = 0;
+        QTest::newRow("just fits") << QList<int>{} << no << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("one pixel too tall") << QList<int>{} << no << 12 << 1 << 1 << 3 << refused;
+        QTest::newRow("fits twice") << QList<int>{} << no << 12 << 2 << 0 << 5 << 3;
+        QTest::newRow("page header and footer: just fits")
+            << QList<int>{1, 28} << no << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("page header and footer: one pixel too tall")
+            << QList<int>{1, 28} << no << 12 << 1 << 1 << 3 << refused;
+        QTest::newRow("page header and footer: fits twice")
+            << QList<int>{1, 28} << no << 12 << 2 << 0 << 5 << 3;
+        // An empty band that fits once: the page header names the row each page starts with.
+        QTest::newRow("empty band, once a page")
+            << QList<int>{1, 28} << no << 1 << 2 << 1 << 3 << 3;
+        QTest::newRow("report header moves the first row on")
+            << QList<int>{0, 1, 28} << no << 12 << 1 << 0 << 2 << 3;
+        QTest::newRow("group header moves the first row on")
+            << QList<int>{2} << no << 12 << 1 << 0 << 2 << 3;
+        QTest::newRow("group footer after the last row")
+            << QList<int>{2, 26} << no << 12 << 1 << 0 << 2 << 4;
+        QTest::newRow("repeated group header: just fits")
+            << QList<int>{1, 2, 28} << true << 12 << 1 << 0 << 3 << 3;
+        QTest::newRow("repeated group header: one pixel too tall")
+            << QList<int>{1, 2, 28} << true << 12 << 1 << 1 << 3 << refused;
+    }
+
+    void everyRowPrintsOnceOrTheLayoutIsRefused()
+    {
+        QFETCH(QList<int>, slotList);
+        QFETCH(bool, repeatHeader);
+        QFETCH(int, textSlot);
+        QFETCH(int, perPage);
+        QFETCH(int, extra);
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        // A band fits when it ends above the page footer's top.
+        const int room =
+            960 -
+            24 * (int(slotList.contains(1)) + int(slotList.contains(28)) + int(repeatHeader)) - 1;
+        QList<int> layout = slotList + QList<int>{12};
+        std::sort(layout.begin(), layout.end());
+        PreviewRun run(rowList(rows));
+        run.sections(layout, {{12, room / perPage + extra}});
+        run.report->GetSections(2)->RepeatGroupHeader = repeatHeader;
+        for (int slot : slotList + QList<int>{12}) {
+            if (slot == textSlot)
+                run.text(slot, "[Name]");
+            else if (slot == 26)
+                run.text(slot, "Total @Count([Name])");
+            else if (slot != 12)
+                run.text(slot, "Section " + QString::number(slot));
+        }
+
+        const bool ran = run.run();
+        QCOMPARE(ran, pages != 0);
+        if (!ran) {
+            QCOMPARE(run.prompts.service.messageTexts(), QStringList{SKzwSectionsTooTall});
+            QCOMPARE(run.preview.PageCount(), 0);
+            return;
+        }
+        QCOMPARE(run.prompts.service.messageTexts(), QStringList());
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("rows.pdf");
+        QVERIFY(run.report->PrintReport(false, 0, 0, pdf));
+        const QString text = runTool("pdftotext", {pdf, "-"});
+        QList<int> expected;
+        for (int row = 1; row <= rows; ++row)
+            expected << row;
+        QCOMPARE(printedRows(text), expected);
+        QCOMPARE(int(text.count(u'\f')), pages);
+        if (slotList.contains(26))
+            QVERIFY2(text.contains(QStringLiteral("Total %1").arg(rows)), qPrintable(text));
+    }
+
     void labelCellsOnScreenOnly()
     {
         PreviewRun run(memberList("Active", 4));
@@ -578,12 +686,81 @@ private slots:
         TkzwPreview preview;
         handStore(preview, 96, kqbPageCustom, 4, 6, {});
         preview.PrinterTarget = [] { return std::make_unique<RecordingTarget>(); };
+        QString formOfTheJob;
+        int paperOfTheJob = 0;
+        preview.OnPagePrinted = [&](int) {
+            formOfTheJob = Printer()->QtPrinter()->pageLayout().pageSize().name();
+            paperOfTheJob = printers.modes.value("Labels").dmPaperSize;
+        };
         QVERIFY(preview.PrintReport(false, 0, 0, QString()));
         // Named width first, in hundredths of an inch; the form's width is the page's.
         QCOMPARE(printers.forms().value("Zorv400X600"), qMakePair(101600, 152400));
-        QCOMPARE(printers.modes.value("Labels").dmPaperSize, 303);
-        QCOMPARE(Printer()->QtPrinter()->pageLayout().pageSize().name(), QString("Zorv400X600"));
-        Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::Letter));
+        QCOMPARE(paperOfTheJob, 303);
+        QCOMPARE(formOfTheJob, QString("Zorv400X600"));
+        // The printer's own paper is back once the job is over.
+        QCOMPARE(printers.modes.value("Labels").dmPaperSize, int(devmode::DMPAPER_LETTER));
+    }
+
+    void customPaperLeavesTheSharedPrinterAsItWas_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("jobStarts");
+        QTest::newRow("letter") << int(QPageSize::Letter) << int(QPageLayout::Portrait) << true;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape) << true;
+        QTest::newRow("job cannot start")
+            << int(QPageSize::A4) << int(QPageLayout::Portrait) << false;
+    }
+
+    void customPaperLeavesTheSharedPrinterAsItWas()
+    {
+        QFETCH(int, paper);
+        QFETCH(int, orientation);
+        QFETCH(bool, jobStarts);
+        // The program's PDF printer through the machine's printer system, as the program
+        // sets it up.
+        output::TQtPrinterSystem printers;
+        SetPrinterSystem(&printers);
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(jobStarts ? "labels.pdf" : "missing/labels.pdf");
+        SetLogicalPdfPrinter({"Office PDF", [pdf] { return pdf; }});
+        std::unique_ptr<TPrinter> previous = SetPrinter(std::make_unique<TPrinter>());
+        const auto restore = qScopeGuard([&] {
+            SetPrinter(std::move(previous));
+            SetLogicalPdfPrinter({});
+            SetPrinterSystem(nullptr);
+        });
+        Printer()->SetPrinterName("Office PDF");
+        QPrinter *shared = Printer()->QtPrinter();
+        shared->setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        shared->setPageOrientation(QPageLayout::Orientation(orientation));
+        const QPageLayout before = shared->pageLayout();
+
+        PreviewRun run(rowList(3));
+        run.report->Page->PageSize = kqbPageCustom;
+        run.report->Page->PageWidth = 4;
+        run.report->Page->PageHeight = 6;
+        run.sections({12});
+        run.text(12, "[Name]", 0, 10, 200);
+        QVERIFY(run.run());
+        QSizeF paperOfTheJob;
+        run.preview.OnPagePrinted = [&](int) {
+            paperOfTheJob = shared->pageLayout().fullRect(QPageLayout::Point).size();
+        };
+        if (!jobStarts)
+            QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+        const bool printed = run.preview.PrintReport(false, 0, 0, QString());
+
+        QCOMPARE(shared->pageLayout(), before);
+        QCOMPARE(printed, jobStarts);
+        if (!jobStarts) {
+            QCOMPARE(run.prompts.service.messageTexts(),
+                     QStringList{"Printer selected is not valid"});
+            return;
+        }
+        QCOMPARE(paperOfTheJob, QSizeF(288, 432));
+        QCOMPARE(printedRows(runTool("pdftotext", {pdf, "-"})), (QList<int>{1, 2, 3}));
+        QVERIFY(runTool("pdfinfo", {pdf}).contains(QRegularExpression("size:\\s+288 x 432 pts")));
     }
 
     void printedPageRanges_data()
