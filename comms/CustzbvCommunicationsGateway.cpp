@@ -223,7 +223,7 @@ bool TCustZbvCommunicationsGateway::HasPendingChanges() const
     handled.sort(Qt::CaseInsensitive);
     return edDescription->text() != lbChannels->currentItem()->text() ||
            cbProvider->currentText() != gateway->FriendlyName() ||
-           gatewayFromGrid()->ToXML() != gateway->ToXML() ||
+           !SameChannelConfiguration(gatewayFromGrid()->ToXML(), gateway->ToXML()) ||
            assigned.join('\n').compare(handled.join('\n'), Qt::CaseInsensitive) != 0;
 }
 

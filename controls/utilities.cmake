@@ -24,5 +24,5 @@ list(APPEND CONTROLS_SOURCES
     ImageMap.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS
-    Qt6::Network CURL::libcurl OpenSSL::Crypto PkgConfig::PCRE2_8
+    Qt6::Network CURL::libcurl OpenSSL::SSL OpenSSL::Crypto PkgConfig::PCRE2_8
 )

@@ -1513,6 +1513,8 @@ void TCustWebUserEditorForm::LoginWithHelper()
         MessageDlg(wuemsg::SLoginNotAllowed, mtError, mbOK);
         return;
     }
+    // Refused before a session is written: its id would reach the portal in clear.
+    CheckPortalAddress(GetWebUrl());
     if (!FLoginHelper)
         SetupLoginHelper();
     TWaitCursor wait;
@@ -1549,8 +1551,7 @@ void TCustWebUserEditorForm::LoginWithHelper()
     const bool cancelled = progress->Cancel();
     progress->hide();
     if (confirmed)
-        online::WebBrowserOpener()(
-            QUrl(GetWebUrl() + QStringLiteral("?SID=%1&MUON").arg(sessionId)));
+        online::WebBrowserOpener()(QUrl(PortalLoginUrl(GetWebUrl(), sessionId)));
     else if (!cancelled)
         MessageDlg(error, mtError, mbOK);
     WebUserSDS->Refresh();

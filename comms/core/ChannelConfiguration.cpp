@@ -1,9 +1,32 @@
 #include "comms/core/ChannelConfiguration.h"
 
 #include "controls/core/zbvCryptoUtil.h"
+#include "framework/core/zbvOptionsRules.h"
 #include "platform/core/SysUtils.h"
 
 namespace {
+
+// Account secrets are written with the program's credential cipher.
+QString storedSecret(const QString &plain)
+{
+    return plain.isEmpty() ? QString() : Encrypt(plain);
+}
+
+// A stored text that is no cipher text is a clear secret written before secrets were encrypted:
+// it is taken as it stands, and the next save writes it encrypted.
+QString readSecret(const QString &stored)
+{
+    QString plain;
+    return zbvoptions::TryDecryptOptionValue(stored, plain) ? plain : stored;
+}
+
+// The maker's e-mail gateway holds its password as cipher text; a clear one (typed in, or
+// stored before) is encrypted so that both read back the same.
+QString heldCipherText(const QString &held)
+{
+    QString plain;
+    return zbvoptions::TryDecryptOptionValue(held, plain) ? held : Encrypt(held);
+}
 
 QString flag(bool value)
 {
@@ -36,15 +59,16 @@ TConfigurationElement cdata(const char *name, const QString &value)
 
 QString TPlivoChannelSettings::ToXML() const
 {
-    return ConfigurationXml(
-        QStringLiteral("PlivoSMS"), QStringLiteral("SMS"), QStringLiteral("TPlivoGateway"),
-        {cdata("AuthId", AuthId), cdata("AuthKey", AuthKey), cdata("SourcePhone", SourcePhone)});
+    return ConfigurationXml(QStringLiteral("PlivoSMS"), QStringLiteral("SMS"),
+                            QStringLiteral("TPlivoGateway"),
+                            {cdata("AuthId", AuthId), cdata("AuthKey", storedSecret(AuthKey)),
+                             cdata("SourcePhone", SourcePhone)});
 }
 
 TPlivoChannelSettings TPlivoChannelSettings::FromXML(const TCommunicationsXmlDocument &document)
 {
     return {document.ElementText(QStringLiteral("AuthId")),
-            document.ElementText(QStringLiteral("AuthKey")),
+            readSecret(document.ElementText(QStringLiteral("AuthKey"))),
             document.ElementText(QStringLiteral("SourcePhone"))};
 }
 
@@ -68,7 +92,7 @@ QString TExchangeChannelSettings::ToXML() const
     return ConfigurationXml(
         QStringLiteral("ExchangeServer"), QStringLiteral("EMail"),
         QStringLiteral("TExchangeGateway"),
-        {cdata("UserId", UserId), cdata("Password", Password), cdata("Host", Host),
+        {cdata("UserId", UserId), cdata("Password", storedSecret(Password)), cdata("Host", Host),
          plain("Port", QString::number(Port)),
          plain("Encryption", Encryption ? QStringLiteral("True") : QStringLiteral("False"))});
 }
@@ -78,7 +102,7 @@ TExchangeChannelSettings::FromXML(const TCommunicationsXmlDocument &document)
 {
     TExchangeChannelSettings s;
     s.UserId = document.ElementText(QStringLiteral("UserId"));
-    s.Password = document.ElementText(QStringLiteral("Password"));
+    s.Password = readSecret(document.ElementText(QStringLiteral("Password")));
     s.Host = document.ElementText(QStringLiteral("Host"));
     s.Port = StrToInt(document.ElementText(QStringLiteral("Port")));
     s.Encryption = strictBoolean(document.ElementText(QStringLiteral("Encryption")));
@@ -89,19 +113,22 @@ QString TSmtpChannelSettings::GMailXML() const
 {
     return ConfigurationXml(
         QStringLiteral("GMail"), QStringLiteral("EMail"), QStringLiteral("TGMailGateway"),
-        {cdata("UserId", UserId), cdata("Password", Password), plain("DefaultFrom", DefaultFrom),
-         plain("UseHTML", flag(UseHTML)), plain("ReadReceipt", flag(ReadReceipt)),
-         plain("DeliveryReceipt", flag(DeliveryReceipt)), plain("BCCMode", flag(BCCMode))});
+        {cdata("UserId", UserId), cdata("Password", storedSecret(Password)),
+         plain("DefaultFrom", DefaultFrom), plain("UseHTML", flag(UseHTML)),
+         plain("ReadReceipt", flag(ReadReceipt)), plain("DeliveryReceipt", flag(DeliveryReceipt)),
+         plain("BCCMode", flag(BCCMode))});
 }
 
 QString TSmtpChannelSettings::ZbvEmailXML() const
 {
     return ConfigurationXml(
         QStringLiteral("ZbvEmail"), QStringLiteral("EMail"), QStringLiteral("TAwsSmtpGateway"),
-        {cdata("UserId", UserId), cdata("Password", Password), plain("DefaultFrom", DefaultFrom),
-         plain("UseHTML", flag(UseHTML)), plain("ReadReceipt", flag(ReadReceipt)),
-         plain("DeliveryReceipt", flag(DeliveryReceipt)), plain("BCCMode", flag(BCCMode)),
-         plain("ReplyToEMail", ReplyToEMail), plain("ReplyToName", ReplyToName)});
+        {cdata("UserId", UserId),
+         cdata("Password", Password.isEmpty() ? QString() : heldCipherText(Password)),
+         plain("DefaultFrom", DefaultFrom), plain("UseHTML", flag(UseHTML)),
+         plain("ReadReceipt", flag(ReadReceipt)), plain("DeliveryReceipt", flag(DeliveryReceipt)),
+         plain("BCCMode", flag(BCCMode)), plain("ReplyToEMail", ReplyToEMail),
+         plain("ReplyToName", ReplyToName)});
 }
 
 TSmtpChannelSettings TSmtpChannelSettings::FromXML(const TCommunicationsXmlDocument &document)
@@ -111,7 +138,11 @@ TSmtpChannelSettings TSmtpChannelSettings::FromXML(const TCommunicationsXmlDocum
     };
     TSmtpChannelSettings s;
     s.UserId = text("UserId");
-    s.Password = text("Password");
+    const QString password = text("Password");
+    if (document.Attribute(QStringLiteral("class")) == QLatin1String("TAwsSmtpGateway"))
+        s.Password = password.isEmpty() ? QString() : heldCipherText(password);
+    else
+        s.Password = readSecret(password);
     s.DefaultFrom = text("DefaultFrom");
     s.UseHTML = text("UseHTML") == QLatin1String("1");
     s.ReadReceipt = text("ReadReceipt") == QLatin1String("1");

@@ -1,13 +1,14 @@
 #pragma once
 
 // The stored configuration of each gateway kind: the settings a gateway keeps and how they are
-// written into and read back from COMMUNICATION_CHANNEL_CONFIG. The maker's SMS and push
-// gateways keep their account secrets encrypted in the text; the others store them as typed.
-// Reading raises (EConvertError, or the cipher's error) for a setting that does not convert.
+// written into and read back from COMMUNICATION_CHANNEL_CONFIG. Every account key and password
+// is stored encrypted with the program's credential cipher; a clear one stored before is read
+// as it stands and written encrypted by the next save. Reading raises (EConvertError, or the
+// cipher's error) for a setting that does not convert.
 
 #include "comms/core/CommunicationsGateway.h"
 
-/// "Plivo SMS" (TPlivoGateway): account id, key and sender number, plain.
+/// "Plivo SMS" (TPlivoGateway): account id and sender number plain, the key encrypted.
 struct TPlivoChannelSettings
 {
     QString AuthId, AuthKey, SourcePhone;
@@ -25,7 +26,8 @@ struct TZbvSmsChannelSettings
     static TZbvSmsChannelSettings FromXML(const TCommunicationsXmlDocument &document);
 };
 
-/// "Exchange Server" (TExchangeGateway): host, port and encryption flag as typed.
+/// "Exchange Server" (TExchangeGateway): host, port and encryption flag as typed, the password
+/// encrypted.
 struct TExchangeChannelSettings
 {
     QString UserId, Password, Host;
@@ -38,8 +40,10 @@ struct TExchangeChannelSettings
 };
 
 /// "GMail" (TGMailGateway) and "Zbv Email" (TAwsSmtpGateway): the flags are "1" or "0" and read
-/// true only for "1". The Zbv Email password is kept as held, already encrypted; only that
-/// kind writes the reply-to settings.
+/// true only for "1"; the password is stored encrypted. Password is the clear text for GMail;
+/// the Zbv Email gateway holds its password as cipher text, so for that kind Password is the
+/// cipher text (a clear one is encrypted on writing and on reading). Only that kind writes the
+/// reply-to settings.
 struct TSmtpChannelSettings
 {
     QString UserId, Password, DefaultFrom;

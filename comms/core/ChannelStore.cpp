@@ -1,6 +1,7 @@
 #include "comms/core/ChannelStore.h"
 
 #include "comms/core/CommunicationsDatabase.h"
+#include "framework/core/zbvOptionsRules.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QMetaProperty>
@@ -18,7 +19,48 @@ void run(const QString &databaseName, const QString &sql,
     q.ExecSQL();
 }
 
+QString storedConfiguration(const QString &databaseName, const QString &code)
+{
+    TLiteQuery q;
+    q.SetDatabaseName(databaseName);
+    q.SQL().SetText(QStringLiteral("Select COMMUNICATION_CHANNEL_CONFIG From communication_channel "
+                                   "Where COMMUNICATION_CHANNEL_CODE = :code"));
+    q.ParamByName(QStringLiteral("code")).SetAsString(code);
+    q.Open();
+    const QString configuration = q.Eof() ? QString() : q.Fields()[0]->AsString();
+    q.Close();
+    return configuration;
+}
+
+bool sameSecret(const QString &first, const QString &second)
+{
+    QString a, b;
+    return !first.isEmpty() && !second.isEmpty() && zbvoptions::TryDecryptOptionValue(first, a) &&
+           zbvoptions::TryDecryptOptionValue(second, b) && a == b;
+}
+
 } // namespace
+
+bool SameChannelConfiguration(const QString &first, const QString &second)
+{
+    if (first == second)
+        return true;
+    try {
+        const TCommunicationsXmlDocument a = CreateXmlDocument(first);
+        const TCommunicationsXmlDocument b = CreateXmlDocument(second);
+        if (a.RootName != b.RootName || a.Attributes != b.Attributes ||
+            a.Elements.size() != b.Elements.size())
+            return false;
+        for (qsizetype i = 0; i < a.Elements.size(); ++i)
+            if (a.Elements[i].first != b.Elements[i].first ||
+                (a.Elements[i].second != b.Elements[i].second &&
+                 !sameSecret(a.Elements[i].second, b.Elements[i].second)))
+                return false;
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
 
 QList<TChannelRow> LoadCommunicationChannels(const QString &databaseName)
 {
@@ -68,14 +110,19 @@ void ApplyCommunicationChannel(const QString &databaseName, const QString &oldCo
             {{QStringLiteral("code"), code},
              {QStringLiteral("type"), typeText},
              {QStringLiteral("config"), configuration}});
-    else
+    else {
+        // An unchanged secret keeps its stored cipher text rather than a new one that says the
+        // same; a clear one stored before is not the same and is replaced.
+        const QString stored = storedConfiguration(databaseName, oldCode);
         run(databaseName,
             QStringLiteral("update communication_channel set COMMUNICATION_CHANNEL_CODE = :code, "
                            "COMMUNICATION_CHANNEL_CONFIG = :config "
                            "where COMMUNICATION_CHANNEL_CODE = :old"),
             {{QStringLiteral("code"), code},
-             {QStringLiteral("config"), configuration},
+             {QStringLiteral("config"),
+              SameChannelConfiguration(stored, configuration) ? stored : configuration},
              {QStringLiteral("old"), oldCode}});
+    }
     run(databaseName,
         QStringLiteral(
             "delete from communication_source_channel where communication_channel_code = :code"),

@@ -18,9 +18,13 @@ struct TChannelRow
 QList<TChannelRow> LoadCommunicationChannels(const QString &databaseName);
 /// The sources assigned to `code` (handled) or to any other channel (not handled).
 QStringList ChannelSources(const QString &databaseName, const QString &code, bool handled);
+/// True when two configuration texts say the same: equal but for the cipher text of secrets
+/// that decrypt to the same text (every encryption of a secret reads differently).
+bool SameChannelConfiguration(const QString &first, const QString &second);
 /// Writes one channel and its source rows as one unit: a new row when `oldCode` is empty,
 /// otherwise the row of `oldCode` takes the new code (its source rows follow through the
-/// cascading key) and configuration; then the channel's source rows become `sources`.
+/// cascading key) and configuration, its stored text kept when it says the same
+/// (SameChannelConfiguration); then the channel's source rows become `sources`.
 void ApplyCommunicationChannel(const QString &databaseName, const QString &oldCode,
                                const QString &code, const QString &typeText,
                                const QString &configuration, const QStringList &sources);

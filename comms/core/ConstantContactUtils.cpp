@@ -272,9 +272,10 @@ void TConstantContactHelper::waitForActivity(const QString &activityId)
                 activityId, QString::number(ActivityTimeLimit / 60000), status));
         Sleep(PollInterval);
         waited += PollInterval;
+        const QString text = APICall(QStringLiteral("activities/%1").arg(activityId));
+        CheckListAnswer(text);
         const std::unique_ptr<TJSONObject> answer =
-            StrToJsonObject(APICall(QStringLiteral("activities/%1").arg(activityId)),
-                            json_messages::SStrToJsonObjectContext);
+            StrToJsonObject(text, json_messages::SStrToJsonObjectContext);
         status = JsonGetString(answer.get(), QStringLiteral("status"));
         if (status == ccmsg::SComplete)
             return;

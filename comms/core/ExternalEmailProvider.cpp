@@ -13,9 +13,9 @@ namespace {
 
 const char *const providerMethodNames[] = {"POST", "PUT", "DELETE"};
 
-bool providerDirectSuccess(int code)
+bool providerSuccess(int code)
 {
-    return (code >= 200 && code < 300) || code == 404;
+    return code >= 200 && code < 300;
 }
 
 } // namespace
@@ -155,7 +155,7 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
     FLastReason = answer.Reason;
     if (!answer.Completed)
         throw EEmailProviderError(msg::SCannotConnect + answer.LastError);
-    if (!providerDirectSuccess(answer.Code))
+    if (!providerSuccess(answer.Code))
         throw EEmailProviderError(msg::SCannotConnect + QString::number(answer.Code) +
                                   QLatin1Char(' ') + answer.Reason);
     return answer;
@@ -198,6 +198,9 @@ void TEmailProvider::doHttpPostOrPut(int method, const QString &url, QByteArray 
             msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') + answer.Reason, url,
                                QString::fromUtf8(answer.Body), answer.LastError));
     }
+    // A change the service refused stops the operation: going on as if it were made would, for
+    // one, make a second list of a name whose old list was never deleted.
+    CheckListAnswer(QString::fromUtf8(answer.Body));
 }
 
 void TEmailProvider::APICallPOST(const QString &url, QByteArray &stream)
@@ -229,7 +232,7 @@ void TEmailProvider::doLogRequests(const QString &text)
 
 void TEmailProvider::CheckListAnswer(const QString &answer) const
 {
-    if (FLastCode >= 400)
+    if (!providerSuccess(FLastCode))
         throw EEmailProviderError(
             msg::SServiceRefused.arg(QString::number(FLastCode), FLastReason, answer.trimmed()));
 }

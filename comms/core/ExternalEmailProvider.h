@@ -60,7 +60,9 @@ struct TMemberCDSFields
 /// One outside e-mail list service. Requests run synchronously on the caller's thread. The
 /// "direct" client carries the bearer token held when the provider was made, even a blank one;
 /// the general client (a new one per request) carries the current token when it is not blank.
-/// Both speak TLS 1.2 or later and verify the peer.
+/// Both speak TLS 1.2 or later and verify the peer. Every list operation raises
+/// EEmailProviderError when the service answers a request with a status other than a success,
+/// and asks nothing further.
 class TEmailProvider
 {
 public:
@@ -70,7 +72,7 @@ public:
     TEmailProvider &operator=(const TEmailProvider &) = delete;
 
     /// Sends GET, POST, PUT and DELETE through the direct client: any status but a success
-    /// or 404 fails.
+    /// fails.
     bool UseIndy = false;
     /// Status and log texts.
     std::function<void(const QString &)> OnStatus;
@@ -108,7 +110,8 @@ public:
     /// the address has no query yet). An HTTP error
     /// status is no failure: its body is the answer. A transfer failure raises SCannotConnect.
     QString APICall(const QString &endPoint, const QString &extraQuery = QString());
-    /// Send the stream as the body; a non-empty answer replaces the stream.
+    /// Send the stream as the body; a non-empty answer replaces the stream. An answer whose
+    /// status is no success raises SServiceRefused (after the answer is logged).
     void APICallPOST(const QString &url, QByteArray &stream);
     void APICallPUT(const QString &url, QByteArray &stream);
     void APICallDELETE(const QString &url, QByteArray &stream);
@@ -134,10 +137,10 @@ protected:
     };
 
     /// The direct client: the creation-time bearer header and the given content type; raises
-    /// SCannotConnect on a transfer failure or a status other than a success or 404.
+    /// SCannotConnect on a transfer failure or a status other than a success.
     HttpAnswer DirectSend(const QString &method, const QString &url, const QByteArray &body,
                           const QString &contentType = QStringLiteral("application/json"));
-    /// Raises SServiceRefused when the last answer's status is 400 or more.
+    /// Raises SServiceRefused when the last answer's status is no success (2xx).
     void CheckListAnswer(const QString &answer) const;
 
 private:

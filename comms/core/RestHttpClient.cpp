@@ -1,13 +1,27 @@
 #include "comms/core/RestHttpClient.h"
 
+#include "controls/core/zbvHttpSend.h"
 #include "platform/core/EnvironmentService.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTimer>
+
+namespace {
+
+// The authorities an installation (or a test) added to the default TLS configuration are
+// trusted as before, besides the system's.
+QByteArray defaultConfigurationAuthorities()
+{
+    QByteArray pem;
+    for (const QSslCertificate &certificate :
+         QSslConfiguration::defaultConfiguration().caCertificates())
+        pem += certificate.toPem();
+    return pem;
+}
+
+} // namespace
+
+TRestHttpClient::TRestHttpClient() : MaxResponseSize(DefaultMaxResponseSize) {}
 
 bool TRestHttpClient::HTTPMethod(const QString &method, const QString &url)
 {
@@ -15,17 +29,16 @@ bool TRestHttpClient::HTTPMethod(const QString &method, const QString &url)
     ResultString.clear();
     LastError.clear();
 
-    QNetworkRequest request{QUrl(url)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    request.setSslConfiguration(tls);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    if (!Document.isEmpty() || method.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0)
-        request.setRawHeader("Content-Type", MimeType.toLatin1());
+    TzbvHttpSend http;
+    http.Timeout = qMax(1, Timeout);
+    http.TotalTimeout = qMax(1, Timeout);
+    http.MaxResponseSize = MaxResponseSize;
+    http.MimeType = MimeType;
+    http.ExtraTrustedCertificates = defaultConfigurationAuthorities();
+    http.Document = Document;
+    http.BodyWithAnyMethod = true;
     if (KeepAliveTimeout > 0)
-        request.setRawHeader("Keep-Alive", QByteArray::number(KeepAliveTimeout));
+        http.RequestHeaders.Add(QStringLiteral("Keep-Alive: %1").arg(KeepAliveTimeout));
     for (const QString &line : Headers) {
         const qsizetype colon = line.indexOf(u':');
         if (colon <= 0)
@@ -34,36 +47,19 @@ bool TRestHttpClient::HTTPMethod(const QString &method, const QString &url)
         QString value = line.mid(colon + 1);
         if (value.startsWith(u' '))
             value.remove(0, 1);
-        request.setRawHeader(line.left(colon).trimmed().toLatin1(), value.toUtf8());
+        http.RequestHeaders.Add(line.left(colon).trimmed() + QStringLiteral(": ") + value);
     }
-
-    QNetworkAccessManager manager;
-    QNetworkReply *reply =
-        manager.sendCustomRequest(request, method.toUpper().toLatin1(), Document);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(qMax(1, Timeout));
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    Document = reply->readAll();
-    const bool completed = status.isValid() && !timedOut;
-    if (completed) {
-        ResultCode = status.toInt();
-        ResultString = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    } else {
-        LastError = timedOut ? QStringLiteral("Connection timed out") : reply->errorString();
+    try {
+        http.HTTPMethod(method.toUpper(), url);
+    } catch (const Exception &e) {
+        Document.clear();
+        LastError = e.Message();
+        return false;
     }
-    delete reply;
-    return completed;
+    Document = http.Document;
+    ResultCode = http.ResultCode;
+    ResultString = http.ResultString;
+    return true;
 }
 
 std::unique_ptr<TRestHttpClient> getHttpClient(const QString &bearerToken)

@@ -2,7 +2,9 @@
 
 // The HTTP client every JSON REST client of the program makes its requests with: one object
 // per request, a body that the answer replaces, extra header lines, a content type, and a call
-// that says whether the exchange completed. TLS peers are always verified.
+// that says whether the exchange completed. It runs on the program's HTTP client (TzbvHttpSend):
+// TLS peers are always verified against the system's authorities and those of the default TLS
+// configuration, and each request is made once.
 
 #include <QByteArray>
 #include <QString>
@@ -21,16 +23,23 @@ public:
     int KeepAliveTimeout = 0;
     /// Milliseconds the whole exchange may take.
     int Timeout = 60000;
+    /// Bytes of answer body taken at most; a longer answer fails the exchange.
+    qint64 MaxResponseSize;
 
     /// The answer's status code and reason text (0 and empty when none came).
     int ResultCode = 0;
     QString ResultString;
-    /// What went wrong with the connection itself (refused, timed out, TLS refused); empty when
-    /// an answer came.
+    /// What went wrong with the connection itself (refused, timed out, TLS refused, the answer
+    /// lost, too large or redirected from https to http, a credential refused for plain http);
+    /// empty when an answer came.
     QString LastError;
 
-    /// Sends the method (any verb; the body goes with it whenever there is one) to the URL. True
-    /// when an answer came, whatever its status; false when the exchange did not complete.
+    TRestHttpClient();
+
+    /// Sends the method (any verb; the body goes with it whenever there is one) to the URL, once:
+    /// it is never sent again, even when the connection closes before an answer. True when an
+    /// answer came, whatever its status; false when the exchange did not complete, which says
+    /// nothing of whether the peer acted on the request.
     bool HTTPMethod(const QString &method, const QString &url);
 };
 

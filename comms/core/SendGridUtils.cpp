@@ -88,8 +88,9 @@ void TSendGridHelper::LogStatusCaption(const QString &caption, const QString &an
 
 void TSendGridHelper::GetMTIDFieldName()
 {
-    const std::unique_ptr<TJSONObject> answer =
-        StrToJsonObject(APICall(QStringLiteral("field_definitions")), sendGridObjectContext);
+    const QString text = APICall(QStringLiteral("field_definitions"));
+    CheckListAnswer(text);
+    const std::unique_ptr<TJSONObject> answer = StrToJsonObject(text, sendGridObjectContext);
     const TJSONArray *fields = JsonGetArray(answer.get(), QStringLiteral("custom_fields"));
     for (int i = 0; fields && i < fields->Count(); ++i) {
         const TJSONObject *field = AsJsonObject(fields->Items(i));
@@ -262,6 +263,7 @@ std::unique_ptr<TJSONObject> TSendGridHelper::CheckImportContactStatus(const QSt
 {
     const QString answer = APICall(QStringLiteral("contacts/imports/%1").arg(jobId));
     LogStatusCaption(sgmsg::SImportStatus, answer);
+    CheckListAnswer(answer);
     return StrToJsonObject(answer, sendGridObjectContext);
 }
 

@@ -41,7 +41,7 @@ class TSendGridHelper : public TEmailProvider
 public:
     /// A provider for the API host (by default TALLYHALL_SENDGRID_URL or the service's own)
     /// with its member-key field read from the service; raises SNoCustomField when the account
-    /// has none.
+    /// has none, SServiceRefused when the service refuses the question.
     static std::unique_ptr<TSendGridHelper>
     Create(const QString &apiKey, const QString &accessToken, const QString &apiHost = QString());
 

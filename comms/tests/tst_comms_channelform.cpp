@@ -244,6 +244,17 @@ private slots:
 
     void secretsAreNotReadableInTheGrid()
     {
+        // Stored before keys were encrypted: the key in clear.
+        facadetest::run(*m_db, QStringLiteral("delete from COMMUNICATION_SOURCE_CHANNEL where "
+                                              "COMMUNICATION_CHANNEL_CODE = 'TEXTS'"));
+        facadetest::run(*m_db, QStringLiteral("delete from COMMUNICATION_CHANNEL where "
+                                              "COMMUNICATION_CHANNEL_CODE = 'TEXTS'"));
+        addChannel(*m_db, QStringLiteral("TEXTS"), QStringLiteral("SMS"),
+                   QStringLiteral("<PlivoSMS type='SMS' class='TPlivoGateway'><AuthId><![CDATA[MA1]"
+                                  "]></AuthId><AuthKey><![CDATA[sekret-key]]></AuthKey><SourcePho"
+                                  "ne><![CDATA[+15550001111]]></SourcePhone></PlivoSMS>"),
+                   {comms_sources::SBulkText});
+        m_service->RefreshChannels();
         const auto f = form();
         select(*f, QStringLiteral("TEXTS"));
         bool keyRow = false;
@@ -258,9 +269,12 @@ private slots:
             }
         }
         QVERIFY(keyRow);
-        // The masked value is still what Apply stores.
+        // The masked value is still what Apply stores, now encrypted.
         f->Apply();
-        QVERIFY(channels()[1][2].contains(QLatin1String("sekret-key")));
+        const QString stored = channels()[1][2];
+        QVERIFY2(!stored.contains(QLatin1String("sekret")), qPrintable(stored));
+        const std::unique_ptr<TCommunicationsGateway> gateway = CreateGateway(stored);
+        QCOMPARE(gateway->property("AuthorizationKey").toString(), QStringLiteral("sekret-key"));
     }
 
     void sendTestWritesNoRecord()

@@ -39,6 +39,7 @@ struct ListService
     QMutex mutex;
     QByteArray lists = "{\"result\":[]}";
     int listsStatus = 200;
+    int deleteStatus = 204;
     int created = 0;
 
     TestResponse handle(const TestRequest &request)
@@ -56,7 +57,8 @@ struct ListService
                               .toJson(QJsonDocument::Compact));
         }
         if (request.method == "DELETE")
-            return answer(QByteArray(), 204);
+            return answer(deleteStatus < 300 ? QByteArray() : QByteArray("{\"errors\":[]}"),
+                          deleteStatus);
         if (request.method == "PUT" && path == "/v3/marketing/contacts")
             return answer("{\"job_id\":\"job-1\"}", 202);
         return answer("{}", 404);
@@ -198,6 +200,7 @@ private slots:
         QMutexLocker lock(&m_service.mutex);
         m_service.lists = "{\"result\":[]}";
         m_service.listsStatus = 200;
+        m_service.deleteStatus = 204;
         m_service.created = 0;
         m_provider = QStringLiteral("SendGrid");
     }
@@ -288,6 +291,31 @@ private slots:
                         QStringLiteral("Featherstonehaugh-Wolfe J");
         QVERIFY(longName);
         QCOMPARE(contacts[0].toObject()["e7_N"].toInt(), 201);
+        delete form.data();
+    }
+
+    // The old list could not be deleted: the update stops there, with no second list of that
+    // name and the saved row still naming the old one.
+    void refusedDeleteStopsTheUpdate()
+    {
+        exec(
+            QStringLiteral("insert into EMAIL_SYNC_LISTS values (5, 'Stewards', 'L1', 'Ten.kqb')"));
+        {
+            QMutexLocker lock(&m_service.mutex);
+            m_service.lists = "{\"result\":[{\"id\":\"L1\",\"name\":\"Stewards\"}]}";
+            m_service.deleteStatus = 500;
+        }
+        QPointer<TCustomEmailSyncForm> form = openForm();
+        try {
+            form->UpdateOneBtnClick();
+            QFAIL("a refused delete passed");
+        } catch (const EEmailProviderError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("500")), qPrintable(e.Message()));
+        }
+        QCOMPARE(requests("DELETE").size(), 1);
+        QVERIFY(requests("POST").isEmpty());
+        QVERIFY(requests("PUT").isEmpty());
+        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
         delete form.data();
     }
 

@@ -4,7 +4,9 @@
 
 #include "comms/core/ChannelConfiguration.h"
 #include "comms/core/CommunicationsGateway.h"
+#include "comms/core/PlivoGateway.h"
 #include "comms/tests/FakeGateway.h"
+#include "controls/core/zbvCryptoUtil.h"
 #include "platform/core/NestingLimit.h"
 
 #include <QtTest>
@@ -20,6 +22,26 @@ QStringList friendlyNames(const QList<TGatewayClass> &list)
 }
 
 /// A registered SMS gateway whose friendly name holds blanks, registered after the fake one.
+namespace {
+
+/// The configuration with the text of `element` decrypted in place; empty when that text is no
+/// cipher text.
+QString decrypted(const QString &xml, const QString &element)
+{
+    const QString open = QLatin1Char('<') + element + QStringLiteral("><![CDATA[");
+    const qsizetype start = xml.indexOf(open) + open.size();
+    const qsizetype end = xml.indexOf(QStringLiteral("]]></") + element + u'>', start);
+    if (start < open.size() || end < 0)
+        return QString();
+    try {
+        return xml.left(start) + Decrypt(xml.mid(start, end - start)) + xml.mid(end);
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+} // namespace
+
 class TSecondSmsGateway : public TFakeSmsGateway
 {
     Q_OBJECT
@@ -175,12 +197,12 @@ private slots:
     void gatewayKindsStoredFormat()
     {
         const TPlivoChannelSettings plivo{"id", "key", "+15550001111"};
-        QCOMPARE(plivo.ToXML(),
+        QCOMPARE(decrypted(plivo.ToXML(), QStringLiteral("AuthKey")),
                  QStringLiteral("<PlivoSMS type='SMS' class='TPlivoGateway'><AuthId><![CDATA[id]]>"
                                 "</AuthId><AuthKey><![CDATA[key]]></AuthKey><SourcePhone><![CDATA["
                                 "+15550001111]]></SourcePhone></PlivoSMS>"));
         TExchangeChannelSettings exchange{"u", "p", "mail.local", 587, true};
-        QCOMPARE(exchange.ToXML(),
+        QCOMPARE(decrypted(exchange.ToXML(), QStringLiteral("Password")),
                  QStringLiteral("<ExchangeServer type='EMail' class='TExchangeGateway'><UserId><!"
                                 "[CDATA[u]]></UserId><Password><![CDATA[p]]></Password><Host><![CD"
                                 "ATA[mail.local]]></Host><Port>587</Port><Encryption>True</Encrypt"
@@ -191,7 +213,7 @@ private slots:
         smtp.DefaultFrom = QStringLiteral("office@local.org");
         smtp.UseHTML = true;
         QCOMPARE(
-            smtp.GMailXML(),
+            decrypted(smtp.GMailXML(), QStringLiteral("Password")),
             QStringLiteral("<GMail type='EMail' class='TGMailGateway'><UserId><![CDATA[u]]></"
                            "UserId><Password><![CDATA[p]]></Password><DefaultFrom>office@loca"
                            "l.org</DefaultFrom><UseHTML>1</UseHTML><ReadReceipt>0</ReadReceip"
@@ -240,6 +262,72 @@ private slots:
         const TZbvSmsChannelSettings noNumber = TZbvSmsChannelSettings::FromXML(CreateXmlDocument(
             QStringLiteral("<TallyhallSMS type='SMS' class='TZbvSmsGateway'></TallyhallSMS>")));
         QCOMPARE(noNumber.NumberFrom, QString());
+    }
+
+    // Secrets stored in clear before they were encrypted: read as they stand, the gateway gets
+    // them, and the next save writes them encrypted.
+    void clearSecretsStoredBefore_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("Plivo key")
+            << "<PlivoSMS type='SMS' class='TPlivoGateway'><AuthId><![CDATA[MA1]]></AuthId>"
+               "<AuthKey><![CDATA[MjQ4NDc5ODc0NzgxNDg2]]></AuthKey><SourcePhone><![CDATA["
+               "+15550001111]]></SourcePhone></PlivoSMS>"
+            << "MjQ4NDc5ODc0NzgxNDg2";
+        QTest::newRow("Exchange password")
+            << "<ExchangeServer type='EMail' class='TExchangeGateway'><UserId><![CDATA[u]]>"
+               "</UserId><Password><![CDATA[Clear Pass 2]]></Password><Host><![CDATA[mail.local]]>"
+               "</Host><Port>587</Port><Encryption>True</Encryption></ExchangeServer>"
+            << "Clear Pass 2";
+        QTest::newRow("GMail password")
+            << "<GMail type='EMail' class='TGMailGateway'><UserId><![CDATA[u]]></UserId>"
+               "<Password><![CDATA[gm-pass&3]]></Password></GMail>"
+            << "gm-pass&3";
+        QTest::newRow("maker's e-mail password")
+            << "<ZbvEmail type='EMail' class='TAwsSmtpGateway'><UserId><![CDATA[u]]></UserId>"
+               "<Password><![CDATA[zbv-pass-4]]></Password></ZbvEmail>"
+            << "zbv-pass-4";
+    }
+
+    void clearSecretsStoredBefore()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(QString, secret);
+        const TCommunicationsXmlDocument document = CreateXmlDocument(configuration);
+        const QString kind = document.Attribute(QStringLiteral("class"));
+        // The secret a gateway of the kind works with, and the kind's next save.
+        const auto read = [&kind](const QString &xml) -> QString {
+            const TCommunicationsXmlDocument d = CreateXmlDocument(xml);
+            if (kind == QLatin1String("TPlivoGateway")) {
+                TPlivoGateway gateway;
+                gateway.SetFromXML(d);
+                return gateway.AuthorizationKey();
+            }
+            if (kind == QLatin1String("TExchangeGateway"))
+                return TExchangeChannelSettings::FromXML(d).Password;
+            const QString password = TSmtpChannelSettings::FromXML(d).Password;
+            // That gateway holds cipher text and decrypts it to log in.
+            return kind == QLatin1String("TAwsSmtpGateway") ? Decrypt(password) : password;
+        };
+        const auto save = [&kind](const QString &xml) -> QString {
+            const TCommunicationsXmlDocument d = CreateXmlDocument(xml);
+            if (kind == QLatin1String("TPlivoGateway")) {
+                TPlivoGateway gateway;
+                gateway.SetFromXML(d);
+                return gateway.ToXML();
+            }
+            if (kind == QLatin1String("TExchangeGateway"))
+                return TExchangeChannelSettings::FromXML(d).ToXML();
+            const TSmtpChannelSettings s = TSmtpChannelSettings::FromXML(d);
+            return kind == QLatin1String("TAwsSmtpGateway") ? s.ZbvEmailXML() : s.GMailXML();
+        };
+        QCOMPARE(read(configuration), secret);
+        const QString saved = save(configuration);
+        QVERIFY2(!saved.contains(secret), qPrintable(saved));
+        QCOMPARE(read(saved), secret);
+        QVERIFY(!save(saved).contains(secret));
+        QCOMPARE(read(save(saved)), secret);
     }
 
     void settingsThatDoNotConvert_data()

@@ -4,6 +4,7 @@
 #include "comms/core/RestHttpClient.h"
 #include "comms/core/ZwqPushNotificationGateway.h"
 #include "comms/core/uMessageHubRestClient.h"
+#include "controls/core/zbvHttpSend.h"
 #include "controls/tests/HttpTestServer.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
@@ -65,6 +66,8 @@ TestResponse route(const TestRequest &request)
             return json("[{\"phoneEmail\":\"+15550000002\",\"optInSms\":\"t\"}]");
         return json("[]");
     }
+    if (path == "/big")
+        return json(QByteArray(100000, 'x'));
     if (path.startsWith("/MessageHistory/"))
         return request.body.contains("nodata")
                    ? json("{\"rows\":[]}")
@@ -243,6 +246,65 @@ private slots:
                 found = line.mid(15);
         QCOMPARE(found, authorization);
         QCOMPARE(client->KeepAliveTimeout, 600);
+    }
+
+    // A peer that reads the request and closes without an answer: the request may have been
+    // acted on, so it is never sent again and the caller learns that no answer came.
+    void lostAnswerIsNotSentAgain_data()
+    {
+        QTest::addColumn<QString>("method");
+        for (const char *method : {"POST", "PUT", "PATCH", "DELETE", "GET"})
+            QTest::newRow(method) << QString::fromLatin1(method);
+    }
+
+    void lostAnswerIsNotSentAgain()
+    {
+        QFETCH(QString, method);
+        HttpTestServer server([](const TestRequest &) {
+            TestResponse response;
+            response.mode = TestResponse::Close;
+            return response;
+        });
+        TRestHttpClient client;
+        client.Timeout = 10000;
+        SetBasicAuthentication(client, QStringLiteral("MA1"), QStringLiteral("key"));
+        if (method != QLatin1String("GET"))
+            client.Document = R"({"src":"+15550001111","dst":"+15550002222","text":"hi"})";
+        QVERIFY(!client.HTTPMethod(method, server.url(QStringLiteral("/v1/Account/MA1/Message/"))));
+        QVERIFY(!client.LastError.isEmpty());
+        QCOMPARE(client.ResultCode, 0);
+        QVERIFY(client.Document.isEmpty());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().method, method.toLatin1());
+    }
+
+    void refusedExchanges()
+    {
+        HttpTestServer server(route);
+        TRestHttpClient client;
+        QCOMPARE(client.MaxResponseSize, DefaultMaxResponseSize);
+        client.MaxResponseSize = 1000;
+        QVERIFY(!client.HTTPMethod(QStringLiteral("GET"), server.url(QStringLiteral("/big"))));
+        QCOMPARE(client.LastError,
+                 http_messages::STooLarge.arg(server.url(QStringLiteral("/big"))).arg(1000) +
+                     QStringLiteral(" (0)"));
+        QVERIFY(client.Document.isEmpty());
+        client.MaxResponseSize = 100000;
+        QVERIFY(client.HTTPMethod(QStringLiteral("GET"), server.url(QStringLiteral("/big"))));
+        QCOMPARE(client.Document.size(), 100000);
+
+        // An account key is not sent over plain http: refused before any connection (the name
+        // is a reserved one that never resolves).
+        TRestHttpClient keyed;
+        SetBasicAuthentication(keyed, QStringLiteral("MA1"), QStringLiteral("plivo-key"));
+        keyed.Document = "{}";
+        const QString address = QStringLiteral("http://example.invalid/v1/Account/MA1/Message/");
+        QVERIFY(!keyed.HTTPMethod(QStringLiteral("POST"), address));
+        QCOMPARE(keyed.LastError,
+                 http_messages::SInsecureSecret.arg(address) + QStringLiteral(" (0)"));
+        const qsizetype before = server.requests().size();
+        QVERIFY(keyed.HTTPMethod(QStringLiteral("POST"), server.url(QStringLiteral("/big"))));
+        QCOMPARE(server.requests().size(), before + 1);
     }
 
     void unknownCertificateIsRefused()

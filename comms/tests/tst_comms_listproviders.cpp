@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <tuple>
+
 namespace tst_comms_listproviders {
 
 TestResponse json(const QByteArray &body, int status = 200, const QByteArray &reason = "OK")
@@ -351,6 +354,75 @@ private slots:
         } catch (const EEmailProviderError &e) {
             QVERIFY2(e.Message().startsWith(msg::SCannotConnect), qPrintable(e.Message()));
         }
+    }
+
+    // Whatever a service answers with a status other than a success stops the operation with
+    // an error, and nothing further is asked: a delete refused and taken as done would let an
+    // update make a second list of the same name.
+    void refusedCallsStopTheOperation_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        const QList<std::tuple<const char *, const char *, int>> rows = {
+            {"DeleteList", "DELETE /v3/marketing/lists/L1", 500},
+            {"ClearList", "DELETE /v3/marketing/lists/L1", 500},
+            {"ClearList", "DELETE /v3/marketing/lists/L1", 404},
+            {"CreateList", "POST /v3/marketing/lists", 500},
+            {"UpdateList", "PUT /v3/marketing/contacts", 500},
+            {"RemoveFromList", "DELETE /v3/marketing/lists/L1/contacts", 500},
+            {"ImportStatus", "GET /v3/marketing/contacts/imports/j-1", 500},
+            {"MemberKeyField", "GET /v3/marketing/field_definitions", 500},
+            {"ccClearList", "POST /v2/activities/clearlists", 404},
+            {"ccUpdateList", "POST /v2/activities/addcontacts", 500},
+            {"ccActivity", "GET /v2/activities/a-1", 500},
+        };
+        for (const auto &[call, route, status] : rows)
+            QTest::addRow("%s %d", call, status)
+                << QString::fromLatin1(call) << QByteArray(route) << status;
+    }
+
+    void refusedCallsStopTheOperation()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        const TestResponse refused =
+            json("{\"errors\":[\"down\"]}", status,
+                 status == 404 ? QByteArray("Not Found") : QByteArray("Internal Server Error"));
+        m_service.set("DELETE /v3/marketing/lists/L1", {json(QByteArray(), 204, "No Content")});
+        m_service.set("DELETE /v3/marketing/lists/L1/contacts", {json("{\"job_id\":\"j\"}", 202)});
+        m_service.set("POST /v3/marketing/lists", {json("{\"id\":\"N1\",\"name\":\"New\"}", 201)});
+        m_service.set("PUT /v3/marketing/contacts", {json("{\"job_id\":\"j-1\"}", 202)});
+        m_service.set("GET /v3/marketing/contacts/imports/j-1", {json("{\"status\":\"pending\"}")});
+        m_service.set("POST /v2/activities/clearlists", {json("{\"id\":\"a-0\"}", 201, "Created")});
+        m_service.set("POST /v2/activities/addcontacts",
+                      {json("{\"id\":\"a-1\"}", 201, "Created")});
+        m_service.set("GET /v2/activities/a-1", {json("{\"status\":\"RUNNING\"}")});
+        m_service.set(route, {refused});
+
+        const auto update = updateDataSet({{"ann@x.org", "Ann", "Lee", "7"}});
+        const QMap<QString, std::function<void()>> calls = {
+            {"DeleteList", [&] { sendGrid()->DeleteList(QStringLiteral("L1")); }},
+            {"ClearList", [&] { sendGrid()->ClearList(QStringLiteral("L1")); }},
+            {"CreateList", [&] { sendGrid()->CreateList(QStringLiteral("New")); }},
+            {"UpdateList", [&] { sendGrid()->UpdateList(QStringLiteral("L1"), *update); }},
+            {"RemoveFromList",
+             [&] { sendGrid()->RemoveFromList(QStringLiteral("L1"), {QStringLiteral("c1")}, {}); }},
+            {"ImportStatus", [&] { sendGrid()->CheckImportContactStatus(QStringLiteral("j-1")); }},
+            {"MemberKeyField", [&] { sendGrid(); }},
+            {"ccClearList", [&] { constantContact()->ClearList(QStringLiteral("L1")); }},
+            {"ccUpdateList", [&] { constantContact()->UpdateList(QStringLiteral("L1"), *update); }},
+            {"ccActivity", [&] { constantContact()->UpdateList(QStringLiteral("L1"), *update); }},
+        };
+        try {
+            calls[call]();
+            QFAIL("a refused call passed as done");
+        } catch (const EEmailProviderError &e) {
+            QVERIFY2(e.Message().contains(QString::number(status)), qPrintable(e.Message()));
+        }
+        const TestRequest last = m_server->requests().last();
+        QCOMPARE(last.method + ' ' + last.path.split('?').first(), route);
     }
 
     void listsAreRead()

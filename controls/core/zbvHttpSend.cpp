@@ -7,11 +7,18 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <memory>
@@ -71,11 +78,89 @@ EzbvSocketError makeSocketError(CURLcode result, long osErrno, const QString &de
     return EzbvSocketError(0, QStringLiteral("%1 (0)").arg(text));
 }
 
+// Names of query items and headers that carry a credential. Matching by part of the name errs
+// towards refusing, which only ever concerns plain http to another machine.
+bool namesSecret(const QString &name)
+{
+    static const char *const parts[] = {"key",    "token",   "secret",    "password",
+                                        "passwd", "session", "signature", "auth"};
+    const QString lower = name.trimmed().toLower();
+    if (lower == QLatin1String("sid") || lower == QLatin1String("pwd") ||
+        lower == QLatin1String("cookie"))
+        return true;
+    for (const char *part : parts)
+        if (lower.contains(QLatin1String(part)))
+            return true;
+    return false;
+}
+
+QString displayAddress(const QUrl &url)
+{
+    // The refusal is shown and may be logged: the address without its query and credentials.
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 } // namespace
 
 EzbvSocketError::EzbvSocketError(int errorCode, const QString &message)
     : Exception(message), m_errorCode(errorCode)
 {
+}
+
+EzbvHttpRefused::EzbvHttpRefused(const QString &message)
+    : EzbvSocketError(0, message + QStringLiteral(" (0)"))
+{
+}
+
+bool IsLoopbackHost(const QString &host)
+{
+    QString name = host.trimmed();
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        name.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+        return true;
+    const QHostAddress address(name);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool HeaderCarriesSecret(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    return colon > 0 && namesSecret(line.left(colon));
+}
+
+bool UrlCarriesSecret(const QUrl &url)
+{
+    if (!url.userName().isEmpty() || !url.password().isEmpty())
+        return true;
+    const QUrlQuery query(url);
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        Q_UNUSED(value);
+        if (namesSecret(name))
+            return true;
+    }
+    return false;
+}
+
+QString InsecureSecretRefusal(const QUrl &url, bool headersCarrySecret)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 ||
+        IsLoopbackHost(url.host()))
+        return QString();
+    if (!headersCarrySecret && !UrlCarriesSecret(url))
+        return QString();
+    return http_messages::SInsecureSecret.arg(displayAddress(url));
+}
+
+QString RedirectRefusal(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    const bool secure = scheme == QLatin1String("https");
+    if ((!secure && scheme != QLatin1String("http")) ||
+        (!secure && from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0))
+        return http_messages::SInsecureRedirect.arg(displayAddress(from), displayAddress(to));
+    return InsecureSecretRefusal(to, false);
 }
 
 // The state of one request, shared with the library's callbacks.
@@ -87,15 +172,30 @@ struct TzbvHttpSend::Transfer
     QStringList headers;
     QElapsedTimer idle;
     qint64 received = 0;
+    qint64 limit = 0;
     curl_off_t uploaded = 0;
     bool stopped = false;
     QString writeError;
+    /// Why the client stopped the transfer by its own rules.
+    QString refusal;
+    QUrl address;
+    int status = 0;
+
+    void refuseTooLarge()
+    {
+        refusal = http_messages::STooLarge.arg(displayAddress(address)).arg(limit);
+    }
 
     static size_t onWrite(char *data, size_t size, size_t count, void *userdata)
     {
         auto *t = static_cast<Transfer *>(userdata);
         const size_t length = size * count;
         t->idle.restart();
+        // Stopped before the piece is kept: an answer over the limit is never held whole.
+        if (t->received + qint64(length) > t->limit) {
+            t->refuseTooLarge();
+            return 0;
+        }
         if (QIODevice *sink = t->client->m_responseSink) {
             if (sink->write(data, qint64(length)) != qint64(length)) {
                 t->writeError = sink->errorString();
@@ -123,10 +223,32 @@ struct TzbvHttpSend::Transfer
         while (line.endsWith(u'\n') || line.endsWith(u'\r'))
             line.chop(1);
         // A new status line starts the headers of the next answer (after a redirect or a 100).
-        if (line.startsWith(QStringLiteral("HTTP/")))
+        if (line.startsWith(QStringLiteral("HTTP/"))) {
             t->headers.clear();
+            t->status = line.section(u' ', 1, 1).toInt();
+        }
         if (!line.isEmpty())
             t->headers.append(line);
+        const qsizetype colon = line.indexOf(u':');
+        const QString name = colon > 0 ? line.left(colon).trimmed().toLower() : QString();
+        if (name == QLatin1String("content-length") && t->status / 100 != 1 &&
+            t->status / 100 != 3) {
+            bool ok = false;
+            const qint64 announced = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            // Refused at once: nothing of the body is read.
+            if (!ok || announced > t->limit) {
+                t->refuseTooLarge();
+                return 0;
+            }
+        } else if (name == QLatin1String("location") && t->status / 100 == 3) {
+            const QUrl to = t->address.resolved(QUrl(line.mid(colon + 1).trimmed()));
+            const QString refusal = RedirectRefusal(t->address, to);
+            if (!refusal.isEmpty()) {
+                t->refusal = refusal;
+                return 0;
+            }
+            t->address = to;
+        }
         return length;
     }
 
@@ -147,6 +269,26 @@ struct TzbvHttpSend::Transfer
         t->client->StatusProc(t->client, HR_Connect,
                               QStringLiteral("%1:%2").arg(QLatin1String(ip)).arg(port));
         return CURL_PREREQFUNC_OK;
+    }
+
+    // Adds the extra certificates to the store the library filled from the system's authorities.
+    static CURLcode onSslContext(CURL *, void *sslContext, void *userdata)
+    {
+        const auto *pem = static_cast<const QByteArray *>(userdata);
+        X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+        BIO *bio = BIO_new_mem_buf(pem->constData(), int(pem->size()));
+        if (!bio || !store) {
+            BIO_free(bio);
+            return CURLE_SSL_CERTPROBLEM;
+        }
+        while (X509 *certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            // A certificate the store holds already is no failure.
+            X509_STORE_add_cert(store, certificate);
+            X509_free(certificate);
+        }
+        ERR_clear_error();
+        BIO_free(bio);
+        return CURLE_OK;
     }
 
     static int onCloseSocket(void *userdata, curl_socket_t socket)
@@ -247,8 +389,20 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     ResultCode = 0;
     ResultString.clear();
 
+    // Decided before any connection is made.
+    bool headersCarrySecret = false;
+    for (int i = 0; i < RequestHeaders.Count(); ++i)
+        headersCarrySecret |= HeaderCarriesSecret(RequestHeaders[i]);
+    // An address without a scheme goes out as http.
+    const QUrl checked = url.scheme().isEmpty() ? QUrl(QStringLiteral("http://") + URL) : url;
+    if (const QString refusal = InsecureSecretRefusal(checked, headersCarrySecret);
+        !refusal.isEmpty())
+        throw EzbvHttpRefused(refusal);
+
     Transfer t;
     t.client = this;
+    t.address = url;
+    t.limit = qMax<qint64>(0, MaxResponseSize);
     t.easy = curl_easy_init();
     CURLM *multi = curl_multi_init();
     curl_slist *requestHeaders = nullptr;
@@ -271,14 +425,39 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The header hook refuses a redirect to http with its own message; this is the library's
+    // own guard behind it.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     protocol == QLatin1String("https") ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // One attempt on a connection of its own: the library re-sends a request whose reused
+    // connection turns out closed, and a POST sent twice is a message sent twice.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    if (t.limit > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
+    if (TotalTimeout > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(TotalTimeout));
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     const QByteArray caFile = QFile::encodeName(CAFile);
-    if (!CAFile.isEmpty())
+    if (!CAFile.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    } else {
+        // The system's authorities from their hashed folder where there is one: the bundle file
+        // would be parsed whole for every connection (tens of milliseconds each), the folder is
+        // read only for the authority a peer names.
+        char *folder = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &folder) == CURLE_OK && folder &&
+            QFileInfo(QFile::decodeName(folder)).isDir())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    }
+    if (!ExtraTrustedCertificates.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &ExtraTrustedCertificates);
+    }
     const QByteArray agent = UserAgent.toUtf8();
     curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, Timeout)));
@@ -296,7 +475,7 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     noProxy += noProxy.isEmpty() ? "localhost,127.0.0.1,::1" : ",localhost,127.0.0.1,::1";
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
 
-    if (method == "GET") {
+    if (method == "GET" && (!BodyWithAnyMethod || requestBody.isEmpty())) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -369,6 +548,13 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     if (result != CURLE_OK) {
         if (!t.writeError.isEmpty())
             throw Exception(t.writeError);
+        if (result == CURLE_FILESIZE_EXCEEDED && t.refusal.isEmpty())
+            t.refuseTooLarge();
+        if (!t.refusal.isEmpty()) {
+            const EzbvHttpRefused error(t.refusal);
+            StatusProc(this, HR_Error, error.Message());
+            throw error;
+        }
         if (t.stopped)
             throw EAbort(QStringLiteral("The transfer was stopped"));
         long osErrno = 0;
@@ -520,7 +706,10 @@ void TzbvHttpSend::ConvertToAnsiandStuffInStream(QIODevice &TargetStream, const 
 
 // ---- TzbvHTTPFileDownloader ----------------------------------------------------------------
 
-TzbvHTTPFileDownloader::TzbvHTTPFileDownloader(QObject *parent) : TzbvHttpSend(parent) {}
+TzbvHTTPFileDownloader::TzbvHTTPFileDownloader(QObject *parent) : TzbvHttpSend(parent)
+{
+    MaxResponseSize = DefaultMaxDownloadSize;
+}
 
 bool TzbvHTTPFileDownloader::DataMonitor(qint64 received, qint64 expected)
 {

@@ -11,6 +11,21 @@
 #include <functional>
 
 class QIODevice;
+class QUrl;
+
+namespace http_messages {
+inline const QString STooLarge =
+    QStringLiteral("The answer from %1 is larger than the %2 bytes allowed; it was refused.");
+inline const QString SInsecureRedirect =
+    QStringLiteral("A redirect from the secure address %1 to the insecure address %2 was refused.");
+inline const QString SInsecureSecret = QStringLiteral(
+    "A key, token or session id may only be sent over https; the address %1 was refused.");
+} // namespace http_messages
+
+/// The largest answer body a request takes unless its caller allows more.
+inline constexpr qint64 DefaultMaxResponseSize = qint64(64) * 1024 * 1024;
+/// The largest file TzbvHTTPFileDownloader writes (to disk, never held in memory).
+inline constexpr qint64 DefaultMaxDownloadSize = qint64(1024) * 1024 * 1024;
 
 /// A failure of the connection itself: refused, timed out, reset, host not found, TLS refused.
 /// ErrorCode keeps the socket error numbers the program's messages were written for (10060
@@ -25,6 +40,30 @@ public:
 private:
     int m_errorCode;
 };
+
+/// An exchange the client refused by its own rules: a secret bound for plain http, a redirect
+/// from https to http, an answer over the size limit. A connection failure to its callers (the
+/// error number is 0); nothing is retried.
+class EzbvHttpRefused : public EzbvSocketError
+{
+public:
+    explicit EzbvHttpRefused(const QString &message);
+};
+
+/// True for 127.0.0.0/8, ::1 and "localhost" (any case): addresses that never leave the machine.
+bool IsLoopbackHost(const QString &host);
+/// True for a header line ("Name: value") that carries a credential: Authorization,
+/// Proxy-Authorization, Cookie, or a name that speaks of a key, token, secret, password or session.
+bool HeaderCarriesSecret(const QString &line);
+/// True when the address carries a credential: a user or password before the host, or a query
+/// item whose name speaks of a key, token, secret, password, signature or session ("SID").
+bool UrlCarriesSecret(const QUrl &url);
+/// Why a request must not go out: a credential (in the address or, when `headersCarrySecret`,
+/// in its header lines) bound for plain http on a host that is not loopback. Empty when it may.
+QString InsecureSecretRefusal(const QUrl &url, bool headersCarrySecret);
+/// Why a redirect must not be followed: from https to anything but https, to a scheme other
+/// than http or https, or to an address InsecureSecretRefusal refuses. Empty when it may.
+QString RedirectRefusal(const QUrl &from, const QUrl &to);
 
 enum THookSocketReason { HR_Connect, HR_SocketClose, HR_Error };
 
@@ -49,7 +88,10 @@ using TzbvFormFields = QList<QPair<QString, QString>>;
 /// form data, and multipart upload. TLS certificates are always verified (CAFile adds a trusted
 /// certificate file). Connection failures raise EzbvSocketError after OnSocketError; an answer of
 /// any status makes HTTPMethod true, while the Get and Post routines count only a 2xx answer as
-/// success (ResultCode tells the rest).
+/// success (ResultCode tells the rest). Every request is made once on a connection of its own:
+/// a request whose answer is lost fails and is never sent again. An answer body over
+/// MaxResponseSize, a redirect from https to http and a credential bound for plain http (loopback
+/// excepted) raise EzbvHttpRefused.
 class TzbvHttpSend : public QObject
 {
 public:
@@ -76,6 +118,16 @@ public:
     QString CAFile;
     /// Where the proxy for a protocol is looked up; the environment's settings by default.
     TzbvProxyLookup ProxyLookup;
+    /// Bytes of answer body a request takes at most; the transfer stops as soon as an announced
+    /// or received length passes it.
+    qint64 MaxResponseSize = DefaultMaxResponseSize;
+    /// Milliseconds the whole exchange may take (0: no bound beyond Timeout).
+    int TotalTimeout = 0;
+    /// PEM certificates trusted besides the system's authorities (or CAFile).
+    QByteArray ExtraTrustedCertificates;
+    /// Sends a non-empty Document with GET too (some JSON services read one); otherwise GET
+    /// and HEAD go without a body.
+    bool BodyWithAnyMethod = false;
 
     /// Forgets the request and answer (body, headers, result).
     void Clear();
@@ -160,6 +212,7 @@ private:
 };
 
 /// Downloads to a file with progress, and checks a program's version against a downloaded list.
+/// A file may be up to DefaultMaxDownloadSize, since it goes to disk.
 class TzbvHTTPFileDownloader : public TzbvHttpSend
 {
 public:

@@ -92,6 +92,10 @@ void HttpTestServer::run()
                     const TestResponse response = m_handler(request);
                     if (response.mode == TestResponse::Silent)
                         return;
+                    if (response.mode == TestResponse::Close) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     if (response.mode == TestResponse::Reset) {
                         // Closing with a zero linger time sends a reset instead of an orderly end.
                         linger option{1, 0};

@@ -24,7 +24,8 @@ struct TestRequest
 
 struct TestResponse
 {
-    enum Mode { Answer, Reset, Silent };
+    /// Silent keeps the connection open without answering; Close ends it in order unanswered.
+    enum Mode { Answer, Reset, Silent, Close };
     int status = 200;
     QByteArray reason = "OK";
     QByteArray body;

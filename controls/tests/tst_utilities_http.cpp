@@ -22,7 +22,8 @@ TestResponse answer(const QByteArray &body, int status = 200, const QByteArray &
     return response;
 }
 
-// Serves /list.ini, /big (100 000 bytes), /nolength, /silent and /reset; 404 for the rest.
+// Serves /list.ini, /big (100 000 bytes), /nolength, /silent, /reset, /streamed (200 000 bytes
+// without a length) and /huge (a length of 10 GB, a short body); 404 for the rest.
 TestResponse route(const TestRequest &request)
 {
     if (request.path == "/text")
@@ -48,6 +49,18 @@ TestResponse route(const TestRequest &request)
         response.mode = TestResponse::Reset;
         return response;
     }
+    if (request.path == "/streamed") {
+        TestResponse response = answer(QByteArray(200000, 's'));
+        response.sendLength = false;
+        return response;
+    }
+    if (request.path == "/huge") {
+        // Announces ten gigabytes and sends a few bytes.
+        TestResponse response = answer("short");
+        response.sendLength = false;
+        response.headers.append("Content-Length: 10737418240");
+        return response;
+    }
     return answer("<html>missing</html>", 404, "Not Found");
 }
 
@@ -56,6 +69,20 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
+
+/// Records the most body bytes the client ever held.
+class MeasuringClient : public TzbvHttpSend
+{
+public:
+    qint64 Most = 0;
+
+protected:
+    bool DataMonitor(qint64 received, qint64) override
+    {
+        Most = qMax(Most, received);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -76,6 +103,13 @@ private slots:
     void connectionEvents();
     void proxyLookedUpOncePerProtocol();
     void tlsCertificateIsVerified();
+    void answerSizeIsLimited_data();
+    void answerSizeIsLimited();
+    void redirectFromHttpsToHttpIsRefused();
+    void redirectRules_data();
+    void redirectRules();
+    void secretsStayOffPlainHttp_data();
+    void secretsStayOffPlainHttp();
     void downloadFile();
     void downloadFileFailures();
     void downloadWithoutCache();
@@ -340,6 +374,186 @@ void HttpTest::tlsCertificateIsVerified()
     client.CAFile = certificate;
     QVERIFY(client.GetText(server.url(QStringLiteral("/text")), lines));
     QCOMPARE(lines.Count(), 2);
+}
+
+void HttpTest::answerSizeIsLimited_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("announced, over") << "/big" << qint64(1000) << true;
+    QTest::newRow("announced, at the limit") << "/big" << qint64(100000) << false;
+    QTest::newRow("not announced, over") << "/streamed" << qint64(1000) << true;
+    QTest::newRow("not announced, under") << "/streamed" << qint64(200000) << false;
+    QTest::newRow("announced 10 GB") << "/huge" << DefaultMaxResponseSize << true;
+}
+
+void HttpTest::answerSizeIsLimited()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, limit);
+    QFETCH(bool, refused);
+    MeasuringClient client;
+    QCOMPARE(client.MaxResponseSize, DefaultMaxResponseSize);
+    client.MaxResponseSize = limit;
+    client.Timeout = 5000;
+    QStringList errors;
+    client.SetOnSocketError([&errors](QObject *, const QString &value) { errors << value; });
+    try {
+        QVERIFY(client.HTTPMethod(QStringLiteral("GET"), m_server->url(path)));
+        QVERIFY2(!refused, "an answer over the limit was taken");
+        QCOMPARE(client.Document.size(), client.Most);
+    } catch (const EzbvHttpRefused &e) {
+        QVERIFY2(refused, qPrintable(e.Message()));
+        QCOMPARE(e.Message(), http_messages::STooLarge.arg(m_server->url(path)).arg(limit) +
+                                  QStringLiteral(" (0)"));
+        QCOMPARE(errors, QStringList{e.Message()});
+        QVERIFY(client.Document.isEmpty());
+    }
+    // Never more held than the limit allows, whatever the answer.
+    QVERIFY(client.Most <= limit);
+
+    // A download goes to disk and may be larger, up to its own limit.
+    TzbvHTTPFileDownloader downloader;
+    QCOMPARE(downloader.MaxResponseSize, DefaultMaxDownloadSize);
+}
+
+void HttpTest::redirectFromHttpsToHttpIsRefused()
+{
+    const QString certificate = m_dir.filePath(QStringLiteral("redirect.pem"));
+    const QString key = m_dir.filePath(QStringLiteral("redirect.key"));
+    QVERIFY(MakeTestCertificate(certificate, key));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(readFile(certificate)));
+    tls.setPrivateKey(QSslKey(readFile(key), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const QString plainTarget = m_server->url(QStringLiteral("/text"));
+    HttpTestServer secure(
+        [plainTarget](const TestRequest &request) {
+            TestResponse response = answer("moved", 302, "Found");
+            response.headers.append("Location: " + (request.path == "/away"
+                                                        ? plainTarget.toLatin1()
+                                                        : QByteArray("/secure-text")));
+            if (request.path == "/secure-text")
+                return answer("first line\r\nsecond line\r\n");
+            return response;
+        },
+        tls);
+    const qsizetype before = m_server->requests().size();
+
+    TzbvHttpSend client;
+    client.CAFile = certificate;
+    try {
+        client.HTTPMethod(QStringLiteral("GET"), secure.url(QStringLiteral("/away")));
+        QFAIL("a redirect from https to http was followed");
+    } catch (const EzbvHttpRefused &e) {
+        QCOMPARE(e.Message(), http_messages::SInsecureRedirect.arg(
+                                  secure.url(QStringLiteral("/away")), plainTarget) +
+                                  QStringLiteral(" (0)"));
+    }
+    QCOMPARE(m_server->requests().size(), before);
+
+    // Within https a redirect is followed.
+    TStringList lines;
+    QVERIFY(client.GetText(secure.url(QStringLiteral("/elsewhere")), lines));
+    QCOMPARE(lines.Count(), 2);
+}
+
+void HttpTest::redirectRules_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("https to http") << "https://a.example/x"
+                                   << "http://a.example/y" << true;
+    QTest::newRow("https to http, loopback") << "https://127.0.0.1/x"
+                                             << "http://127.0.0.1/y" << true;
+    QTest::newRow("https to https") << "https://a.example/x"
+                                    << "https://b.example/y" << false;
+    QTest::newRow("http to https") << "http://a.example/x"
+                                   << "https://a.example/y" << false;
+    QTest::newRow("http to http") << "http://a.example/x"
+                                  << "http://b.example/y" << false;
+    QTest::newRow("to another scheme") << "https://a.example/x"
+                                       << "ftp://a.example/y" << true;
+    QTest::newRow("http to http with a token") << "http://127.0.0.1/x"
+                                               << "http://b.example/y?token=t" << true;
+}
+
+void HttpTest::redirectRules()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, refused);
+    QCOMPARE(!RedirectRefusal(QUrl(from), QUrl(to)).isEmpty(), refused);
+}
+
+void HttpTest::secretsStayOffPlainHttp_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("key in the query") << "http://example.invalid/send?api_key=k1"
+                                      << "" << true;
+    QTest::newRow("session id") << "http://example.invalid/portal?SID=0A1B&MUON"
+                                << "" << true;
+    QTest::newRow("token") << "http://example.invalid/a?access_token=t"
+                           << "" << true;
+    QTest::newRow("user and password") << "http://u:p@example.invalid/"
+                                       << "" << true;
+    QTest::newRow("basic authorization") << "http://example.invalid/v1/Account/MA1/Message/"
+                                         << "Authorization: Basic dTpw" << true;
+    QTest::newRow("key header") << "http://example.invalid/"
+                                << "x-api-key: k1" << true;
+    QTest::newRow("nothing secret") << "http://example.invalid/list.ini?page=2"
+                                    << "Accept: */*" << false;
+    QTest::newRow("https") << "https://example.invalid/a?token=t"
+                           << "Authorization: Bearer t" << false;
+    QTest::newRow("loopback address") << "http://127.8.0.1/a?SID=1"
+                                      << "" << false;
+    QTest::newRow("loopback name") << "http://LocalHost:8080/a?token=t"
+                                   << "" << false;
+    QTest::newRow("loopback IPv6") << "http://[::1]/a"
+                                   << "Authorization: Bearer t" << false;
+    QTest::newRow("private address") << "http://10.1.2.3/a?key=k"
+                                     << "" << true;
+}
+
+void HttpTest::secretsStayOffPlainHttp()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, header);
+    QFETCH(bool, refused);
+    const QString refusal = InsecureSecretRefusal(QUrl(url), HeaderCarriesSecret(header));
+    QCOMPARE(!refusal.isEmpty(), refused);
+    if (!refused)
+        return;
+    // Refused before any connection. The proxy is a trap on this machine: no name is looked up
+    // and nothing leaves it even when the refusal fails.
+    TzbvHttpSend client;
+    client.ProxyLookup = [](const QString &) {
+        return TzbvProxySetting{QStringLiteral("127.0.0.1"), QString::number(ClosedPort())};
+    };
+    client.Timeout = 2000;
+    if (!header.isEmpty())
+        client.RequestHeaders.Add(header);
+    bool connected = false;
+    client.SetOnConnect([&connected](QObject *, const QString &) { connected = true; });
+    try {
+        client.HTTPMethod(QStringLiteral("POST"), url);
+        QFAIL("sent");
+    } catch (const EzbvHttpRefused &e) {
+        QCOMPARE(e.Message(), refusal + QStringLiteral(" (0)"));
+        QVERIFY2(!e.Message().contains(QStringLiteral("k1")) &&
+                     !e.Message().contains(QStringLiteral("0A1B")),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY(!connected);
+
+    // A loopback server takes the same request: tests and local services keep working.
+    QVERIFY(
+        client.HTTPMethod(QStringLiteral("POST"), m_server->url(QStringLiteral("/text?key=k1"))));
+    QVERIFY(m_server->requests().last().path.endsWith("?key=k1"));
 }
 
 void HttpTest::downloadFile()

@@ -2,6 +2,7 @@
 
 #include "comms/core/JsonUtils.h"
 #include "comms/core/RestHttpClient.h"
+#include "controls/core/zbvHttpSend.h"
 #include "data/core/NoBDE.h"
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "platform/dataset/Field.h"
@@ -9,6 +10,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 #include <chrono>
 #include <memory>
@@ -166,6 +168,19 @@ QString CheckAuthenticatedUrl(const QString &BaseUrl, const QString &SessionId)
 {
     return QStringLiteral("%1%2?SID=%3&MUON")
         .arg(BaseUrl, QStringLiteral("api_checkauthenticated"), SessionId);
+}
+
+void CheckPortalAddress(const QString &BaseUrl)
+{
+    if (!InsecureSecretRefusal(QUrl(CheckAuthenticatedUrl(BaseUrl, QStringLiteral("0"))), false)
+             .isEmpty())
+        throw EWebLoginException(http_messages::SInsecureSecret.arg(BaseUrl));
+}
+
+QString PortalLoginUrl(const QString &BaseUrl, const QString &SessionId)
+{
+    CheckPortalAddress(BaseUrl);
+    return BaseUrl + QStringLiteral("?SID=%1&MUON").arg(SessionId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -461,6 +476,7 @@ QString TWebLoginHelper::LoginEmployerContact(int EmployerContactTableId)
 bool TWebLoginHelper::CheckSid(const QString &Url, const QString &SessionId, QString &Error)
 {
     Error.clear();
+    CheckPortalAddress(Url);
     const TWebHttpAnswer answer = HttpGet(CheckAuthenticatedUrl(Url, SessionId));
     if (!answer.Completed)
         return false;
@@ -477,6 +493,7 @@ bool TWebLoginHelper::CheckSid(const QString &Url, const QString &SessionId, QSt
 bool TWebLoginHelper::CheckAuthenticated(const QString &Url, const QString &SessionId,
                                          int MaxSeconds, int IntervalSeconds, QString &Error)
 {
+    CheckPortalAddress(Url);
     bool cancel = false;
     const qint64 start = Clock.NowMs();
     for (;;) {

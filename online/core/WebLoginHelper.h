@@ -103,6 +103,12 @@ TWebLoginClock DefaultWebLoginClock();
 QString GetNewSessionID();
 /// The portal's check address for a session: base (ending in "/") + "api_checkauthenticated".
 QString CheckAuthenticatedUrl(const QString &BaseUrl, const QString &SessionId);
+/// Raises EWebLoginException when a session id may not be sent to the portal's base address:
+/// plain http to a host other than loopback would carry it in clear.
+void CheckPortalAddress(const QString &BaseUrl);
+/// The address the browser opens for a confirmed session: base + "?SID=<id>&MUON". Raises as
+/// CheckPortalAddress does.
+QString PortalLoginUrl(const QString &BaseUrl, const QString &SessionId);
 
 class TWebLoginHelper
 {
@@ -135,9 +141,10 @@ public:
     QString LoginEmployerContact(int EmployerContactTableId);
 
     /// One question to the portal. False without text when the request could not be made;
-    /// raises for a status other than 200.
+    /// raises for a status other than 200, and as CheckPortalAddress does before asking.
     bool CheckSid(const QString &Url, const QString &SessionId, QString &Error);
-    /// Asks until the portal confirms, the time is up or the progress callback cancels.
+    /// Asks until the portal confirms, the time is up or the progress callback cancels. Raises
+    /// as CheckPortalAddress does before asking anything.
     bool CheckAuthenticated(const QString &Url, const QString &SessionId, int MaxSeconds,
                             int IntervalSeconds, QString &Error);
 

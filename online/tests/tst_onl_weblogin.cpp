@@ -6,6 +6,7 @@
 
 #include "WebEditorFixture.h"
 
+#include "controls/core/zbvHttpSend.h"
 #include "controls/tests/HttpTestServer.h"
 #include "data/zbvRoleRights.h"
 #include "online/WebLoginProgress.h"
@@ -109,6 +110,7 @@ private slots:
     void askedUntilTheTimeIsUp();
     void confirmedLoginOpensThePortal();
     void cancelIsSilent();
+    void sessionIdStaysOffPlainHttp();
     void refusals_data();
     void refusals();
     void multiSessionLeavesTheAccount();
@@ -247,6 +249,39 @@ void OnlineWebLoginTest::cancelIsSilent()
     QCOMPARE(m_server->requests().size() - before, 1);
     QVERIFY(m_opened.isEmpty());
     QVERIFY(!t.editor->LoginProgress());
+}
+
+void OnlineWebLoginTest::sessionIdStaysOffPlainHttp()
+{
+    // A reserved name that never resolves: nothing may be asked of it anyway.
+    const QString portal = QStringLiteral("http://example.invalid/portal/");
+    m_office->options->set(m_office->db, QStringLiteral("WebUrl"), portal);
+    enableAnn();
+    EditorUnderTest t(options(), 901);
+    prepare(t.editor);
+    int asked = 0;
+    t.editor->LoginHelper()->HttpGet = [&asked](const QString &) {
+        ++asked;
+        return TWebHttpAnswer{};
+    };
+    const QString before = written();
+    t.editor->LoginBitBtn->click();
+    QCOMPARE(m_errors, QStringList{http_messages::SInsecureSecret.arg(portal)});
+    m_errors.clear();
+    QCOMPARE(asked, 0);
+    QVERIFY(m_opened.isEmpty());
+    // Refused before a session was written.
+    QCOMPARE(written(), before);
+    QString error;
+    QVERIFY_THROWS_EXCEPTION(EWebLoginException, t.editor->LoginHelper()->CheckAuthenticated(
+                                                     portal, QStringLiteral("0A1B"), 30, 3, error));
+    QCOMPARE(asked, 0);
+
+    QVERIFY_THROWS_EXCEPTION(EWebLoginException, PortalLoginUrl(portal, QStringLiteral("0A1B")));
+    QCOMPARE(PortalLoginUrl(QStringLiteral("https://portal.example/"), QStringLiteral("0A1B")),
+             QStringLiteral("https://portal.example/?SID=0A1B&MUON"));
+    QCOMPARE(PortalLoginUrl(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("0A1B")),
+             QStringLiteral("http://127.0.0.1:8080/?SID=0A1B&MUON"));
 }
 
 void OnlineWebLoginTest::refusals_data()
@@ -402,9 +437,8 @@ void OnlineWebLoginTest::employerContactLogin()
         "'/' || OVERRIDE_FLAGS FROM WEB_USER WHERE WEB_USER_NAME = 'BOSS@PIER9'");
     // The contact's employer no longer active: refused with the procedure's reason, nothing
     // written.
-    facadetest::run(m_office->db,
-                    QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'T' WHERE "
-                                   "EMPLOYER_CODE = 'PIER9'"));
+    facadetest::run(m_office->db, QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'T' WHERE "
+                                                 "EMPLOYER_CODE = 'PIER9'"));
     try {
         helper->LoginEmployerContact(77);
         QFAIL("no refusal");
@@ -413,9 +447,8 @@ void OnlineWebLoginTest::employerContactLogin()
                                   QStringLiteral("Your employer record is no longer active"));
     }
     QCOMPARE(value(contactRows), QStringLiteral("0/0/65540"));
-    facadetest::run(m_office->db,
-                    QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'F' WHERE "
-                                   "EMPLOYER_CODE = 'PIER9'"));
+    facadetest::run(m_office->db, QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'F' WHERE "
+                                                 "EMPLOYER_CODE = 'PIER9'"));
     const QString sid = helper->LoginEmployerContact(77);
     QCOMPARE(value(contactRows), QStringLiteral("1/1/65536"));
     QCOMPARE(value(QStringLiteral("SELECT CURRENT_SESSION_ID FROM WEB_USER WHERE WEB_USER_NAME = "
