@@ -81,8 +81,8 @@ QString addressOf(const TCommunicationsMessage &message, const TCommunicationsRe
 
 /// The first ShownRecipients of `recipients` by address (with the gateway's result when
 /// `withStatus`), joined by `separator`; a longer list ends with SMoreRecipients.
-QString named(const TCommunicationsMessage &message, const QList<int> &recipients,
-              bool withStatus, const QString &separator)
+QString named(const TCommunicationsMessage &message, const QList<int> &recipients, bool withStatus,
+              const QString &separator)
 {
     QStringList lines;
     for (qsizetype k = 0; k < recipients.size() && k < ShownRecipients; ++k) {
@@ -285,11 +285,10 @@ void TCommunicationsService::Notify(TCommunicationsMessage &message,
     if (!stopped.isEmpty())
         text << SSendStopped.arg(stopped);
     if (!logFailure.isEmpty())
-        text << (wentUnlogged.isEmpty()
-                     ? SOutcomeNotRecorded.arg(logFailure)
-                     : SSentNotRecorded.arg(wentUnlogged.size())
-                           .arg(logFailure,
-                                named(message, wentUnlogged, true, QStringLiteral("\r\n"))));
+        text << (wentUnlogged.isEmpty() ? SOutcomeNotRecorded.arg(logFailure)
+                                        : SSentNotRecorded.arg(wentUnlogged.size())
+                                              .arg(logFailure, named(message, wentUnlogged, true,
+                                                                     QStringLiteral("\r\n"))));
     if (!notSent.isEmpty() || !unknown.isEmpty()) {
         QString counts = SSentOf.arg(went.size()).arg(count);
         if (!notSent.isEmpty())

@@ -27,8 +27,8 @@ inline const QString SSentNotRecorded =
                    "in the communication log: %2\r\nSent to:\r\n%3");
 inline const QString SMoreRecipients = QStringLiteral("... and %1 more");
 /// The reason; nothing went out.
-inline const QString SBatchNotRecorded = QStringLiteral(
-    "Nothing was sent: the send could not be recorded in the communication log: %1");
+inline const QString SBatchNotRecorded =
+    QStringLiteral("Nothing was sent: the send could not be recorded in the communication log: %1");
 /// Why the send stopped part-way.
 inline const QString SSendStopped = QStringLiteral("The send stopped: %1");
 /// Recipients reached, all recipients; then SNotSent and SNotKnown as they apply.

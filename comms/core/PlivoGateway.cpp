@@ -135,7 +135,8 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         } catch (const Exception &e) {
             unreadable = e.Message();
         }
-        if (const TJSONValue *error = answer ? answer->GetValue(QStringLiteral("error")) : nullptr) {
+        if (const TJSONValue *error =
+                answer ? answer->GetValue(QStringLiteral("error")) : nullptr) {
             const QString text = error->Value();
             for (TCommunicationsRecipient *r : carried) {
                 r->SetStatus(comms_status::SError);

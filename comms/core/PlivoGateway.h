@@ -25,14 +25,14 @@ inline const QString SDefaultUrl = QStringLiteral("https://api.plivo.com");
 inline const QString SUrlVariable = QStringLiteral("TALLYHALL_PLIVO_URL");
 /// The connection's error: no answer came, though the request may have reached the provider.
 inline const QString SAnswerLost =
-    QStringLiteral("No answer from Plivo (%1); the text may have been sent.");
+    QStringLiteral("No answer from Plivo (%1); the text may have been sent");
 /// A status other than 2xx with no "error" in the answer: status code and reason.
-inline const QString SHttpFailure = QStringLiteral("Plivo answered %1 %2; the text was not sent.");
+inline const QString SHttpFailure = QStringLiteral("Plivo answered %1 %2; the text was not sent");
 /// A 2xx answer that is no JSON object: the reader's message.
 inline const QString SAnswerUnreadable =
-    QStringLiteral("Plivo's answer could not be read (%1); the text may have been sent.");
+    QStringLiteral("Plivo's answer could not be read (%1); the text may have been sent");
 /// One of the texts above, then the first and last recipient of the request (1-based).
-inline const QString SForRecipients = QStringLiteral("%1 (recipients %2 to %3)");
+inline const QString SForRecipients = QStringLiteral("%1 to recipients %2 to %3.");
 } // namespace plivo_messages
 
 class TPlivoGateway : public TCommunicationsGateway

@@ -104,9 +104,8 @@ void TzbvDBLogger::LogRecipients(TCommunicationsMessage &commMessage, const QLis
         return;
     // A text message's text is its subject; the log keeps it as the body too.
     const bool text = commMessage.CommunicationChannelType() == cctSMS;
-    const QString subject =
-        LoggedText(text ? commMessage.MessageSubject().left(SubjectWidth)
-                        : commMessage.MessageSubject());
+    const QString subject = LoggedText(text ? commMessage.MessageSubject().left(SubjectWidth)
+                                            : commMessage.MessageSubject());
     const QString body = LoggedText(text ? commMessage.MessageSubject().left(BodyWidth).trimmed()
                                          : commMessage.GetMessageBody());
     const int batch = commMessage.Batch();

@@ -8,7 +8,6 @@
 #include "comms/CommunicationsInstall.h"
 #include "comms/SMTPGateway.h"
 #include "comms/SmtpSubmission.h"
-#include "comms/zbvSendMail.h"
 #include "comms/core/AutoLetterCommunicationsAdapter.h"
 #include "comms/core/CommunicationsService.h"
 #include "comms/core/CustSMSCommunicationsAdapter.h"
@@ -16,11 +15,12 @@
 #include "comms/core/PlivoGateway.h"
 #include "comms/tests/FakeGateway.h"
 #include "comms/tests/SmtpTestServer.h"
+#include "comms/zbvSendMail.h"
 #include "controls/tests/HttpTestServer.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "members/query/core/MemberQueryServices.h"
-#include "platform/dataset/ClientDataSet.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Statement.h"
 #include "shell/CustMAIN.h"
 
@@ -85,8 +85,8 @@ QString phone(int i)
     return QStringLiteral("555200%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
-/// A provider that queues the first range, fails the second as `failure` says (a status, or 0
-/// for a dropped connection) and queues any other.
+/// A provider that queues the first range, fails the second as `failure` says (an error status,
+/// 0 for a dropped connection, 202 for an answer that is no JSON) and queues any other.
 TestHandler plivoFailingRangeTwo(int failure)
 {
     return [failure](const TestRequest &request) {
@@ -96,6 +96,10 @@ TestHandler plivoFailingRangeTwo(int failure)
         if (dst.startsWith(QLatin1String("+1") + phone(100))) {
             if (failure == 0) {
                 response.mode = TestResponse::Reset;
+            } else if (failure == 202) {
+                response.status = 202;
+                response.reason = "Accepted";
+                response.body = "<html>queued</html>";
             } else {
                 response.status = failure;
                 response.reason = "Internal Server Error";
@@ -108,9 +112,9 @@ TestHandler plivoFailingRangeTwo(int failure)
             keys.append(QStringLiteral("k") + number.mid(2));
         response.status = 202;
         response.reason = "Accepted";
-        response.body = QJsonDocument(QJsonObject{{"message", "message(s) queued"},
-                                                  {"message_uuid", keys}})
-                            .toJson(QJsonDocument::Compact);
+        response.body =
+            QJsonDocument(QJsonObject{{"message", "message(s) queued"}, {"message_uuid", keys}})
+                .toJson(QJsonDocument::Compact);
         return response;
     };
 }
@@ -471,8 +475,7 @@ private slots:
             // says who it reached.
             const QString expected = sent ? comms_service_messages::SSentNotRecorded.arg(2)
                                           : comms_service_messages::SBatchNotRecorded;
-            QVERIFY2(e.Message().startsWith(expected.section(u':', 0, 0)),
-                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith(expected.section(u':', 0, 0)), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(QStringLiteral("CK_TEST_REFUSED")),
                      qPrintable(e.Message()));
             if (sent)
@@ -500,10 +503,13 @@ private slots:
             << plivo_messages::SHttpFailure.arg(500).arg(QStringLiteral("Internal Server Error"))
             << sentOf + SNotSent.arg(named(phone, 100, 150));
         // The request may have reached the provider: its recipients are neither sent nor unsent.
+        const QString notKnown =
+            sentOf + SNotSent.arg(named(phone, 200, 50)) + SNotKnown.arg(named(phone, 100, 100));
         QTest::newRow("connection dropped")
-            << 0 << "unknown" << plivo_messages::SAnswerLost.section(u'(', 0, 0)
-            << sentOf + SNotSent.arg(named(phone, 200, 50)) +
-                   SNotKnown.arg(named(phone, 100, 100));
+            << 0 << "unknown" << plivo_messages::SAnswerLost.section(u'(', 0, 0) << notKnown;
+        QTest::newRow("accepted, answer unreadable")
+            << 202 << "unknown" << plivo_messages::SAnswerUnreadable.section(u'(', 0, 0)
+            << notKnown;
     }
 
     void textSendStopsAtFailedRange()
@@ -533,7 +539,7 @@ private slots:
         } catch (const ESMSCommunicationsException &e) {
             QVERIFY2(e.Message().startsWith(comms_service_messages::SSendStopped.arg(cause)),
                      qPrintable(e.Message()));
-            QVERIFY2(e.Message().contains(QStringLiteral("(recipients 101 to 200)")),
+            QVERIFY2(e.Message().contains(QStringLiteral(" to recipients 101 to 200.")),
                      qPrintable(e.Message()));
             QVERIFY2(e.Message().endsWith(u'\n' + counts), qPrintable(e.Message()));
         }
@@ -606,10 +612,9 @@ private slots:
             QFAIL("a refused batch passed for sent");
         } catch (const ECommunicationsException &e) {
             using namespace comms_service_messages;
-            QCOMPARE(e.Message(),
-                     SSendStopped.arg(QString::fromLatin1(SSmtpDataRejected)) +
-                         QStringLiteral("\r\n") + SSentOf.arg(49).arg(120) +
-                         SNotSent.arg(named(address, 49, 71)));
+            QCOMPARE(e.Message(), SSendStopped.arg(QString::fromLatin1(SSmtpDataRejected)) +
+                                      QStringLiteral("\r\n") + SSentOf.arg(49).arg(120) +
+                                      SNotSent.arg(named(address, 49, 71)));
         }
         QCOMPARE(server.Events(QStringLiteral("data")).size(), 1);
         QCOMPARE(server.Events(QStringLiteral("refused")).size(), 1);

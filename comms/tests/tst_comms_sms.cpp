@@ -731,8 +731,8 @@ private slots:
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
         // The text went out: the user hears that, and that only its record is missing.
-        prompts.expectMessage(mrOk,
-                              member_sms_messages::SSentNotLogged.section(QStringLiteral("%1"), 0, 0));
+        prompts.expectMessage(
+            mrOk, member_sms_messages::SSentNotLogged.section(QStringLiteral("%1"), 0, 0));
         tab->SendSmsBtnClick();
         QCOMPARE(prompts.unexpectedCount(), 0);
         QCOMPARE(prompts.messageTexts().size(), 1);
