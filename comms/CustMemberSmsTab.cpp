@@ -348,8 +348,15 @@ void TCustMemberSmsTabForm::SendSmsBtnClick()
         return;
     const QString answer = SendText(phone, text, FDatabaseName);
     const QString user = CurrentUser ? CurrentUser() : QString();
-    logToCommnunicationLogTable(QStringLiteral("SENT"), SSentBy.arg(user, answer),
-                                QStringLiteral("DIRECT SMS"), text, phone);
+    // The text is out: a log that cannot be written must not read as a failed send.
+    try {
+        logToCommnunicationLogTable(QStringLiteral("SENT"), SSentBy.arg(user, answer),
+                                    QStringLiteral("DIRECT SMS"), text, phone);
+    } catch (const Exception &e) {
+        MessageDlg(SSentNotLogged.arg(phone, e.Message()), mtWarning, {mbOK});
+        RefreshHistBtnClick();
+        return;
+    }
     MessageDlg(SMessageSent, mtConfirmation, {mbOK});
     RefreshHistBtnClick();
 }

@@ -56,19 +56,55 @@ void TSMTPGateway::Send(TCommunicationsMessage &message)
     mail.SetReadRecipient(FReadReceipt ? FDefaultFrom : QString());
     mail.SetDeliveryReceipt(FDeliveryReceipt);
 
-    Deliver(mail);
-
-    // The server went on with the accepted addresses; the others did not get the mail.
-    for (int i = 0; i < message.GetRecipientCount(); ++i) {
-        TCommunicationsRecipient *r = message.GetRecipient(i);
-        if (r->EmailAddress().isEmpty()) {
-            r->SetStatus(QStringLiteral("Error"));
-            r->SetStatusMessage(smtp_gateway_messages::SNoAddress);
-        } else if (mail.BadAddresses().contains(r->EmailAddress(), Qt::CaseInsensitive)) {
-            r->SetStatus(QStringLiteral("Error"));
-            r->SetStatusMessage(smtp_gateway_messages::SRefused);
+    // Each batch the server accepted is reported at once, so it is recorded even when a later
+    // batch fails.
+    const int count = message.GetRecipientCount();
+    QList<bool> reported(count, false);
+    mail.OnBatchSent = [&](const QStringList &accepted) {
+        QList<int> part;
+        for (int i = 0; i < count; ++i) {
+            const QString &address = message.GetRecipient(i)->EmailAddress();
+            if (!reported[i] && !address.isEmpty() &&
+                accepted.contains(address, Qt::CaseInsensitive)) {
+                reported[i] = true;
+                part << i;
+            }
         }
+        if (!part.isEmpty() && OnRecipientsDone)
+            OnRecipientsDone(message, part);
+    };
+    // The server went on with the accepted addresses; the others did not get the mail.
+    const auto markFailures = [&](const QString &cause) {
+        for (int i = 0; i < count; ++i) {
+            TCommunicationsRecipient *r = message.GetRecipient(i);
+            if (reported[i])
+                continue;
+            if (r->EmailAddress().isEmpty()) {
+                r->SetStatus(comms_status::SError);
+                r->SetStatusMessage(smtp_gateway_messages::SNoAddress);
+            } else if (mail.BadAddresses().contains(r->EmailAddress(), Qt::CaseInsensitive)) {
+                r->SetStatus(comms_status::SError);
+                r->SetStatusMessage(smtp_gateway_messages::SRefused);
+            } else if (!cause.isEmpty()) {
+                r->SetStatus(comms_status::SError);
+                r->SetStatusMessage(cause);
+            }
+        }
+    };
+    try {
+        Deliver(mail);
+    } catch (const Exception &e) {
+        // No batch after the last accepted one reached anybody.
+        markFailures(e.Message());
+        throw;
     }
+    markFailures(QString());
+    QList<int> rest;
+    for (int i = 0; i < count; ++i)
+        if (!reported[i])
+            rest << i;
+    if (!rest.isEmpty() && OnRecipientsDone)
+        OnRecipientsDone(message, rest);
 }
 
 void TSMTPGateway::readSmtpSettings(const TCommunicationsXmlDocument &document, const QString &host)

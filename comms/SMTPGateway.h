@@ -40,6 +40,9 @@ public:
     virtual QString GetPassword() const { return FPassword; }
     virtual QString GetZbvData() const { return QString(); }
 
+    /// Reports the recipients of each batch the server accepts to OnRecipientsDone at once, the
+    /// others (refused, without address) when the send ends. A batch that fails raises its
+    /// error; the recipients not reported by then are marked "Error" with it.
     void Send(TCommunicationsMessage &message) override;
     QString FriendlyName() const override { return QStringLiteral("SMTP Server"); }
     TCommunicationsChannelType ChannelType() const override { return cctEmail; }

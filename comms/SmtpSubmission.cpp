@@ -195,6 +195,7 @@ void SmtpBatchSend::sendBatch(TBccManager &Batches)
     }
 
     bool batchRefused = false;
+    QStringList batchAccepted;
     for (const QString &address : smtpBatchRecipients(m_s, batchBcc)) {
         m_lastRecipient = address;
         if (Smtp.MailTo(address)) {
@@ -202,6 +203,7 @@ void SmtpBatchSend::sendBatch(TBccManager &Batches)
                 report(SmtpCategorySend, SmtpLogInfo,
                        SynapsePrefix + QStringLiteral("SMTP.MailTo(%1) accepted").arg(address));
             m_accepted << address;
+            batchAccepted << address;
             m_anyAccepted = true;
         } else {
             report(SmtpCategorySend, SmtpLogError,
@@ -246,6 +248,8 @@ void SmtpBatchSend::sendBatch(TBccManager &Batches)
            SynapsePrefix + QStringLiteral("SMTP.MailData() accepted"));
     report(SmtpCategorySend, SmtpLogTransaction,
            SynapsePrefix + QStringLiteral("recipients: ") + m_accepted.join(u','));
+    if (m_s.BatchSent)
+        m_s.BatchSent(batchAccepted);
 }
 
 void SmtpBatchSend::run()

@@ -29,6 +29,8 @@ struct TSmtpSubmission
     /// Called after a batch that had refused recipients, with every refused one of the send;
     /// setting ContinueSending false cancels the send.
     std::function<void(const QStringList &Rejected, bool &ContinueSending)> RecipientsRejected;
+    /// Called once a batch's message was accepted, with the recipients accepted for it.
+    std::function<void(const QStringList &Accepted)> BatchSent;
     /// Grows with every refused recipient (the bare address or the server's reason).
     QStringList *BadAddresses = nullptr;
     /// The pause between batches; a real sleep when not set.

@@ -377,6 +377,7 @@ void TzbvMailMsg::MailWithSynapse()
             OnRecipientsRejected(this, rejected, continueSending);
         };
     }
+    s.BatchSent = OnBatchSent;
     s.BadAddresses = &FBadAddresses;
     s.Pause = PauseBetweenBatches ? PauseBetweenBatches
                                   : std::function<void(int)>([](int ms) { QThread::msleep(ms); });

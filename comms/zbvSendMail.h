@@ -227,6 +227,10 @@ public:
     // ---- events
     TEmailStatusEvent OnEmailStatus;
     TRecipientsRejectedEvent OnRecipientsRejected;
+    /// Methods 2 and 64: called once the server accepted a batch's message, with the
+    /// recipients it accepted for it, before the next batch goes out. What it raises ends the
+    /// send.
+    std::function<void(const QStringList &Accepted)> OnBatchSent;
     TMailStatusEvent OnMailStatus;
     void SetMailStatus(const TMailStatusEvent &Value) { OnMailStatus = Value; }
 

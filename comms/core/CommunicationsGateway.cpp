@@ -152,6 +152,14 @@ QString ConfigurationXml(const QString &rootName, const QString &typeText, const
 
 // ---------------------------------------------------------------- gateway base
 
+bool comms_status::IsNotSent(const QString &status)
+{
+    for (const QString *s : {&SError, &SUnsent, &SUnknown})
+        if (status.compare(*s, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 TCommunicationsGateway::TCommunicationsGateway() = default;
 TCommunicationsGateway::~TCommunicationsGateway() = default;
 

@@ -33,6 +33,16 @@ inline const QString SNestedTooDeep =
 inline const QString SUnknownGateway = QStringLiteral("No gateway is registered as \"%1\"");
 } // namespace comms_gateway_messages
 
+/// The recipient statuses that say a message did not reach its recipient, or may not have.
+namespace comms_status {
+inline const QString SError = QStringLiteral("Error");
+inline const QString SUnsent = QStringLiteral("Unsent");
+/// The request went out but its answer was lost: the recipient may or may not have the message.
+inline const QString SUnknown = QStringLiteral("unknown");
+/// True for the statuses above (ignoring case): the recipient cannot be counted as reached.
+bool IsNotSent(const QString &status);
+} // namespace comms_status
+
 /// A parsed channel configuration: one root element with attributes and text children.
 struct TCommunicationsXmlDocument
 {
@@ -68,6 +78,9 @@ QString ConfigurationXml(const QString &rootName, const QString &typeText, const
 using TProgressProc = std::function<void(int aCurrent, int aTotal, const QString &aProgressMsg)>;
 class TCommunicationsGateway;
 using TGatewayNotifyEvent = std::function<void(TCommunicationsGateway *Sender)>;
+/// A part of a send has its outcome: the message's recipients by index, each with its status.
+using TRecipientsDoneEvent =
+    std::function<void(TCommunicationsMessage &message, const QList<int> &recipients)>;
 
 /// One way of delivering messages. A concrete gateway publishes its settings as Q_PROPERTYs
 /// (text, integer or Boolean, in declaration order) so the configuration form can list and edit
@@ -85,6 +98,11 @@ public:
     TProgressProc OnSendProgress;
     TGatewayNotifyEvent OnSendStart;
     TGatewayNotifyEvent OnSendEnd;
+    /// Called by gateways that send in parts, once a part has ended (also the part that failed),
+    /// before the next part goes out; each recipient is named in one call at most. What it
+    /// raises ends the send and passes out of Send. Gateways that do not call it leave all
+    /// recipients to the caller.
+    TRecipientsDoneEvent OnRecipientsDone;
     QString AsXML() const { return ToXML(); }
 
     /// The recipient address in the provider's form; the base returns it unchanged.

@@ -7,7 +7,10 @@
 #include "comms/core/CommunicationsRecipient.h"
 #include "platform/sql/TransactionScope.h"
 
+#include <QScopeGuard>
 #include <QSet>
+
+#include <exception>
 
 using namespace comms_service_messages;
 
@@ -31,6 +34,8 @@ const QString SChannelMappings =
                    "csc.COMMUNICATION_CHANNEL_CODE = CC.COMMUNICATION_CHANNEL_CODE");
 const QString SNextBatch =
     QStringLiteral("select gen_id(communication_batch_id,1) from rdb$database");
+const QString SDeleteBatch = QStringLiteral(
+    "delete from COMMUNICATION_BATCH where COMMUNICATION_BATCH_ID = :COMMUNICATION_BATCH_ID");
 const QString SBatchColumns =
     QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = "
                    "'COMMUNICATION_BATCH'");
@@ -64,25 +69,32 @@ QSet<QString> batchColumns(const QString &databaseName)
     return names;
 }
 
-/// Who the message went to, one line per recipient with the gateway's result; long lists are cut.
-QString sentTo(const TCommunicationsMessage &message)
+constexpr int ShownRecipients = 20;
+
+QString addressOf(const TCommunicationsMessage &message, const TCommunicationsRecipient &r)
 {
-    constexpr int Shown = 20;
+    const QString address = message.CommunicationChannelType() == cctEmail ? r.EmailAddress()
+                            : message.CommunicationChannelType() == cctSMS ? r.SMSPhoneNumber()
+                                                                           : r.EntityId();
+    return address.isEmpty() ? r.Id() : address;
+}
+
+/// The first ShownRecipients of `recipients` by address (with the gateway's result when
+/// `withStatus`), joined by `separator`; a longer list ends with SMoreRecipients.
+QString named(const TCommunicationsMessage &message, const QList<int> &recipients, bool withStatus,
+              const QString &separator)
+{
     QStringList lines;
-    const int count = message.GetRecipientCount();
-    for (int i = 0; i < count && i < Shown; ++i) {
-        const TCommunicationsRecipient &r = *message.GetRecipient(i);
-        QString address = message.CommunicationChannelType() == cctEmail ? r.EmailAddress()
-                          : message.CommunicationChannelType() == cctSMS ? r.SMSPhoneNumber()
-                                                                         : r.EntityId();
-        if (address.isEmpty())
-            address = r.Id();
-        lines << (r.Status().isEmpty() ? address
-                                       : address + QStringLiteral(" (") + r.Status() + u')');
+    for (qsizetype k = 0; k < recipients.size() && k < ShownRecipients; ++k) {
+        const TCommunicationsRecipient &r = *message.GetRecipient(recipients[k]);
+        const QString address = addressOf(message, r);
+        lines << (!withStatus || r.Status().isEmpty()
+                      ? address
+                      : address + QStringLiteral(" (") + r.Status() + u')');
     }
-    if (count > Shown)
-        lines << SMoreRecipients.arg(count - Shown);
-    return lines.join(QStringLiteral("\r\n"));
+    if (recipients.size() > ShownRecipients)
+        lines << SMoreRecipients.arg(recipients.size() - ShownRecipients);
+    return lines.join(separator);
 }
 
 } // namespace
@@ -172,23 +184,134 @@ void TCommunicationsService::Notify(TCommunicationsMessage &message, const QStri
 void TCommunicationsService::Notify(TCommunicationsMessage &message,
                                     TCommunicationsGateway &gateway)
 {
-    gateway.Send(message);
-    // The messages are out: the batch row and the log rows are written as one unit, and a
-    // failure tells the user what went out, since nothing else records it.
-    try {
-        TLiteQuery connection;
-        connection.SetDatabaseName(FDatabaseName);
-        TransactionScope unit(comms::ConnectionOf(connection));
-        message.SetBatch(message.GetRecipientCount() > 0
-                             ? writeBatchRow(message, gateway.CommunicationSource())
-                             : 0);
-        FLogger->LogMessage(message);
-        unit.commit();
-    } catch (const Exception &e) {
-        message.SetBatch(0);
-        throw ECommunicationsException(
-            SSentNotRecorded.arg(message.GetRecipientCount()).arg(e.Message(), sentTo(message)));
+    const int count = message.GetRecipientCount();
+    message.SetBatch(0);
+    // The batch row comes first: a send that cannot be recorded does not go out.
+    if (count > 0) {
+        try {
+            message.SetBatch(writeBatchRow(message, gateway.CommunicationSource()));
+        } catch (const Exception &e) {
+            throw ECommunicationsException(SBatchNotRecorded.arg(e.Message()));
+        }
     }
+
+    // Each part is logged in its own transaction as soon as the gateway reports it, so a later
+    // failure cannot take back the record of what already went out.
+    QList<bool> reported(count, false), logged(count, false);
+    QString logFailure;
+    const auto logPart = [&](TCommunicationsMessage &sent, const QList<int> &part) {
+        QList<int> fresh;
+        for (const int i : part)
+            if (&sent == &message && i >= 0 && i < count && !reported[i]) {
+                reported[i] = true;
+                fresh << i;
+            }
+        if (fresh.isEmpty())
+            return;
+        try {
+            FLogger->LogRecipients(message, fresh);
+        } catch (const Exception &e) {
+            logFailure = e.Message();
+            throw;
+        }
+        for (const int i : fresh)
+            logged[i] = true;
+    };
+    const TRecipientsDoneEvent previous = gateway.OnRecipientsDone;
+    gateway.OnRecipientsDone = logPart;
+    const auto restore = qScopeGuard([&] { gateway.OnRecipientsDone = previous; });
+
+    QString stopped;
+    std::exception_ptr stoppedBy;
+    bool textGateway = false;
+    try {
+        gateway.Send(message);
+    } catch (const Exception &e) {
+        if (logFailure.isEmpty()) {
+            stopped = e.Message();
+            stoppedBy = std::current_exception();
+            textGateway = dynamic_cast<const ESMSCommunicationsException *>(&e) != nullptr;
+        }
+    }
+
+    const bool completed = stopped.isEmpty() && logFailure.isEmpty();
+    if (completed) {
+        QList<int> rest;
+        for (int i = 0; i < count; ++i)
+            if (!reported[i])
+                rest << i;
+        try {
+            logPart(message, rest);
+        } catch (const Exception &) {
+            // logFailure says why; reported below
+        }
+        if (logFailure.isEmpty())
+            return;
+    }
+
+    const bool anyLogged = logged.contains(true);
+    if (!anyLogged && message.Batch() != 0) {
+        // A batch row with no log row records nothing: it goes with the send that failed.
+        try {
+            removeBatchRow(message.Batch());
+            message.SetBatch(0);
+        } catch (const Exception &) {
+            // the row stays; the error below is what matters
+        }
+    }
+    // Nothing went out and nothing was recorded: the gateway's own error says it all.
+    if (stoppedBy && !reported.contains(true))
+        std::rethrow_exception(stoppedBy);
+
+    QList<int> went, notSent, unknown, wentUnlogged;
+    for (int i = 0; i < count; ++i) {
+        TCommunicationsRecipient &r = *message.GetRecipient(i);
+        if (!reported[i] && r.Status().isEmpty()) {
+            r.SetStatus(comms_status::SUnsent);
+            r.SetStatusMessage(SNotAttempted);
+        }
+        if (r.Status().compare(comms_status::SUnknown, Qt::CaseInsensitive) == 0)
+            unknown << i;
+        else if (!reported[i] || comms_status::IsNotSent(r.Status()))
+            notSent << i;
+        else {
+            went << i;
+            if (!logged[i])
+                wentUnlogged << i;
+        }
+    }
+
+    QStringList text;
+    if (!stopped.isEmpty())
+        text << SSendStopped.arg(stopped);
+    if (!logFailure.isEmpty())
+        text << (wentUnlogged.isEmpty() ? SOutcomeNotRecorded.arg(logFailure)
+                                        : SSentNotRecorded.arg(wentUnlogged.size())
+                                              .arg(logFailure, named(message, wentUnlogged, true,
+                                                                     QStringLiteral("\r\n"))));
+    if (!notSent.isEmpty() || !unknown.isEmpty()) {
+        QString counts = SSentOf.arg(went.size()).arg(count);
+        if (!notSent.isEmpty())
+            counts += SNotSent.arg(named(message, notSent, false, QStringLiteral(", ")));
+        if (!unknown.isEmpty())
+            counts += SNotKnown.arg(named(message, unknown, false, QStringLiteral(", ")));
+        text << counts;
+    }
+    const QString joined = text.join(QStringLiteral("\r\n"));
+    if (textGateway)
+        throw ESMSCommunicationsException(joined);
+    throw ECommunicationsException(joined);
+}
+
+void TCommunicationsService::removeBatchRow(int batch)
+{
+    TLiteQuery remove;
+    remove.SetDatabaseName(FDatabaseName);
+    TransactionScope unit(comms::ConnectionOf(remove));
+    remove.SQL().SetText(SDeleteBatch);
+    remove.ParamByName(QStringLiteral("COMMUNICATION_BATCH_ID")).SetAsInteger(batch);
+    remove.ExecSQL();
+    unit.commit();
 }
 
 int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
@@ -197,6 +320,7 @@ int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
     const QSet<QString> columns = batchColumns(FDatabaseName);
     TLiteQuery key;
     key.SetDatabaseName(FDatabaseName);
+    TransactionScope unit(comms::ConnectionOf(key));
     key.SQL().SetText(SNextBatch);
     key.Open();
     const int batch = key.Fields()[0]->AsInteger();
@@ -224,5 +348,6 @@ int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
             insert.ParamByName(QString::fromLatin1(c.name))
                 .SetAsString((message.*c.value)().left(c.width));
     insert.ExecSQL();
+    unit.commit();
     return batch;
 }

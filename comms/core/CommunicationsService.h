@@ -26,6 +26,22 @@ inline const QString SSentNotRecorded =
     QStringLiteral("The message went out to %1 recipient(s), but the send could not be recorded "
                    "in the communication log: %2\r\nSent to:\r\n%3");
 inline const QString SMoreRecipients = QStringLiteral("... and %1 more");
+/// The reason; nothing went out.
+inline const QString SBatchNotRecorded =
+    QStringLiteral("Nothing was sent: the send could not be recorded in the communication log: %1");
+/// Why the send stopped part-way.
+inline const QString SSendStopped = QStringLiteral("The send stopped: %1");
+/// Recipients reached, all recipients; then SNotSent and SNotKnown as they apply.
+inline const QString SSentOf = QStringLiteral("Sent to %1 of %2 recipients");
+inline const QString SNotSent = QStringLiteral("; not sent: %1");
+inline const QString SNotKnown =
+    QStringLiteral("; not known whether sent (the answer was lost, check with the provider "
+                   "before sending to them again): %1");
+/// The status message of recipients a stopped send never reached.
+inline const QString SNotAttempted = QStringLiteral("Not sent: the send stopped before them.");
+/// The reason, when nothing of what went unrecorded was sent.
+inline const QString SOutcomeNotRecorded =
+    QStringLiteral("The outcome could not be recorded in the communication log: %1");
 } // namespace comms_service_messages
 
 /// The registered communication sources, in registration order.
@@ -72,15 +88,23 @@ public:
     /// Sends through a gateway made from the configuration of the first assignment of
     /// `sourceName` (ignoring case); the gateway is freed afterwards, also on failure.
     void Notify(TCommunicationsMessage &message, const QString &sourceName);
-    /// Sends, then writes (with at least one recipient) the COMMUNICATION_BATCH row, setting
-    /// the message's Batch, and the logger's rows as one unit: all of them or none. A failing
-    /// send writes and logs nothing. When the send went out but the unit fails, nothing of it is
-    /// kept, Batch is 0, and ECommunicationsException (SSentNotRecorded) says who the message
-    /// went to and why it was not recorded.
+    /// With at least one recipient, first writes the COMMUNICATION_BATCH row and sets the
+    /// message's Batch; when that fails nothing is sent (SBatchNotRecorded). Then sends. Each
+    /// part the gateway reports done is logged at once in a transaction of its own, so what was
+    /// sent stays logged whatever happens later; the recipients no part named are logged when
+    /// the send has ended. Nothing is ever sent again.
+    ///
+    /// A send the gateway stops keeps the parts logged so far; the recipients it never reported
+    /// are not logged. A log write that fails stops the send. Either way
+    /// ECommunicationsException says why (SSendStopped, SSentNotRecorded), how many of all
+    /// recipients were reached and who was not or may not have been (SSentOf and what follows),
+    /// naming at most 20 of each. When no log row at all was written, the batch row is removed
+    /// again and Batch is 0.
     void Notify(TCommunicationsMessage &message, TCommunicationsGateway &gateway);
 
 private:
     int writeBatchRow(const TCommunicationsMessage &message, const QString &source);
+    void removeBatchRow(int batch);
 
     std::unique_ptr<TzbvCommunicationsLogger> FLogger;
     QString FDatabaseName;

@@ -25,6 +25,10 @@ inline const QString SOptInBy = QStringLiteral("OPT-IN BY %1 | RESPONSE: %2");
 inline const QString SOptOutBy = QStringLiteral("OPT-OUT BY %1 | RESPONSE: %2");
 inline const QString SSentBy = QStringLiteral("SENT BY %1 | RESPONSE: %2");
 inline const QString SMessageSent = QStringLiteral("Message Sent!");
+/// The number and the log's error: the text went out, only its record is missing.
+inline const QString SSentNotLogged =
+    QStringLiteral("The text was sent to %1, but it could not be recorded in the communication "
+                   "log:\r\n%2");
 inline const QString SPlaceholder = QStringLiteral("Please type your message here...");
 inline const QString SCounter = QStringLiteral("Character count: %1 - Message Count: %2");
 inline const QString SPage = QStringLiteral("Page: %1");

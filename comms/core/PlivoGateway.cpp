@@ -59,6 +59,20 @@ void TPlivoGateway::addResult(const QString &text, int first, int end, int queue
         FProblemText += QStringLiteral("\r\n%1(%2-%3)").arg(text).arg(first).arg(end);
 }
 
+void TPlivoGateway::stopAt(TCommunicationsMessage &message, const QList<int> &range,
+                           const QList<TCommunicationsRecipient *> &carried, const QString &status,
+                           const QString &text)
+{
+    for (TCommunicationsRecipient *r : carried) {
+        r->SetStatus(status);
+        r->SetStatusMessage(text);
+    }
+    if (OnRecipientsDone)
+        OnRecipientsDone(message, range);
+    throw ESMSCommunicationsException(
+        plivo_messages::SForRecipients.arg(text).arg(range.first() + 1).arg(range.last() + 1));
+}
+
 void TPlivoGateway::Send(TCommunicationsMessage &message)
 {
     message.SetDebugMessage(plivo_messages::SDebugPhrase);
@@ -69,6 +83,13 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         const int end = qMin(first + RangeSize, count);
         if (!QSslSocket::supportsSsl())
             throw ESMSCommunicationsException(plivo_messages::SNoTls);
+        QList<int> range;
+        for (int i = first; i < end; ++i)
+            range << i;
+        const auto rangeDone = [&] {
+            if (OnRecipientsDone)
+                OnRecipientsDone(message, range);
+        };
 
         // Recipients that already carry a status (an adapter's verdict) stay out of the send.
         QList<TCommunicationsRecipient *> carried;
@@ -87,6 +108,7 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         }
         if (destinations.isEmpty()) {
             addResult(plivo_messages::SNoRecipients, first, end, 0);
+            rangeDone();
             continue;
         }
 
@@ -99,21 +121,38 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         client.MimeType = plivo_messages::SContentType;
         SetBasicAuthentication(client, FAuthId, FAuthKey);
         client.Document = body.ToJSON().toUtf8();
+        // Once the request is out, a lost answer does not mean the texts were not sent: sending
+        // the range again could text everyone in it twice, so the send stops instead.
         if (!client.HTTPMethod(QStringLiteral("POST"),
                                BaseUrl + plivo_messages::SMessagePath.arg(FAuthId)))
-            throw ESMSCommunicationsException(client.LastError);
+            stopAt(message, range, carried, comms_status::SUnknown,
+                   plivo_messages::SAnswerLost.arg(client.LastError));
 
-        const std::unique_ptr<TJSONObject> answer =
-            StrToJsonObject(QString::fromUtf8(client.Document), QStringLiteral("Plivo"));
-        if (const TJSONValue *error = answer->GetValue(QStringLiteral("error"))) {
+        std::unique_ptr<TJSONObject> answer;
+        QString unreadable;
+        try {
+            answer = StrToJsonObject(QString::fromUtf8(client.Document), QStringLiteral("Plivo"));
+        } catch (const Exception &e) {
+            unreadable = e.Message();
+        }
+        if (const TJSONValue *error =
+                answer ? answer->GetValue(QStringLiteral("error")) : nullptr) {
             const QString text = error->Value();
             for (TCommunicationsRecipient *r : carried) {
-                r->SetStatus(QStringLiteral("Error"));
+                r->SetStatus(comms_status::SError);
                 r->SetStatusMessage(text);
             }
             addResult(text, first, end, 0);
+            rangeDone();
             continue;
         }
+        if (client.ResultCode < 200 || client.ResultCode > 299)
+            stopAt(message, range, carried, comms_status::SError,
+                   plivo_messages::SHttpFailure.arg(client.ResultCode).arg(client.ResultString));
+        if (!answer)
+            stopAt(message, range, carried, comms_status::SUnknown,
+                   plivo_messages::SAnswerUnreadable.arg(unreadable));
+
         const TJSONArray *keys = JsonGetArray(answer.get(), QStringLiteral("message_uuid"));
         for (int k = 0; k < carried.size(); ++k) {
             if (keys && k < keys->Count())
@@ -123,6 +162,7 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         const TJSONValue *said = answer->GetValue(QStringLiteral("message"));
         addResult(said ? said->Value() : JsonObjectToStr(answer.get()), first, end,
                   int(carried.size()));
+        rangeDone();
     }
 
     if (message.IsSilent())

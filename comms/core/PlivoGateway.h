@@ -5,6 +5,8 @@
 
 #include "comms/core/CommunicationsGateway.h"
 
+class TCommunicationsRecipient;
+
 namespace plivo_messages {
 inline const QString SDebugPhrase = QStringLiteral(" SMS message sent via Plivo to: ");
 inline const QString SNoTls = QStringLiteral(
@@ -21,6 +23,16 @@ inline const QString SMessagePath = QStringLiteral("/v1/Account/%1/Message/");
 /// The provider's public API host; TALLYHALL_PLIVO_URL overrides (a test's own server).
 inline const QString SDefaultUrl = QStringLiteral("https://api.plivo.com");
 inline const QString SUrlVariable = QStringLiteral("TALLYHALL_PLIVO_URL");
+/// The connection's error: no answer came, though the request may have reached the provider.
+inline const QString SAnswerLost =
+    QStringLiteral("No answer from Plivo (%1); the text may have been sent");
+/// A status other than 2xx with no "error" in the answer: status code and reason.
+inline const QString SHttpFailure = QStringLiteral("Plivo answered %1 %2; the text was not sent");
+/// A 2xx answer that is no JSON object: the reader's message.
+inline const QString SAnswerUnreadable =
+    QStringLiteral("Plivo's answer could not be read (%1); the text may have been sent");
+/// One of the texts above, then the first and last recipient of the request (1-based).
+inline const QString SForRecipients = QStringLiteral("%1 to recipients %2 to %3.");
 } // namespace plivo_messages
 
 class TPlivoGateway : public TCommunicationsGateway
@@ -53,9 +65,13 @@ public:
     static QString FixProviderKey(const QString &key);
     void SetFromXML(const TCommunicationsXmlDocument &document) override;
     QString ToXML() const override;
-    /// Sends the ranges in turn and ends with a summary for the user (none when silent). Raises
-    /// ESMSCommunicationsException when a request does not complete or its answer is no JSON
-    /// object; earlier ranges keep their results.
+    /// Sends the ranges in turn, reports each range to OnRecipientsDone as it ends, and ends
+    /// with a summary for the user (none when silent). An answer naming an "error" marks its
+    /// range "Error" and the send goes on. The send stops with ESMSCommunicationsException,
+    /// after reporting the range, when no answer comes (SAnswerLost, its recipients "unknown":
+    /// the request may have gone out), when another answer is not 2xx (SHttpFailure, "Error")
+    /// or when a 2xx answer is no JSON object (SAnswerUnreadable, "unknown"). No request is
+    /// ever sent twice.
     void Send(TCommunicationsMessage &message) override;
     QString FriendlyName() const override { return QStringLiteral("Plivo SMS"); }
     TCommunicationsChannelType ChannelType() const override { return cctSMS; }
@@ -68,6 +84,10 @@ public:
 
 private:
     void addResult(const QString &text, int first, int end, int queued);
+    /// Marks the carried recipients, reports the range and raises `text` for it.
+    [[noreturn]] void stopAt(TCommunicationsMessage &message, const QList<int> &range,
+                             const QList<TCommunicationsRecipient *> &carried,
+                             const QString &status, const QString &text);
 
     QString FAuthId, FAuthKey, FPhoneNumber;
     int FSentCount = 0;

@@ -65,6 +65,12 @@ void TzbvCommunicationsLogger::LogMessage(TCommunicationsMessage &commMessage)
     InternalLogMessage(commMessage.GetDebugMessage(), false);
 }
 
+void TzbvCommunicationsLogger::LogRecipients(TCommunicationsMessage &commMessage,
+                                             const QList<int> &)
+{
+    InternalLogMessage(commMessage.GetDebugMessage(), false);
+}
+
 TzbvDBLogger::TzbvDBLogger(const QString &databaseName) : FDatabaseName(databaseName) {}
 
 QString TzbvDBLogger::LoggedText(const QString &text)
@@ -80,20 +86,35 @@ void TzbvDBLogger::LogMessage(TCommunicationsMessage &commMessage)
     using namespace comms_log;
     if (commMessage.GetRecipientCount() == 0)
         return;
+    QList<int> all;
+    for (int i = 0; i < commMessage.GetRecipientCount(); ++i)
+        all << i;
+    LogRecipients(commMessage, all);
     if (commMessage.CommunicationChannelType() == cctSMS) {
         const QString text = commMessage.MessageSubject();
         commMessage.SetMessageBody(text.left(BodyWidth).trimmed());
         commMessage.SetMessageSubject(text.left(SubjectWidth));
     }
-    const QString subject = LoggedText(commMessage.MessageSubject());
-    const QString body = LoggedText(commMessage.GetMessageBody());
+}
+
+void TzbvDBLogger::LogRecipients(TCommunicationsMessage &commMessage, const QList<int> &recipients)
+{
+    using namespace comms_log;
+    if (recipients.isEmpty())
+        return;
+    // A text message's text is its subject; the log keeps it as the body too.
+    const bool text = commMessage.CommunicationChannelType() == cctSMS;
+    const QString subject = LoggedText(text ? commMessage.MessageSubject().left(SubjectWidth)
+                                            : commMessage.MessageSubject());
+    const QString body = LoggedText(text ? commMessage.MessageSubject().left(BodyWidth).trimmed()
+                                         : commMessage.GetMessageBody());
     const int batch = commMessage.Batch();
 
     TLiteQuery q;
     q.SetDatabaseName(FDatabaseName);
     q.SQL().SetText(SInsertLog);
     TransactionScope unit(comms::ConnectionOf(q));
-    for (int i = 0; i < commMessage.GetRecipientCount(); ++i) {
+    for (const int i : recipients) {
         const TCommunicationsRecipient &r = *commMessage.GetRecipient(i);
         int member = 0;
         const bool isMember = memberKey(r, member);

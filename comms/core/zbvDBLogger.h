@@ -5,6 +5,7 @@
 
 #include "framework/core/zbvLogger.h"
 
+#include <QList>
 #include <QString>
 
 class TCommunicationsMessage;
@@ -17,6 +18,9 @@ public:
     using TzbvLogger::LogMessage;
     /// Logs a sent message.
     virtual void LogMessage(TCommunicationsMessage &commMessage);
+    /// Logs the recipients of a message given by index: one part of a send, logged as it ends.
+    /// The base refuses as LogMessage does.
+    virtual void LogRecipients(TCommunicationsMessage &commMessage, const QList<int> &recipients);
 };
 
 namespace comms_log {
@@ -46,6 +50,9 @@ public:
     /// subject. Subject and body are stored with double quotes removed and each CR LF as the two
     /// characters "\n". Raises the database's error; nothing of the message is written then.
     void LogMessage(TCommunicationsMessage &commMessage) override;
+    /// The rows of the given recipients as LogMessage writes them, as one unit; the message is
+    /// left as it is, so each part of a send logs the same texts.
+    void LogRecipients(TCommunicationsMessage &commMessage, const QList<int> &recipients) override;
 
     const QString &DatabaseName() const { return FDatabaseName; }
 

@@ -12,7 +12,8 @@ namespace smtptest {
 /// The local SMTP server of smtp_test_server.py, run for one test class. Recipients whose local
 /// part starts with "bad" and senders starting with "refused" are refused; a recipient starting
 /// with "drop" makes the server close the connection in the middle of the DATA (logged as
-/// event "drop").
+/// event "drop"), one starting with "spam" makes it refuse the message with 554 after the DATA
+/// (event "refused").
 class SmtpTestServer
 {
 public:

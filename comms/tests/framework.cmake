@@ -6,7 +6,9 @@ th_add_test(tst_comms_gateway SOURCES tst_comms_gateway.cpp FakeGateway.cpp Fake
 th_add_test(tst_comms_adapters SOURCES tst_comms_adapters.cpp
     LIBS th_comms_core th_testsupport LABEL unit TIMEOUT 60)
 th_add_test(tst_comms_service SOURCES tst_comms_service.cpp FakeGateway.cpp FakeGateway.h
-    LIBS th_comms th_testsupport LABEL db TIMEOUT 120)
+    SmtpTestServer.cpp SmtpTestServer.h
+    ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
+    LIBS th_comms th_testsupport Qt6::Network LABEL db TIMEOUT 120)
 th_add_test(tst_comms_json SOURCES tst_comms_json.cpp
     LIBS th_comms_core th_testsupport LABEL unit TIMEOUT 60)
 # Late-bound JSON objects, the ENDPOINT look-up and the JSON record set.

@@ -4,7 +4,8 @@
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" once ready. Recipients whose local
 part starts with "bad" and senders whose local part starts with "refused" are refused with 550.
 When a recipient's local part starts with "drop", the server reads one line of the DATA and then
-closes the connection without an answer.
+closes the connection without an answer; when one starts with "spam", the message is refused
+with 554 after its DATA (logged as event "refused").
 Every command the tests look at is appended to the log file as one JSON object per line, before
 the server answers it, so a client that has its answer can read the log.
 Options: --log FILE (required), --tls CERT KEY (offer STARTTLS), --auth USER PASSWORD (accept
@@ -57,6 +58,9 @@ class Recorder:
 
     async def handle_DATA(self, server, session, envelope):
         content = envelope.original_content or envelope.content
+        if any(r.split("@")[0].lower().startswith("spam") for r in envelope.rcpt_tos):
+            self.write(event="refused", rcpts=envelope.rcpt_tos)
+            return "554 5.7.1 Message refused"
         self.write(event="data", sender=envelope.mail_from, rcpts=envelope.rcpt_tos,
                    content=base64.b64encode(content).decode("ascii"),
                    tls=session.ssl is not None, authenticated=bool(session.authenticated))

@@ -2,20 +2,31 @@
 // channel assigned to its source writes one COMMUNICATION_BATCH row and one communication_log
 // row per recipient with the gateway's result; failures, empty sends, the log's rules for keys,
 // long texts and odd characters, the adapters' address look-up, the service the main window
-// starts as the member query's texts reach it, and an older batch table.
+// starts as the member query's texts reach it, and an older batch table. Sends that fail
+// part-way run the real gateways against a local HTTP server and the local SMTP server.
 
 #include "comms/CommunicationsInstall.h"
+#include "comms/SMTPGateway.h"
+#include "comms/SmtpSubmission.h"
 #include "comms/core/AutoLetterCommunicationsAdapter.h"
 #include "comms/core/CommunicationsService.h"
 #include "comms/core/CustSMSCommunicationsAdapter.h"
 #include "comms/core/EmailCommunicationsMessage.h"
+#include "comms/core/PlivoGateway.h"
 #include "comms/tests/FakeGateway.h"
+#include "comms/tests/SmtpTestServer.h"
+#include "comms/zbvSendMail.h"
+#include "controls/tests/HttpTestServer.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "members/query/core/MemberQueryServices.h"
+#include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Statement.h"
 #include "shell/CustMAIN.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -55,6 +66,57 @@ std::unique_ptr<TCommunicationsRecipient> recipient(const QString &key, TRecipie
     auto r = TCommunicationsRecipient::createWithPhoneNumber(key, phone, type);
     r->SetStatus(QStringLiteral("Queued"));
     return r;
+}
+
+/// The first `shown` of the addresses made by `address` from `first` on, as the service names
+/// them, and how many of `total` are left over.
+QString named(const std::function<QString(int)> &address, int first, int total)
+{
+    QStringList list;
+    for (int i = first; i < first + 20 && i < first + total; ++i)
+        list << address(i);
+    if (total > 20)
+        list << comms_service_messages::SMoreRecipients.arg(total - 20);
+    return list.join(QStringLiteral(", "));
+}
+
+QString phone(int i)
+{
+    return QStringLiteral("555200%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+/// A provider that queues the first range, fails the second as `failure` says (an error status,
+/// 0 for a dropped connection, 202 for an answer that is no JSON) and queues any other.
+TestHandler plivoFailingRangeTwo(int failure)
+{
+    return [failure](const TestRequest &request) {
+        TestResponse response;
+        const QString dst =
+            QJsonDocument::fromJson(request.body).object().value(QLatin1String("dst")).toString();
+        if (dst.startsWith(QLatin1String("+1") + phone(100))) {
+            if (failure == 0) {
+                response.mode = TestResponse::Reset;
+            } else if (failure == 202) {
+                response.status = 202;
+                response.reason = "Accepted";
+                response.body = "<html>queued</html>";
+            } else {
+                response.status = failure;
+                response.reason = "Internal Server Error";
+                response.body = R"({"api_id":"a2","message":"try later"})";
+            }
+            return response;
+        }
+        QJsonArray keys;
+        for (const QString &number : dst.split(u'<'))
+            keys.append(QStringLiteral("k") + number.mid(2));
+        response.status = 202;
+        response.reason = "Accepted";
+        response.body =
+            QJsonDocument(QJsonObject{{"message", "message(s) queued"}, {"message_uuid", keys}})
+                .toJson(QJsonDocument::Compact);
+        return response;
+    };
 }
 
 } // namespace tst_comms_service
@@ -381,17 +443,21 @@ private slots:
     void sendThatCannotBeRecordedIsReported_data()
     {
         QTest::addColumn<QString>("constraint");
+        QTest::addColumn<bool>("sent");
         QTest::newRow("batch row refused")
             << "alter table COMMUNICATION_BATCH add constraint CK_TEST_REFUSED check "
-               "(MESSAGE_SUBJECT <> 'Refused')";
+               "(MESSAGE_SUBJECT <> 'Refused')"
+            << false;
         QTest::newRow("second log row refused")
             << "alter table communication_log add constraint CK_TEST_REFUSED check "
-               "(communication_address <> '5550002222')";
+               "(communication_address <> '5550002222')"
+            << true;
     }
 
     void sendThatCannotBeRecordedIsReported()
     {
         QFETCH(QString, constraint);
+        QFETCH(bool, sent);
         exec(constraint);
         const QString table = constraint.section(QLatin1Char(' '), 2, 2);
         const auto drop = qScopeGuard([&] {
@@ -405,19 +471,163 @@ private slots:
             m_service->Notify(message, comms_sources::SBulkText);
             QFAIL("an unrecorded send passed silently");
         } catch (const ECommunicationsException &e) {
-            QVERIFY2(e.Message().startsWith(
-                         comms_service_messages::SSentNotRecorded.arg(2).section(u':', 0, 0)),
-                     qPrintable(e.Message()));
+            // A send that cannot be recorded from the start does not go out; one that went out
+            // says who it reached.
+            const QString expected = sent ? comms_service_messages::SSentNotRecorded.arg(2)
+                                          : comms_service_messages::SBatchNotRecorded;
+            QVERIFY2(e.Message().startsWith(expected.section(u':', 0, 0)), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(QStringLiteral("CK_TEST_REFUSED")),
                      qPrintable(e.Message()));
-            QVERIFY(
-                e.Message().endsWith(QStringLiteral("5550001111 (Queued)\r\n5550002222 (Queued)")));
+            if (sent)
+                QVERIFY(e.Message().endsWith(
+                    QStringLiteral("5550001111 (Queued)\r\n5550002222 (Queued)")));
         }
-        QCOMPARE(TFakeSmsGateway::SendCount, 1);
+        QCOMPARE(TFakeSmsGateway::SendCount, sent ? 1 : 0);
         // Batch row and log rows are one unit: neither is left without the other.
         QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 0);
         QCOMPARE(count(QStringLiteral("communication_log")), 0);
         QCOMPARE(message.Batch(), 0);
+    }
+
+    void textSendStopsAtFailedRange_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("counts");
+        using namespace comms_service_messages;
+        const QString sentOf = SSentOf.arg(100).arg(250);
+        // An answer with an error status but no "error" member once passed for queued texts.
+        QTest::newRow("500 without error")
+            << 500 << "Error"
+            << plivo_messages::SHttpFailure.arg(500).arg(QStringLiteral("Internal Server Error"))
+            << sentOf + SNotSent.arg(named(phone, 100, 150));
+        // The request may have reached the provider: its recipients are neither sent nor unsent.
+        const QString notKnown =
+            sentOf + SNotSent.arg(named(phone, 200, 50)) + SNotKnown.arg(named(phone, 100, 100));
+        QTest::newRow("connection dropped")
+            << 0 << "unknown" << plivo_messages::SAnswerLost.section(u'(', 0, 0) << notKnown;
+        QTest::newRow("accepted, answer unreadable")
+            << 202 << "unknown" << plivo_messages::SAnswerUnreadable.section(u'(', 0, 0)
+            << notKnown;
+    }
+
+    void textSendStopsAtFailedRange()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, status);
+        QFETCH(QString, cause);
+        QFETCH(QString, counts);
+        HttpTestServer server(plivoFailingRangeTwo(failure));
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        TPlivoGateway gateway;
+        gateway.BaseUrl = server.url(QString());
+        gateway.SetAuthorizationId(QStringLiteral("MA1"));
+        gateway.SetPlivoPhoneNumber(QStringLiteral("+15550001111"));
+        gateway.SetCommunicationSource(comms_sources::SBulkText);
+        TSMSCommunicationsMessage message;
+        message.SetCommunicationSource(comms_sources::SBulkText);
+        message.SetMessageSubject(QStringLiteral("Strike vote Thursday"));
+        for (int i = 0; i < 250; ++i)
+            message.AddRecipient(TCommunicationsRecipient::createWithPhoneNumber(
+                QString::number(1000 + i), phone(i), rtMember));
+
+        try {
+            m_service->Notify(message, gateway);
+            QFAIL("a failed range passed for sent");
+        } catch (const ESMSCommunicationsException &e) {
+            QVERIFY2(e.Message().startsWith(comms_service_messages::SSendStopped.arg(cause)),
+                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral(" to recipients 101 to 200.")),
+                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().endsWith(u'\n' + counts), qPrintable(e.Message()));
+        }
+        QVERIFY(prompts.prompts().isEmpty());
+
+        // The first range stays logged under the batch, the failed one with its outcome; the
+        // third was never sent.
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+        QVERIFY(message.Batch() != 0);
+        QList<QStringList> outcomes{{"Queued", "100"}, {status, "100"}};
+        std::sort(outcomes.begin(), outcomes.end());
+        QCOMPARE(rows(*m_db, QStringLiteral("select status, count(*) from communication_log "
+                                            "where communication_batch_id = %1 group by status "
+                                            "order by 1")
+                                 .arg(message.Batch())),
+                 outcomes);
+        QCOMPARE(rows(*m_db, QStringLiteral("select status, provider_key from communication_log "
+                                            "where communication_address in ('%1', '%2') order "
+                                            "by communication_address")
+                                 .arg(phone(99), phone(100))),
+                 (QList<QStringList>{{"Queued", "k" + phone(99)}, {status, ""}}));
+        QMap<QString, int> requests;
+        for (const TestRequest &r : server.requests())
+            ++requests[QJsonDocument::fromJson(r.body)
+                           .object()
+                           .value(QLatin1String("dst"))
+                           .toString()
+                           .left(12)];
+        QCOMPARE(requests.value(QLatin1String("+1") + phone(0)), 1);
+        // The gateway makes one request per range; what the HTTP client below it does with a
+        // dropped connection is the client's own concern and tested with it.
+        QVERIFY(requests.value(QLatin1String("+1") + phone(100)) >= 1);
+        QVERIFY(!requests.contains(QLatin1String("+1") + phone(200)));
+    }
+
+    void mailSendStopsAtRefusedBatch()
+    {
+        QString why;
+        if (!smtptest::SmtpTestServer::Available(&why))
+            QSKIP(qPrintable(why));
+        smtptest::SmtpTestServer server;
+        QVERIFY(server.Start());
+        TExchangeGateway gateway;
+        gateway.FHost = QStringLiteral("127.0.0.1");
+        gateway.FPort = server.Port();
+        gateway.FDefaultFrom = QStringLiteral("office@u.org");
+        gateway.FBCCMode = true;
+        gateway.SetCommunicationSource(QStringLiteral("Bulk Email"));
+        gateway.Deliver = [](TzbvMailMsg &mail) {
+            mail.PauseBetweenBatches = [](int) {};
+            mail.MailIt();
+        };
+        // 120 hidden recipients go in batches of 49 beside the office's own address; the
+        // server refuses the second batch's message.
+        const auto address = [](int i) {
+            return QStringLiteral("%1%2@x.org")
+                .arg(i == 60 ? QStringLiteral("spam") : QStringLiteral("m"))
+                .arg(i, 3, 10, QLatin1Char('0'));
+        };
+        TEmailCommunicationsMessage message;
+        message.SetCommunicationSource(QStringLiteral("Bulk Email"));
+        message.SetMessageSubject(QStringLiteral("Dues notice"));
+        message.SetMessageBody(QStringLiteral("Your dues are due."));
+        for (int i = 0; i < 120; ++i)
+            message.AddRecipient(TCommunicationsRecipient::createWithEmail(
+                QString::number(2000 + i), address(i), rtMember));
+
+        try {
+            m_service->Notify(message, gateway);
+            QFAIL("a refused batch passed for sent");
+        } catch (const ECommunicationsException &e) {
+            using namespace comms_service_messages;
+            QCOMPARE(e.Message(), SSendStopped.arg(QString::fromLatin1(SSmtpDataRejected)) +
+                                      QStringLiteral("\r\n") + SSentOf.arg(49).arg(120) +
+                                      SNotSent.arg(named(address, 49, 71)));
+        }
+        QCOMPARE(server.Events(QStringLiteral("data")).size(), 1);
+        QCOMPARE(server.Events(QStringLiteral("refused")).size(), 1);
+        QCOMPARE(server.Events(QStringLiteral("mail")).size(), 2);
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+        const auto logged = rows(*m_db, QStringLiteral("select communication_address, status from "
+                                                       "communication_log where "
+                                                       "communication_batch_id = %1 order by 1")
+                                            .arg(message.Batch()));
+        QCOMPARE(logged.size(), 49);
+        QCOMPARE(logged.first(), (QStringList{address(0), ""}));
+        QCOMPARE(logged.last(), (QStringList{address(48), ""}));
+        QCOMPARE(message.GetRecipient(60)->Status(), QStringLiteral("Error"));
     }
 
     void employerAddressesFromTheMainOffice_data()

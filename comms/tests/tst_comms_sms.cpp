@@ -708,6 +708,41 @@ private slots:
         QCOMPARE(count(*m_db, QStringLiteral("select count(*) from COMMUNICATION_BATCH")), batches);
     }
 
+    void directTextSentButNotLogged()
+    {
+        addSmsChannel();
+        addMember(8, QStringLiteral("(555) 123-4588"));
+        std::unique_ptr<TCustMemberSmsTabForm> tab(TForm::Create<TCustMemberSmsTabForm>());
+        tab->CurrentUser = [] { return QStringLiteral("CLERK"); };
+        tab->AskMessage = [](QString &text) {
+            text = QStringLiteral("Ballots are in the mail.");
+            return true;
+        };
+        tab->RefreshNotifications(8, DatabaseName);
+        tab->ShowOptInStatus(QStringLiteral("T"));
+        exec(QStringLiteral("create exception NO_LOG 'refused'"));
+        exec(QStringLiteral("create trigger NO_LOG for COMMUNICATION_LOG before insert as begin "
+                            "exception NO_LOG; end"));
+        auto drop = qScopeGuard([this] {
+            exec(QStringLiteral("drop trigger NO_LOG"));
+            exec(QStringLiteral("drop exception NO_LOG"));
+        });
+        const int sends = relayRequests("/Bandwidth/SendSms");
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        // The text went out: the user hears that, and that only its record is missing.
+        prompts.expectMessage(
+            mrOk, member_sms_messages::SSentNotLogged.section(QStringLiteral("%1"), 0, 0));
+        tab->SendSmsBtnClick();
+        QCOMPARE(prompts.unexpectedCount(), 0);
+        QCOMPARE(prompts.messageTexts().size(), 1);
+        QVERIFY(prompts.messageTexts().first().contains(QStringLiteral("NO_LOG")));
+        QCOMPARE(relayRequests("/Bandwidth/SendSms"), sends + 1);
+        QCOMPARE(count(*m_db, QStringLiteral("select count(*) from COMMUNICATION_LOG where "
+                                             "STATUS = 'SENT'")),
+                 0);
+    }
+
     // ------------------------------------------------------------ inbound texts
 
     void inboundMatching()
