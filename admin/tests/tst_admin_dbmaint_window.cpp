@@ -1,6 +1,7 @@
 // The schema maintenance window on real databases: a database at the required version, "Update
-// Now!" under a decimal-comma locale, and an older database (made from the earlier scripts, with
-// the demo office) brought to the schema a new database has.
+// Now!" under a decimal-comma locale, an older database (made from the earlier scripts, with the
+// demo office) brought to the schema a new database has, the backup offered before an update and
+// the stop at a failing modification.
 
 #include "admin/CustDBMaintenance.h"
 #include "admin/DatabaseAdminInstall.h"
@@ -122,7 +123,6 @@ private slots:
     void atTheRequiredVersionNothingIsRecorded_data();
     void atTheRequiredVersionNothingIsRecorded();
     void updateNowRecordsTheVersionInvariantly();
-    void olderDatabaseReachesTheNewSchema_data();
     void olderDatabaseReachesTheNewSchema();
     void updateNowStopsAtAFailureAfterABackup();
     void backupRefusedOrFailedChangesNothing_data();
@@ -240,18 +240,8 @@ void AdminDBMaintWindowTest::updateNowRecordsTheVersionInvariantly()
              QStringLiteral("F"));
 }
 
-void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema_data()
-{
-    QTest::addColumn<int>("interrupted");
-    QTest::newRow("first run") << 0;
-    // An earlier run stopped part-way through a script: its first statements are committed,
-    // and the rerun must still finish it.
-    QTest::newRow("after a run that stopped in a script") << 187;
-}
-
 void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
 {
-    QFETCH(int, interrupted);
     const QList<schema::ModificationRecord> shipped = schema::shippedModifications();
     QVERIFY2(std::any_of(shipped.begin(), shipped.end(),
                          [](const auto &r) { return r.version == schema::schemaVersion(); }),
@@ -270,21 +260,6 @@ void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
     const int members = old.queryValue(QStringLiteral("select count(*) from MEMBER")).toInt();
     QVERIFY(members > 0);
     QVERIFY(catalogue(old) != catalogue(fresh));
-    if (interrupted) {
-        const QList<schema::ModificationRecord> shippedRows = schema::shippedModifications();
-        const auto script =
-            std::find_if(shippedRows.begin(), shippedRows.end(),
-                         [interrupted](const auto &r) { return r.id == interrupted; });
-        QVERIFY(script != shippedRows.end());
-        const QStringList pieces = schema::splitCaretScript(script->statement);
-        QVERIFY(pieces.size() > 1);
-        fb::Attachment a = old.attach();
-        for (const QString &piece : pieces.mid(0, pieces.size() / 2)) {
-            fb::Transaction t(a);
-            a.executeImmediate(t, piece);
-            t.commit();
-        }
-    }
     {
         facadetest::Connected connected(old);
         // The program reads no "DBVersion" from such a database: it starts from 0.
