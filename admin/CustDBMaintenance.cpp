@@ -1,5 +1,6 @@
 #include "admin/CustDBMaintenance.h"
 
+#include "admin/core/FBManagerTools.h"
 #include "admin/core/VerInfo.h"
 #include "admin/core/WebDBMaintenanceRestClient.h"
 #include "controls/ScaledLibraryForm.h"
@@ -11,8 +12,10 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/fb/Service.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -748,11 +751,19 @@ void TCustDBMaintenanceForm::ExecuteAllClick(TObject *Sender)
         return;
     }
     const QList<int> confirmed = confirmRemoteRows();
+    // "Update Now!" and the service's statements change the live database: a backup first.
+    const bool changes = std::any_of(rows.begin(), rows.end(), [&](const auto &row) {
+        return !schema::isWebMigrationRow(row) || confirmed.contains(row.id);
+    });
+    if (changes && (!Sender || !confirmed.isEmpty()) && !OfferBackup())
+        return;
     const int total = int(rows.size());
     ProgressBar1->SetMax(total + 1);
     ProgressBar1->SetPosition(1);
     int failed = 0;
     bool yesToAll = false;
+    // "Update Now!" stops at the first failure: later modifications may build on it.
+    std::optional<schema::ModificationRow> stoppedAt;
     for (int i = 0; i < total; ++i) {
         const schema::ModificationRow &row = rows.at(i);
         const bool remote = schema::isWebMigrationRow(row);
@@ -770,7 +781,11 @@ void TCustDBMaintenanceForm::ExecuteAllClick(TObject *Sender)
             reportRemoteOutcome(row.id, ok);
         if (!ok) {
             ++failed;
-            if (i + 1 < total && !yesToAll && Sender) {
+            if (!Sender) {
+                stoppedAt = m_engine->row(row.id);
+                break;
+            }
+            if (i + 1 < total && !yesToAll) {
                 const TModalResult answer = MessageDlg(dbmaint_messages::SContinueAfterFailure,
                                                        mtConfirmation, mbYes | mbNo | mbYesToAll);
                 if (answer == mrNo)
@@ -789,6 +804,9 @@ void TCustDBMaintenanceForm::ExecuteAllClick(TObject *Sender)
                   QStringLiteral("\r%1 procedures attempted.\r%2 procedures failed.")
                       .arg(total)
                       .arg(failed);
+    } else if (stoppedAt) {
+        summary = dbmaint_messages::SUpdateStopped.arg(stoppedAt->id)
+                      .arg(stoppedAt->description, stoppedAt->messages.trimmed());
     } else if (AllProceduresCompleted) {
         summary = dbmaint_messages::SUpdateCompleted;
     } else {
@@ -810,6 +828,32 @@ void TCustDBMaintenanceForm::ExecuteAllClick(TObject *Sender)
     } catch (const Exception &error) {
         ShowMessage(dbmaint_messages::SRightsProblem + error.Message());
     }
+}
+
+bool TCustDBMaintenanceForm::OfferBackup()
+{
+    const TModalResult answer =
+        MessageDlg(dbmaint_messages::SOfferBackup, mtConfirmation, mbYesNoCancel, mbYes);
+    if (answer == mrNo)
+        return true;
+    if (answer != mrYes)
+        return false;
+    const fb::ConnectionParams &params = m_attachment.params();
+    const QString proposed = QDir::home().filePath(
+        admin::BackupStem(params.database, Environment().now()) + QStringLiteral(".fbk"));
+    const QString file = Prompts().chooseSaveFile(dbmaint_messages::SBackupCaption, proposed,
+                                                  dbmaint_messages::SBackupFilter);
+    if (file.isEmpty())
+        return false;
+    try {
+        TWaitCursor hourglass;
+        fb::backupDatabase(params, file);
+    } catch (const Exception &error) {
+        ShowMessage(dbmaint_messages::SBackupFailed + error.Message());
+        return false;
+    }
+    ShowMessage(dbmaint_messages::SBackupWritten.arg(QDir::toNativeSeparators(file)));
+    return true;
 }
 
 void TCustDBMaintenanceForm::UpdateNowClick()

@@ -75,6 +75,18 @@ inline const QString SDevelopmentVariable = QStringLiteral("ZBVLIBROOT150");
 /// Rows from the migration service run only once an administrator has read and confirmed them.
 inline const QString SConfirmRemote =
     QStringLiteral("The migration service supplied these statements for this database. Run them?");
+/// Asked before an update changes the database: Yes backs it up first, No goes on without,
+/// Cancel leaves the database as it is.
+inline const QString SOfferBackup = QStringLiteral(
+    "The update is about to change the database. Make a backup of the database first?");
+inline const QString SBackupCaption = QStringLiteral("Back up the database to");
+inline const QString SBackupFilter = QStringLiteral("Database backups (*.fbk);;All files (*)");
+inline const QString SBackupWritten = QStringLiteral("The database was backed up to %1");
+inline const QString SBackupFailed =
+    QStringLiteral("The backup did not succeed, so the database was not changed:\r\r");
+/// "Update Now!" runs nothing after a modification that failed.
+inline const QString SUpdateStopped =
+    QStringLiteral("The update stopped at modification %1 (%2); nothing after it was run:\r\r%3");
 } // namespace dbmaint_messages
 
 class TCustDBMaintenanceForm : public TScaledForm
@@ -117,6 +129,10 @@ public:
     void ExecuteOneClick();
     void UpdateNowClick();
     void UpdateRightsClick(TObject *Sender);
+    /// Offers a backup of the database before it is changed and makes it into the file the
+    /// user picks. False when the database must stay as it is: the offer or the file choice
+    /// was cancelled, or the backup failed (the user is told why).
+    bool OfferBackup();
 
     /// Records the version in "DBVersion" (invariant text).
     virtual void UpdateDBVersion(double Version);

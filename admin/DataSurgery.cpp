@@ -11,6 +11,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/DebugMode.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -29,6 +30,13 @@
 #include <QVBoxLayout>
 
 namespace msg = admin_messages;
+
+namespace {
+/// The debug log's lines for the console's work.
+const QString SLogStatement = QStringLiteral("Data Surgery statement: ");
+const QString SLogCommit = QStringLiteral("Data Surgery: changes committed");
+const QString SLogRollback = QStringLiteral("Data Surgery: changes rolled back");
+} // namespace
 
 namespace {
 
@@ -449,6 +457,8 @@ void TCustDataSurgeryForm::SubmitClick()
     if (m_row == m_saved.size())
         m_newText = text;
     const bool isQuery = admin::IsQueryStatement(text);
+    // Whatever the debug mode, the log keeps who ran what and when.
+    LogDebugMessage(SLogStatement + admin::StatementForLog(text), true);
     bool live = isQuery && LiveCB->Checked();
     bool completed = false;
     {
@@ -529,15 +539,19 @@ void TCustDataSurgeryForm::storeStatements()
 
 void TCustDataSurgeryForm::CommitClick()
 {
-    if (zbvDatabase && zbvDatabase->InTransaction())
+    if (zbvDatabase && zbvDatabase->InTransaction()) {
+        LogDebugMessage(SLogCommit, true);
         zbvDatabase->Commit();
+    }
     refreshTransactionButtons();
 }
 
 void TCustDataSurgeryForm::RollbackClick()
 {
-    if (zbvDatabase && zbvDatabase->InTransaction())
+    if (zbvDatabase && zbvDatabase->InTransaction()) {
+        LogDebugMessage(SLogRollback, true);
         zbvDatabase->Rollback();
+    }
     DataQuery->Close();
     refreshTransactionButtons();
 }
@@ -562,6 +576,7 @@ bool TCustDataSurgeryForm::TestCommit()
         msg::SPendingChanges + Caption() + QStringLiteral(" form"), mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel)
         return false;
+    LogDebugMessage(answer == mrYes ? SLogCommit : SLogRollback, true);
     if (answer == mrYes)
         zbvDatabase->Commit();
     else
@@ -741,8 +756,7 @@ TDumpDlg::TDumpDlg(QWidget *parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("Dump all records into a:"), this));
     FormatRG = control<TRadioGroup>(this, "FormatRG");
     FormatRG->SetItems({QStringLiteral("Text File (Fixed Length)"),
-                        QStringLiteral("Text File (Delimited)"),
-                        QStringLiteral("Native Database Table"), QStringLiteral("Spreadsheet File"),
+                        QStringLiteral("Text File (Delimited)"), QStringLiteral("Spreadsheet File"),
                         QStringLiteral("HTML FIle")});
     DelimiterRG = control<TRadioGroup>(this, "DelimiterRG");
     DelimiterRG->SetCaption(QStringLiteral("Delimiter"));
@@ -765,7 +779,6 @@ TDumpDlg::TDumpDlg(QWidget *parent) : QDialog(parent)
 void TDumpDlg::kindChanged()
 {
     DelimiterRG->setEnabled(Kind() == dtDelimitedText);
-    DisplayCB->setEnabled(Kind() != dtNative);
 }
 
 TDumpType TDumpDlg::Kind() const
@@ -786,12 +799,6 @@ void TCustDataSurgeryForm::DumpClick()
     if (!RunDumpDialog(dialog))
         return;
     CurrentDumpType = dialog.Kind();
-    if (CurrentDumpType == dtNative) {
-        // The database layer has no batch move: this raises and writes nothing.
-        TBatchMove move;
-        move.SetMode(batCopy);
-        move.Execute();
-    }
     const admin::DumpFile file = admin::DumpFileOf(CurrentDumpType);
     const QString fileName = Prompts().chooseSaveFile(
         QString(), QDir(GetWindowsTempPath()).filePath(file.fileName), file.filter);

@@ -164,8 +164,7 @@ private:
     /// Type-ahead buffer of the detail-table grid, cleared 1300 ms after the last key.
     QString CurrentSearch;
     QTimer *m_searchTimer;
-    /// The kind the dump dialog offers first: one that writes a file. The native table kind
-    /// stays in the list, but this database layer has no batch move to run it.
+    /// The kind the dump dialog offers first.
     TDumpType DefaultDumpType = dtDelimitedText;
     TDumpType CurrentDumpType = dtDelimitedText;
     TDataSource *m_tableSource, *m_sqlSource, *m_detailSource;

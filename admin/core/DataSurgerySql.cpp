@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -145,6 +146,23 @@ void StoreSavedStatements(const QString &path, const QStringList &statements)
         throw Exception(SCannotSave.arg(path));
 }
 
+QString StatementForLog(const QString &sql)
+{
+    static const QRegularExpression secretColumn(
+        QStringLiteral("(password|passwd|pwd|pass_?phrase|secret|token|key|hash|salt|ssn|"
+                       "\\bsin\\b|_sin\\b|gov_?id|member_id)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!secretColumn.match(sql).hasMatch())
+        return sql;
+    // Quoted texts first (they may hold digits), then numbers standing as words of their own
+    // (not the digits of a name such as ADDRESS2).
+    static const QRegularExpression literal(
+        QStringLiteral("'(?:[^']|'')*'|(?<![\\w.])[-+]?\\d[\\d.]*(?![\\w])"));
+    QString out = sql;
+    out.replace(literal, QStringLiteral("'*****'"));
+    return out;
+}
+
 DumpFile DumpFileOf(TDumpType kind)
 {
     switch (kind) {
@@ -152,8 +170,6 @@ DumpFile DumpFileOf(TDumpType kind)
         return {".slk", "Tempwork.slk", "Spreadsheet Files (*.slk)|*.slk"};
     case dtHTML:
         return {".htm", "Tempwork.htm", "HTML Files (*.htm)|*.htm"};
-    case dtNative:
-        return {};
     default:
         return {".txt", "Tempwork.txt", "Text Files (*.txt)|*.txt"};
     }

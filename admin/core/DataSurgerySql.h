@@ -9,7 +9,8 @@
 
 #include <vector>
 
-enum TDumpType { dtFixedText, dtDelimitedText, dtNative, dtSYLK, dtHTML };
+/// The files the dump writes, in the order the dump dialog offers them.
+enum TDumpType { dtFixedText, dtDelimitedText, dtSYLK, dtHTML };
 
 namespace admin {
 
@@ -21,6 +22,13 @@ inline const QString STableIsReadOnly = QStringLiteral("Table is read only.");
 /// Whether `sql` returns rows: after leading blanks and line breaks it begins with SELECT or
 /// with a common table expression (WITH), in any case.
 bool IsQueryStatement(const QString &sql);
+
+/// How the debug log keeps a statement run in the console: as typed, except that when it names
+/// a column that holds secrets or identification numbers (password, pass phrase, secret, token,
+/// key, hash, salt, SSN, SIN, government or member ID) every literal value in it - quoted text
+/// and numbers - is masked, since a value cannot be matched to its column reliably (an INSERT
+/// lists them apart).
+QString StatementForLog(const QString &sql);
 
 /// `value` in single quotes with inner single quotes doubled.
 QString QuoteIfNeeded(const QString &value);

@@ -26,7 +26,8 @@ th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
 th_add_test(tst_admin_dbadmin_server SOURCES tst_admin_dbadmin_server.cpp
     LIBS th_admin_core th_testsupport LABEL server TIMEOUT 300)
 # The schema maintenance window: a database at the required version, "Update Now!" recording the
-# version invariantly, an older database with the demo office brought to a new database's schema.
+# version invariantly, an older database with the demo office brought to a new database's schema,
+# the backup offered first (made, refused, failing) and the stop at a failing modification.
 th_add_test(tst_admin_dbmaint_window SOURCES tst_admin_dbmaint_window.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 300)
 # The migration service client against a local HTTPS server with a test-made certificate: no

@@ -20,6 +20,8 @@ private slots:
     void savedStatementsFile();
     void dumpFormats_data();
     void dumpFormats();
+    void statementForLog_data();
+    void statementForLog();
 };
 
 void AdminDataSurgerySqlTest::queryDetection_data()
@@ -126,6 +128,31 @@ void AdminDataSurgerySqlTest::dumpFormats()
     table.rows.front()[1] = "x,\"y\"";
     QCOMPARE(admin::DumpBytes(dtDelimitedText, table), QByteArray("ID,NAME\r\n1,\"x,\"\"y\"\"\"\r\n"));
     QVERIFY(admin::DumpBytes(dtHTML, {{"<b>"}, {}}).contains("<th>&lt;b&gt;</th>"));
+}
+
+void AdminDataSurgerySqlTest::statementForLog_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no secret column: as typed")
+        << "update MEMBER set LAST_NAME = 'O''Neil', ADDRESS2 = '12' where MEMBER_TABLE_ID = 7"
+        << "update MEMBER set LAST_NAME = 'O''Neil', ADDRESS2 = '12' where MEMBER_TABLE_ID = 7";
+    QTest::newRow("password in a name of its own")
+        << "update WEB_USER set WEB_PASSWORD = 'a''b c' where ID = 3"
+        << "update WEB_USER set WEB_PASSWORD = '*****' where ID = '*****'";
+    QTest::newRow("values listed apart from their columns")
+        << "insert into T (NAME, API_TOKEN) values ('x', 'abc')"
+        << "insert into T (NAME, API_TOKEN) values ('*****', '*****')";
+    QTest::newRow("an ID number as a number, names with digits kept")
+        << "select ADDRESS2 from MEMBER where SSN = 123456789"
+        << "select ADDRESS2 from MEMBER where SSN = '*****'";
+}
+
+void AdminDataSurgerySqlTest::statementForLog()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, logged);
+    QCOMPARE(admin::StatementForLog(sql), logged);
 }
 
 QTEST_GUILESS_MAIN(AdminDataSurgerySqlTest)

@@ -6,11 +6,14 @@
 #include "admin/DataSurgery.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
+#include "framework/core/zbvFileLogger.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SysUtils.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/DebugMode.h"
 
 #include <QTableWidget>
 #include <QtTest>
@@ -34,6 +37,7 @@ private slots:
     void oddTableNameBrowsedAndEdited();
     void memberPageListsKeyedTables();
     void dumpWritesTheGridRows();
+    void statementsAreLoggedWithUserAndTime();
     void screenshot();
 
 private:
@@ -61,6 +65,8 @@ void AdminDataSurgeryWindowTest::initTestCase()
                "VARCHAR(20))");
     run(*m_db, "INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME) VALUES (7, '123', "
                "'SEVEN')");
+    run(*m_db, "CREATE TABLE SURGERY_LOGIN (ID INTEGER NOT NULL PRIMARY KEY, "
+               "LOGIN_PASSWORD VARCHAR(40))");
     run(*m_db, "INSERT INTO SURGERY_DETAIL VALUES (1, 7, 'a')");
     run(*m_db, "INSERT INTO SURGERY_DETAIL VALUES (2, 7, 'b')");
     run(*m_db, "INSERT INTO \"Odd Table\" VALUES (1, 'old')");
@@ -259,7 +265,7 @@ void AdminDataSurgeryWindowTest::dumpWritesTheGridRows()
     QTemporaryDir dir;
     const QString file = dir.filePath("rows.txt");
     // The dialog as it opens, accepted unchanged, writes the rows.
-    TDumpType preset = dtNative;
+    TDumpType preset = dtHTML;
     bool delimiterEnabled = false;
     form->RunDumpDialog = [&](TDumpDlg &dialog) {
         preset = dialog.Kind();
@@ -275,13 +281,58 @@ void AdminDataSurgeryWindowTest::dumpWritesTheGridRows()
     QCOMPARE(written.readAll(), QByteArray("ID|NOTE\r\n1|a\r\n2|b\r\n"));
     QCOMPARE(preset, dtDelimitedText);
     QVERIFY(delimiterEnabled);
-    // The native table kind has no batch move to run: refused, nothing written.
-    form->RunDumpDialog = [](TDumpDlg &dialog) {
-        dialog.FormatRG->SetItemIndex(dtNative);
-        return true;
-    };
-    form->DumpBtn->Click();
-    QCOMPARE(m_errors, QStringList({"TBatchMove.Execute not implemented"}));
+    // Every kind the dialog offers writes its file; none is offered that cannot.
+    const QStringList kinds = TDumpDlg().FormatRG->Items();
+    QVERIFY(!kinds.contains("Native Database Table"));
+    for (int item = 0; item < kinds.size(); ++item) {
+        form->RunDumpDialog = [item](TDumpDlg &dialog) {
+            dialog.FormatRG->SetItemIndex(item);
+            dialog.DisplayCB->SetChecked(false);
+            return true;
+        };
+        const QString kindFile = dir.filePath(QStringLiteral("kind%1").arg(item));
+        m_prompts.expectFile(kindFile);
+        m_prompts.expectMessage(mrOk, "Dump complete!");
+        form->DumpBtn->Click();
+        QVERIFY2(m_errors.isEmpty(), qPrintable(kinds.at(item) + ": " + m_errors.join(',')));
+        QVERIFY2(QFileInfo(kindFile).size() > 0, qPrintable(kinds.at(item)));
+    }
+}
+
+void AdminDataSurgeryWindowTest::statementsAreLoggedWithUserAndTime()
+{
+    // The log keeps the console's statements even out of debug mode.
+    TzbvFileLogger logger(m_settings.path());
+    const QString logFile = m_settings.filePath("debug.txt");
+    logger.SetFileName(logFile);
+    logger.GlobalDebug = false;
+    DebugLogger = &logger;
+    SetDebugUserNameProvider([] { return QStringLiteral("SURGEON"); });
+    m_connected->folder.environment.setNow(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    const auto restore = qScopeGuard([] {
+        DebugLogger = nullptr;
+        SetDebugUserNameProvider({});
+    });
+
+    TCustDataSurgeryForm *form = open();
+    submit(form, "select NOTE from SURGERY_DETAIL where ID = 2");
+    submit(form, "insert into SURGERY_LOGIN (ID, LOGIN_PASSWORD) values (1, 'Tr0ub4dor&3')");
+    form->CommitBtn->Click();
+    QCOMPARE(count("select count(*) from SURGERY_LOGIN"), 1);
+
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QString stamp = DateTimeToStr(TDateTime::fromDateTime(Environment().now()));
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(stamp + " User name: SURGEON "), qPrintable(line));
+    QVERIFY2(lines.at(0).endsWith("select NOTE from SURGERY_DETAIL where ID = 2"),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains("insert into SURGERY_LOGIN (ID, LOGIN_PASSWORD) values"),
+             qPrintable(lines.at(1)));
+    QVERIFY2(!lines.at(1).contains("Tr0ub4dor"), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).contains("committed"), qPrintable(lines.at(2)));
 }
 
 void AdminDataSurgeryWindowTest::screenshot()

@@ -1,9 +1,11 @@
 // The schema maintenance window on real databases: a database at the required version, "Update
-// Now!" under a decimal-comma locale, and an older database (made from the earlier scripts, with
-// the demo office) brought to the schema a new database has.
+// Now!" under a decimal-comma locale, an older database (made from the earlier scripts, with the
+// demo office) brought to the schema a new database has, the backup offered before an update and
+// the stop at a failing modification.
 
 #include "admin/CustDBMaintenance.h"
 #include "admin/DatabaseAdminInstall.h"
+#include "admin/core/FBManagerTools.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
@@ -122,6 +124,9 @@ private slots:
     void atTheRequiredVersionNothingIsRecorded();
     void updateNowRecordsTheVersionInvariantly();
     void olderDatabaseReachesTheNewSchema();
+    void updateNowStopsAtAFailureAfterABackup();
+    void backupRefusedOrFailedChangesNothing_data();
+    void backupRefusedOrFailedChangesNothing();
     void advancedPageEditsListAndTable();
     void advancedEditorsNeedADevelopmentWorkstation();
     void startUpMakesNoMaintenanceWindow();
@@ -259,6 +264,7 @@ void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
         facadetest::Connected connected(old);
         // The program reads no "DBVersion" from such a database: it starts from 0.
         double existing = 0;
+        m_prompts.expectMessage(mrNo, dbmaint_messages::SOfferBackup);
         m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateCompleted);
         m_prompts.expectMessage(mrOk, dbmaint_messages::SAllCompleted);
         whenShown([&](TCustDBMaintenanceForm *form) {
@@ -269,6 +275,8 @@ void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
         ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
                           existing, 1.48);
         QCOMPARE(existing, 1.48);
+        // The next start finds the version it needs: no window.
+        QVERIFY(!yvqmain::DatabaseMaintenanceNeeded(yvqmain::RequiredDBVersion, existing));
     }
     const QStringList upgraded = catalogue(old), made = catalogue(fresh);
     for (const QString &line : upgraded)
@@ -283,6 +291,163 @@ void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
                                            "OPTION_CODE = 'DBVersion'"))
                  .toString(),
              QStringLiteral("1.48"));
+}
+
+void AdminDBMaintWindowTest::updateNowStopsAtAFailureAfterABackup()
+{
+    QTemporaryDir folder;
+    testsupport::TestDatabase db;
+    // A database at the earlier version whose upgrade rows run again over what they made, with
+    // a row between them that fails.
+    const QString failing = QStringLiteral("insert into NO_SUCH_TABLE values (1)");
+    {
+        fb::Attachment a = db.attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
+                                             "where OPTION_CODE = 'DBVersion'"));
+        a.execute(t,
+                  QStringLiteral("update YVQ_DATABASE_MODIFICATIONS set COMPLETED = 'F', "
+                                 "ATTEMPT_DATE = null where MODIFICATION_ID >= ?"),
+                  {schema::ScriptVersions[1].firstScript});
+        a.execute(t,
+                  QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS (MODIFICATION_ID, "
+                                 "MODIFICATION_DESCRIPTION, ENTITY_TYPE, ENTITY_NAME, "
+                                 "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, OPTIONAL) values "
+                                 "(190, 'a site''s own change', 'SCRIPT', 'x', 'EXECUTE', ?, "
+                                 "'F', 'F')"),
+                  {failing});
+        t.commit();
+    }
+    const auto outcome = [&db](int id) {
+        return db
+            .queryRows(QStringLiteral("select COMPLETED, iif(ATTEMPT_DATE is null, 'never', "
+                                      "'tried') from YVQ_DATABASE_MODIFICATIONS where "
+                                      "MODIFICATION_ID = %1")
+                           .arg(id))
+            .value(0)
+            .join(u' ');
+    };
+    const auto version = [&db] {
+        return db
+            .queryValue(QStringLiteral("select OPTION_VALUE from OPTION_VALUE where OPTION_CODE "
+                                       "= 'DBVersion'"))
+            .toString();
+    };
+    const QString backup = folder.filePath(QStringLiteral("before update.fbk"));
+    facadetest::Connected connected(db);
+    double existing = 1.47;
+    m_prompts.expectMessage(mrYes, dbmaint_messages::SOfferBackup);
+    m_prompts.expectFile(backup);
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SBackupWritten.arg(backup));
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateStopped.arg(190).arg(
+                                      QStringLiteral("a site's own change"), ""));
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SNotCompleted);
+    whenShown([](TCustDBMaintenanceForm *form) { form->UpdateNowBtn->Click(); });
+    ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    // The stop names the row and the engine's complaint.
+    QVERIFY(m_prompts.messageTexts()
+                .filter(QStringLiteral("modification 190"))
+                .value(0)
+                .contains(QStringLiteral("NO_SUCH_TABLE")));
+    QCOMPARE(outcome(187), QStringLiteral("T tried"));
+    QCOMPARE(outcome(190), QStringLiteral("F tried"));
+    QCOMPARE(outcome(193), QStringLiteral("F never"));
+    QCOMPARE(version(), QStringLiteral("1.47"));
+    QCOMPARE(existing, 1.47);
+
+    // The backup holds the database as it was before the update.
+    QVERIFY(QFileInfo(backup).size() > 0);
+    const admin::FirebirdTools tools = admin::FindFirebirdTools(false, QString());
+    QVERIFY2(tools.found(), "gbak must be installed");
+    const QString restored = folder.filePath(QStringLiteral("restored.fdb"));
+    const admin::ToolResult back =
+        admin::RunFirebirdTool(tools.gbak, admin::RestoreArguments(backup, restored),
+                               db.params().user, db.params().password);
+    QVERIFY2(back.succeeded(), qPrintable(back.output));
+    {
+        fb::ConnectionParams params = db.params();
+        params.database = restored;
+        fb::Attachment a;
+        a.attach(params);
+        fb::Transaction t(a);
+        QCOMPARE(a.queryValue(t, QStringLiteral("select COMPLETED from "
+                                                "YVQ_DATABASE_MODIFICATIONS where "
+                                                "MODIFICATION_ID = 187"))
+                     .toString(),
+                 QStringLiteral("F"));
+    }
+
+    // Once the site's row is mended the update runs to its end; the next start needs no window.
+    {
+        fb::Attachment a = db.attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("update YVQ_DATABASE_MODIFICATIONS set "
+                                             "SQL_STATEMENT = 'create table SITE_TABLE (X "
+                                             "INTEGER)' where MODIFICATION_ID = 190"));
+        t.commit();
+    }
+    m_prompts.expectMessage(mrNo, dbmaint_messages::SOfferBackup);
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateCompleted);
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SAllCompleted);
+    whenShown([](TCustDBMaintenanceForm *form) { form->UpdateNowBtn->Click(); });
+    ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QCOMPARE(version(), QStringLiteral("1.48"));
+    QCOMPARE(outcome(193), QStringLiteral("T tried"));
+    QVERIFY(!yvqmain::DatabaseMaintenanceNeeded(yvqmain::RequiredDBVersion, existing));
+}
+
+void AdminDBMaintWindowTest::backupRefusedOrFailedChangesNothing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("offer cancelled") << int(mrCancel) << false;
+    QTest::newRow("file choice cancelled") << int(mrYes) << false;
+    QTest::newRow("backup fails") << int(mrYes) << true;
+}
+
+void AdminDBMaintWindowTest::backupRefusedOrFailedChangesNothing()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, unwritable);
+    testsupport::TestDatabase db;
+    {
+        fb::Attachment a = db.attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
+                                             "where OPTION_CODE = 'DBVersion'"));
+        a.executeImmediate(t, QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS "
+                                             "(MODIFICATION_ID, ENTITY_TYPE, ENTITY_NAME, "
+                                             "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, "
+                                             "OPTIONAL) values (9001, 'SCRIPT', 'x', 'EXECUTE', "
+                                             "'create generator GEN_NOT_YET', 'F', 'F')"));
+        t.commit();
+    }
+    facadetest::Connected connected(db);
+    double existing = 1.47;
+    m_prompts.expectMessage(answer, dbmaint_messages::SOfferBackup);
+    if (answer == mrYes) {
+        m_prompts.expectFile(unwritable ? QStringLiteral("/proc/no such folder/backup.fbk")
+                                        : QString());
+        if (unwritable)
+            m_prompts.expectMessage(mrOk, dbmaint_messages::SBackupFailed);
+    }
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SNotCompleted);
+    whenShown([](TCustDBMaintenanceForm *form) { form->UpdateNowBtn->Click(); });
+    ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QCOMPARE(db.queryValue(QStringLiteral("select count(*) from RDB$GENERATORS where "
+                                          "RDB$GENERATOR_NAME = 'GEN_NOT_YET'"))
+                 .toInt(),
+             0);
+    QCOMPARE(db.queryValue(QStringLiteral("select iif(ATTEMPT_DATE is null, 'never', 'tried') "
+                                          "from YVQ_DATABASE_MODIFICATIONS where "
+                                          "MODIFICATION_ID = 9001"))
+                 .toString(),
+             QStringLiteral("never"));
+    QCOMPARE(existing, 1.47);
 }
 
 void AdminDBMaintWindowTest::advancedPageEditsListAndTable()

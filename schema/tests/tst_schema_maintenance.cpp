@@ -24,6 +24,33 @@ ModificationRecord record(int id, const QString &type, const QString &name, cons
     return r;
 }
 
+/// The user objects of a database by name with what defines them, sorted, so that databases
+/// made by different roads compare. Names the engine makes up (RDB$..., INTEG_...) are left out.
+QStringList schemaObjects(const testsupport::TestDatabase &db)
+{
+    QStringList lines;
+    const char *const queries[] = {
+        "select 'COLUMN ' || trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
+        "f.RDB$FIELD_TYPE || '/' || coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' "
+        "|| coalesce(r.RDB$NULL_FLAG, 0) from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
+        "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'INDEX ' || trim(RDB$RELATION_NAME) || ' ' || trim(RDB$INDEX_NAME) || ' ' || "
+        "coalesce(RDB$INDEX_TYPE, 0) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and "
+        "RDB$INDEX_NAME not starting 'RDB$'",
+        "select 'GENERATOR ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
+        "coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'TRIGGER ' || trim(RDB$TRIGGER_NAME) || ' ' || hash(RDB$TRIGGER_SOURCE) from "
+        "RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'PROCEDURE ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) "
+        "from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+    };
+    for (const char *sql : queries)
+        for (const QStringList &row : db.queryRows(QLatin1String(sql)))
+            lines << row.value(0);
+    lines.sort();
+    return lines;
+}
+
 } // namespace
 
 /// The modification engine on a database made from the schema: each case gets a modification
@@ -44,6 +71,7 @@ private slots:
     void synchronisingTwiceInsertsNothing();
     void rowsWithoutTypeActionOrStatementStopTheRun();
     void versionsAndRemoteNames();
+    void upgradeScriptsRunAgainAfterAnInterruption();
 
 private:
     QString nextTable() { return QStringLiteral("TEST_MODS_%1").arg(++m_tables); }
@@ -365,6 +393,59 @@ void TestSchemaMaintenance::versionsAndRemoteNames()
     QVERIFY(!schema::ParseRemoteEntityName(QStringLiteral("WDBM:0:3")));
     QVERIFY(!schema::ParseRemoteEntityName(QStringLiteral("WDBM:12")));
     QCOMPARE(schema::BuildRemoteEntityName(12, 3), QStringLiteral("WDBM:12:3"));
+}
+
+void TestSchemaMaintenance::upgradeScriptsRunAgainAfterAnInterruption()
+{
+    // A database of the first version, made from its scripts alone: the later scripts are the
+    // ones an upgrade runs.
+    const QString firstVersion = QString::fromLatin1(schema::ScriptVersions[0].version);
+    testsupport::TestDatabase older;
+    fb::Attachment a = older.attach();
+    a.dropDatabase();
+    a.create(older.params());
+    const auto runPieces = [&a](const QStringList &pieces) {
+        for (const QString &piece : pieces) {
+            fb::Transaction t(a);
+            a.executeImmediate(t, piece);
+            t.commit();
+        }
+    };
+    QList<ModificationRecord> upgrades;
+    for (const ModificationRecord &r : schema::shippedModifications()) {
+        if (r.version == firstVersion)
+            runPieces(schema::splitCaretScript(r.statement));
+        else
+            upgrades << r;
+    }
+    QVERIFY(!upgrades.isEmpty());
+    ModificationEngine engine(a);
+    engine.VerifyIBDBModTable();
+    engine.SynchronizeProcedureData(schema::shippedModifications(), firstVersion);
+
+    for (const ModificationRecord &r : upgrades) {
+        // A run that stopped part-way: its first half committed (a one-statement script whole),
+        // its outcome never recorded.
+        const QStringList pieces = schema::splitCaretScript(r.statement);
+        runPieces(pieces.mid(0, std::max<qsizetype>(1, pieces.size() / 2)));
+        QVERIFY2(engine.ProcessOneMaintenanceItem(r.id),
+                 qPrintable(r.description + u'\n' + engine.LastErrorText));
+        // And once more on a database that has everything the script brings.
+        QVERIFY2(engine.ProcessOneMaintenanceItem(r.id),
+                 qPrintable(r.description + u'\n' + engine.LastErrorText));
+        QVERIFY(engine.row(r.id)->completed);
+    }
+    QVERIFY(engine.rows(schema::ModificationFilter::ShowIncomplete).isEmpty());
+
+    testsupport::TestDatabase fresh;
+    const QStringList upgraded = schemaObjects(older), made = schemaObjects(fresh);
+    for (const QString &line : upgraded)
+        if (!made.contains(line))
+            qWarning("only upgraded: %s", qPrintable(line));
+    for (const QString &line : made)
+        if (!upgraded.contains(line))
+            qWarning("only new: %s", qPrintable(line));
+    QCOMPARE(upgraded, made);
 }
 
 QTEST_GUILESS_MAIN(TestSchemaMaintenance)
