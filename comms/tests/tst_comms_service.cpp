@@ -569,9 +569,8 @@ private slots:
                            .toString()
                            .left(12)];
         QCOMPARE(requests.value(QLatin1String("+1") + phone(0)), 1);
-        // The gateway makes one request per range; what the HTTP client below it does with a
-        // dropped connection is the client's own concern and tested with it.
-        QVERIFY(requests.value(QLatin1String("+1") + phone(100)) >= 1);
+        // One request per range, whatever became of its answer: nobody gets a text twice.
+        QCOMPARE(requests.value(QLatin1String("+1") + phone(100)), 1);
         QVERIFY(!requests.contains(QLatin1String("+1") + phone(200)));
     }
 
