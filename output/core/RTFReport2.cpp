@@ -38,17 +38,7 @@ constexpr qsizetype kMaxTagLength = 250;
 
 qsizetype findCI(QStringView text, const QString &what, qsizetype from)
 {
-    // The tags start with a backslash or a bracket, which has no case: the exact search for it
-    // is much faster than a search without case over a long letter.
-    if (what.isEmpty() || what[0].isLetter())
-        return text.indexOf(what, from, Qt::CaseInsensitive);
-    const QStringView rest = QStringView(what).mid(1);
-    for (qsizetype at = text.indexOf(what[0], from); at >= 0 && at + what.size() <= text.size();
-         at = text.indexOf(what[0], at + 1)) {
-        if (text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
-            return at;
-    }
-    return -1;
+    return output::RtfIndexOf(text, what, from);
 }
 
 /// The first "(" and the ")" that closes it: before, inside and after. Error 0 when the round
@@ -391,6 +381,16 @@ void TRTFReport2::appendChecked(QString &Out, QStringView Text)
         throw Exception(SOutputTooLarge.arg(MaxOutputSize / (1024 * 1024)));
 }
 
+void TRTFReport2::appendChecked(QString &Out, QString &&Text)
+{
+    // A letter's whole text passes up through each level of loops and conditions.
+    if (!Out.isEmpty())
+        return appendChecked(Out, QStringView(Text));
+    Out = std::move(Text);
+    if (Out.size() > MaxOutputSize)
+        throw Exception(SOutputTooLarge.arg(MaxOutputSize / (1024 * 1024)));
+}
+
 void TRTFReport2::Execute(const QList<TDataSet *> &DataSets)
 {
     DS.fill(nullptr);
@@ -444,15 +444,17 @@ QString TRTFReport2::Merge(const QString &Template)
     // its end.
     QString text;
     text.reserve(Template.size());
+    const QChar *chars = Template.constData();
+    qsizetype lineStart = 0;
     for (qsizetype i = 0; i < Template.size(); ++i) {
-        const QChar c = Template[i];
-        if (c != u'\r' && c != u'\n') {
-            text += c;
+        if (chars[i] != u'\r' && chars[i] != u'\n')
             continue;
-        }
+        text.append(chars + lineStart, i - lineStart);
+        lineStart = i + 1;
         if (endsWithControlWord(text))
             text += u' ';
     }
+    text.append(chars + lineStart, Template.size() - lineStart);
 
     text = zbvPrepareRTFforPrint(text);
 
@@ -462,7 +464,7 @@ QString TRTFReport2::Merge(const QString &Template)
                      Qt::CaseInsensitive);
 
     // Info tags leave the text and go to ExtendedInfo.
-    {
+    if (findCI(text, kInfo, 0) >= 0) {
         QString kept;
         qsizetype from = 0;
         for (;;) {
@@ -481,8 +483,8 @@ QString TRTFReport2::Merge(const QString &Template)
     }
     if (OnReadInfo)
         OnReadInfo(this);
-
-    text = ProcIf(text, false, 0);
+    if (findCI(text, kIf + u'(', 0) >= 0)
+        text = ProcIf(text, false, 0);
     QString result = ProcBlock(text, 0);
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();

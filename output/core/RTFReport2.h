@@ -176,6 +176,8 @@ private:
     bool ProcCond(QString Condition, int Depth);
     int datasetIndex(QChar Letter) const;
     void appendChecked(QString &Out, QStringView Text);
+    /// As above; into an empty Out, Text moves instead of being copied.
+    void appendChecked(QString &Out, QString &&Text);
 
     QString FReportFile;
     QString FOutputFile;

@@ -109,6 +109,29 @@ QString RtfFragmentText(QStringView Fragment)
     return text;
 }
 
+qsizetype RtfIndexOf(QStringView Text, QStringView What, qsizetype From)
+{
+    // The exact search for a first character without case is much faster than a search
+    // without case; most backslashes of a letter open a control word, not the tag, and one
+    // character compared without case turns them away before the rest is compared.
+    if (What.isEmpty() || What[0].isLetter())
+        return Text.indexOf(What, From, Qt::CaseInsensitive);
+    const QStringView rest = What.mid(1);
+    const QChar second = rest.isEmpty() ? QChar() : rest[0];
+    const bool quickSecond = !rest.isEmpty() && !second.isSurrogate();
+    const QChar secondFolded = second.toCaseFolded();
+    for (qsizetype at = Text.indexOf(What[0], From); at >= 0 && at + What.size() <= Text.size();
+         at = Text.indexOf(What[0], at + 1)) {
+        const QChar next = Text[at + 1 < Text.size() ? at + 1 : at];
+        if (quickSecond && !next.isSurrogate() && next != second &&
+            next.toCaseFolded() != secondFolded)
+            continue;
+        if (Text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
 qsizetype RtfBodyStart(QStringView RTF)
 {
     qsizetype i = 0;
@@ -168,7 +191,7 @@ void TRTFField::ParseMailMergeData(qsizetype From)
     FBraces.clear();
     FField = nullptr;
     FCzechStyleFieldFound = false;
-    qsizetype start = FRTF.indexOf(kOpen, From, Qt::CaseInsensitive);
+    qsizetype start = output::RtfIndexOf(FRTF, kOpen, From);
     FWordStyleFieldFound = start >= 0;
     if (start < 0) {
         FStartPos = 0;
@@ -250,7 +273,7 @@ QString zbvPrepareRTFforPrint(const QString &RTF)
 {
     QString text = RTF;
     // A loop tag with options ("\scan(A);newpage\") is a loop over A as well.
-    if (!text.contains(QStringLiteral("\\SCAN(A)"), Qt::CaseInsensitive)) {
+    if (output::RtfIndexOf(text, u"\\SCAN(A)") < 0) {
         const qsizetype body = output::RtfBodyStart(text);
         const qsizetype last = text.lastIndexOf(u'}');
         if (body >= 0 && last >= body) {
@@ -276,7 +299,7 @@ QString zbvPrepareRTFforPrint(const QString &RTF)
     out.reserve(text.size());
     qsizetype from = 0;
     for (;;) {
-        const qsizetype on = text.indexOf(kHiddenOn, from, Qt::CaseInsensitive);
+        const qsizetype on = output::RtfIndexOf(text, kHiddenOn, from);
         if (on < 0)
             break;
         out += QStringView(text).mid(from, on - from);

@@ -86,4 +86,7 @@ QString RtfFragmentText(QStringView Fragment);
 /// Where the document text of an RTF file begins (after the header groups) and where its last
 /// group closes, as 0-based positions; -1 when the text is not an RTF document.
 qsizetype RtfBodyStart(QStringView RTF);
+/// Where `What` first stands in `Text` from `From` on, ignoring case; -1 when nowhere. Fast
+/// over a long letter for a tag that starts with a character without case (a backslash).
+qsizetype RtfIndexOf(QStringView Text, QStringView What, qsizetype From = 0);
 } // namespace output

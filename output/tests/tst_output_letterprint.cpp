@@ -2,7 +2,8 @@
 // Polish letters and an emoji merges, prints to PDF and reads back exactly; page breaks make
 // pages; template lines ending in a tag, a typed backslash or a loop tag keep their words and
 // blanks; picture tags with backslashes, pipes and devices; damaged RTF is refused without a
-// crash; long letters take time in proportion to their size; the picture resizing's pixel golden.
+// crash; long letters of many conditions or format runs come out whole; the picture resizing's
+// pixel golden.
 
 #include "output/RtfReader.h"
 #include "output/core/RTFReport2.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Printers.h"
 #include "testsupport/DamagedInput.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -55,8 +55,8 @@ private slots:
     void templateLinesKeepTheirWords_data();
     void templateLinesKeepTheirWords();
     void damagedRtfIsRefused();
-    void timeGrowsWithTheSize_data();
-    void timeGrowsWithTheSize();
+    void longLettersComeOutWhole_data();
+    void longLettersComeOutWhole();
     void smoothResizeGolden();
     void smoothResizeSizes_data();
     void smoothResizeSizes();
@@ -252,64 +252,51 @@ void OutputLetterPrintTest::damagedRtfIsRefused()
     QVERIFY_THROWS_EXCEPTION(Exception, output::TRtfReader::Read("not rtf"));
 }
 
-void OutputLetterPrintTest::timeGrowsWithTheSize_data()
+void OutputLetterPrintTest::longLettersComeOutWhole_data()
 {
     QTest::addColumn<bool>("reader");
     QTest::newRow("conditions one after the other in a letter") << false;
     QTest::newRow("format runs in one paragraph of a letter") << true;
 }
 
-void OutputLetterPrintTest::timeGrowsWithTheSize()
+void OutputLetterPrintTest::longLettersComeOutWhole()
 {
+    // How long such letters take is measured in bench/bench_hostile.
     QFETCH(bool, reader);
+    constexpr int count = 2000;
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < count; ++i)
+        rtf += reader ? QByteArray(i % 2 ? "{\\b bold}" : "{\\i slanted}")
+                      : QByteArray("\\\\iif(A.AMOUNT > 100)\\\\big\\\\elseiif\\\\small"
+                                   "\\\\endiif\\\\ ");
+    rtf += '}';
+    if (reader) {
+        const auto document = output::TRtfReader::Read(rtf);
+        QCOMPARE(document->characterCount(), count / 2 * 11 + 1);
+        const QTextBlock block = document->firstBlock();
+        int bold = 0, italic = 0;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            bold += format.fontWeight() == QFont::Bold ? fragment.fragment().length() : 0;
+            italic += format.fontItalic() ? fragment.fragment().length() : 0;
+        }
+        QCOMPARE(bold, count / 2 * 4);
+        QCOMPARE(italic, count / 2 * 7);
+        return;
+    }
     TClientDataSet members;
     members.FieldDefs().Add(QStringLiteral("AMOUNT"), ftInteger);
     members.CreateDataSet();
     members.Append();
     members.FieldByName(QStringLiteral("AMOUNT"))->SetAsInteger(150);
     members.Post();
-    bool readAll = true;
-    // The best of up to three runs of a letter with `count` conditions or runs, in nanoseconds;
-    // with a bound `enough`, the runs stop once one is within it or one is far past it.
-    auto run = [&](int count, qint64 enough) {
-        QByteArray rtf = "{\\rtf1 ";
-        for (int i = 0; i < count; ++i)
-            rtf += reader ? QByteArray(i % 2 ? "{\\b bold}" : "{\\i slanted}")
-                          : QByteArray("\\\\iif(A.AMOUNT > 100)\\\\big\\\\elseiif\\\\small"
-                                       "\\\\endiif\\\\ ");
-        rtf += '}';
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QElapsedTimer timer;
-            timer.start();
-            if (reader) {
-                readAll = readAll &&
-                          output::TRtfReader::Read(rtf)->characterCount() == count / 2 * 11 + 1;
-            } else {
-                TRTFReport2 engine;
-                engine.DS[0] = &members;
-                engine.DS_eof[0] = false;
-                members.First();
-                readAll =
-                    readAll &&
-                    engine.Merge(QString::fromLatin1(rtf)).count(QStringLiteral("big")) == count;
-            }
-            const qint64 elapsed = timer.nsecsElapsed();
-            best = qMin(best, elapsed);
-            if (enough > 0 && (best < enough || elapsed > 4 * enough))
-                break;
-        }
-        return best;
-    };
-    // Sixteen times the size may take sixteen times as long, with room for a busy machine, but
-    // not the square of it. Short runs count as 5 ms, so that timer noise cannot decide.
-    const qint64 small = qMax<qint64>(run(500, 0), 5'000'000);
-    const qint64 large = run(8000, 48 * small);
-    QVERIFY(readAll);
-    QVERIFY2(
-        large < 48 * small,
-        qPrintable(
-            QStringLiteral("%1 ms for 500, %2 ms for 8000").arg(small / 1e6).arg(large / 1e6)));
+    TRTFReport2 engine;
+    engine.DS[0] = &members;
+    engine.DS_eof[0] = false;
+    members.First();
+    const QString merged = engine.Merge(QString::fromLatin1(rtf));
+    QCOMPARE(merged.count(QStringLiteral("big")), count);
+    QCOMPARE(merged.count(QStringLiteral("small")), 0);
 }
 
 void OutputLetterPrintTest::smoothResizeGolden()

@@ -4,13 +4,20 @@
 #include "querytool/core/kqbUtil.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
 [[noreturn]] void raiseError(const QString &message)
 {
     throw EkqbError(message);
+}
+
+/// One table fewer holds the folded alias `key`.
+void release(QHash<QString, int> &holders, const QString &key)
+{
+    const auto it = holders.find(key);
+    if (it != holders.end() && --*it <= 0)
+        holders.erase(it);
 }
 
 } // namespace
@@ -42,6 +49,8 @@ void TkqbTable::SetTableAlias(const QString &value)
     if (value.isEmpty())
         raiseError(QStringLiteral("Error: Table Alias cannot be blank."));
     m_tableAlias = value;
+    if (auto *schema = qobject_cast<TkqbSchema *>(fParent))
+        schema->tableAliasChanged(this, value);
 }
 
 void TkqbTable::SetTableName(const QString &value)
@@ -181,6 +190,7 @@ TkqbSchema::~TkqbSchema()
 
 void TkqbSchema::ClearTables()
 {
+    forgetAliases();
     const QList<TkqbTable *> tables = std::exchange(fTables, {});
     qDeleteAll(tables);
 }
@@ -216,8 +226,10 @@ TkqbTable *TkqbSchema::GetTables(int index) const
 
 void TkqbSchema::SetTables(int index, TkqbTable *table)
 {
-    if (IsTableIndex(index))
+    if (IsTableIndex(index)) {
+        forgetAliases();
         fTables[index] = table;
+    }
 }
 
 TkqbJoin *TkqbSchema::GetJoins(int index) const
@@ -364,37 +376,63 @@ QString TkqbSchema::uniqueAlias(const QString &tableName, bool bareNameFirst)
     if (dot >= 0)
         name = name.mid(dot + 1);
     name = ProperCaseAlias(name);
-    // One pass marks which of name, name_1, name_2, ... the live tables hold; looking each
-    // candidate up in turn made a file of many tables of one name cubic to read. Among n
-    // tables a free suffix is found at n + 1 at the latest.
-    const qsizetype count = fTables.size();
-    std::vector<bool> taken(size_t(count) + 2, false);
-    for (const TkqbTable *table : fTables) {
+    // The first free of name (when it may be bare), name_1, name_2, ...; folded aliases are
+    // equal exactly where SameText finds them equal.
+    countNewTables();
+    const QString key = name.toCaseFolded();
+    if (bareNameFirst && !m_aliases.holders.contains(key))
+        return name;
+    qsizetype &suffix = m_aliases.freeFrom[key];
+    suffix = std::max<qsizetype>(suffix, 1);
+    const QString stem = key + u'_';
+    while (m_aliases.holders.contains(stem + QString::number(suffix)))
+        ++suffix;
+    return name + u'_' + QString::number(suffix);
+}
+
+void TkqbSchema::countNewTables()
+{
+    if (m_aliases.counted > fTables.size())
+        forgetAliases();
+    for (; m_aliases.counted < fTables.size(); ++m_aliases.counted) {
+        const TkqbTable *table = fTables.at(m_aliases.counted);
         if (table->IsDeleted)
             continue;
-        const QString alias = table->TableAlias();
-        if (alias.size() == name.size()) {
-            if (SameText(alias, name))
-                taken[0] = true;
-            continue;
-        }
-        if (alias.size() < name.size() + 2 || alias.at(name.size()) != u'_' ||
-            !alias.startsWith(name, Qt::CaseInsensitive))
-            continue;
-        // Only the digits a candidate is written with: no sign and no leading zero.
-        const QStringView digits = QStringView(alias).mid(name.size() + 1);
-        if (digits.front() == u'0' || digits.size() > 9 ||
-            !std::all_of(digits.begin(), digits.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        const qsizetype suffix = digits.toInt();
-        if (suffix < qsizetype(taken.size()))
-            taken[size_t(suffix)] = true;
+        const QString key = table->TableAlias().toCaseFolded();
+        m_aliases.keys.insert(table, key);
+        ++m_aliases.holders[key];
     }
-    size_t suffix = bareNameFirst ? 0 : 1;
-    while (taken[suffix])
-        ++suffix;
-    return suffix == 0 ? name : name + u'_' + QString::number(suffix);
+}
+
+void TkqbSchema::forgetAliases()
+{
+    m_aliases = AliasIndex();
+}
+
+void TkqbSchema::tableAliasChanged(const TkqbTable *table, const QString &alias)
+{
+    // A table not counted yet is counted with the alias it has then.
+    const auto it = m_aliases.keys.find(table);
+    if (it == m_aliases.keys.end())
+        return;
+    const QString key = alias.toCaseFolded();
+    if (*it == key)
+        return;
+    release(m_aliases.holders, *it);
+    ++m_aliases.holders[key];
+    *it = key;
+    // The old alias is free again, perhaps below a name's first free suffix.
+    m_aliases.freeFrom.clear();
+}
+
+void TkqbSchema::tableRemoved(const TkqbTable *table)
+{
+    const auto it = m_aliases.keys.find(table);
+    if (it == m_aliases.keys.end())
+        return;
+    release(m_aliases.holders, *it);
+    m_aliases.keys.erase(it);
+    m_aliases.freeFrom.clear();
 }
 
 QString TkqbSchema::GetUniqueTableAlias(const QString &tableName)
@@ -413,6 +451,7 @@ bool TkqbSchema::RemoveTable(const QString &alias)
     if (!table)
         return false;
     table->IsDeleted = true;
+    tableRemoved(table);
     for (TkqbJoin *join : std::as_const(fJoins)) {
         if (SameText(join->GetLeftTableAlias(), alias) ||
             SameText(join->GetRightTableAlias(), alias))

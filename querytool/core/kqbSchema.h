@@ -4,6 +4,7 @@
 #include "querytool/core/ObjectText.h"
 #include "querytool/core/kqbTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -302,12 +303,35 @@ public:
     QList<QObject *> StreamChildren() const override;
 
     QObject *fParent = nullptr;
+    /// Tables are appended; other changes to the list go through ClearTables and SetTables, a
+    /// table's removal through RemoveTable (the alias index below relies on it).
     QList<TkqbTable *> fTables;
     QList<TkqbJoin *> fJoins;
     mutable bool ShowError = true;
 
 protected:
     QString uniqueAlias(const QString &tableName, bool bareNameFirst);
+
+private:
+    friend class TkqbTable;
+
+    /// The live tables' aliases, folded for case, so that finding a unique alias looks
+    /// candidates up instead of scanning every table: a file of many tables of one name would
+    /// cost the square of their count. Tables appended to fTables are counted at the next
+    /// search; a renamed or removed table updates it at once.
+    struct AliasIndex
+    {
+        qsizetype counted = 0;                  // fTables before this position are counted
+        QHash<const TkqbTable *, QString> keys; // each counted table's folded alias
+        QHash<QString, int> holders;            // folded alias -> live tables holding it
+        QHash<QString, qsizetype> freeFrom;     // folded name -> its suffixes below are taken
+    };
+    AliasIndex m_aliases;
+
+    void countNewTables();
+    void forgetAliases();
+    void tableAliasChanged(const TkqbTable *table, const QString &alias);
+    void tableRemoved(const TkqbTable *table);
 };
 
 /// MEMBER becomes Member, member_dues Member_dues; text with both cases or no letter stays.

@@ -6,14 +6,10 @@
 #include "querytool/core/kqbUtil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <QTest>
-
-#include <algorithm>
-#include <limits>
 
 namespace tst_qt_schema {
 
@@ -81,7 +77,7 @@ private slots:
     void properCase();
     void uniqueTableAlias_data();
     void uniqueTableAlias();
-    void manyTablesOfOneNameAddInLinearSteps();
+    void uniqueAliasFollowsTheTables();
     void removeTableHidesItAndItsJoins();
     void lookupErrors();
     void renameTable();
@@ -176,39 +172,47 @@ void SchemaTest::uniqueTableAlias()
     QVERIFY(model.ShowError);
 }
 
-void SchemaTest::manyTablesOfOneNameAddInLinearSteps()
+void SchemaTest::uniqueAliasFollowsTheTables()
 {
-    // Older report files name their tables without aliases, often one table many times. Each
-    // new table's alias is found in one pass over the tables, so the run time grows with the
-    // square of the count; looking every candidate up grew with its cube. The bound is loose:
-    // a size four times as large may take at most 40 times as long (the cube: 64).
-    QString wrong;
-    const auto addTables = [&](int count) -> qint64 {
-        TkqbQuery step;
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            step.AddTable("MEMBERS", "", false);
-        const qint64 elapsed = timer.nsecsElapsed();
-        for (int i = 0; i < count; i += count / 4) {
-            if (step.GetTables(i)->TableAlias() != QStringLiteral("Members_%1").arg(i + 1))
-                wrong = step.GetTables(i)->TableAlias();
-        }
-        return elapsed;
-    };
-    const auto fastest = [&](int count) -> qint64 {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 3; ++round)
-            best = std::min(best, addTables(count));
-        return std::max<qint64>(best, 1);
-    };
-    const qint64 small = fastest(400);
-    const qint64 large = fastest(1600);
-    QCOMPARE(wrong, QString());
-    QVERIFY2(
-        large < 40 * small,
-        qPrintable(
-            QString("400 tables: %1 us, 1600 tables: %2 us").arg(small / 1000).arg(large / 1000)));
+    // The search keeps what it learnt of the tables between calls; every way an alias leaves
+    // or joins the step must reach it.
+    TkqbQuery step;
+    const auto next = [&] { return step.GetUniqueQueryTableAlias("MEMBERS"); };
+    for (int i = 0; i < 200; ++i)
+        step.AddTable("MEMBERS", "", false);
+    for (int i : {0, 1, 99, 199})
+        QCOMPARE(step.GetTables(i)->TableAlias(), QStringLiteral("Members_%1").arg(i + 1));
+    QCOMPARE(next(), "Members_201");
+
+    QVERIFY(step.RemoveTable("members_7"));
+    QCOMPARE(next(), "Members_7");
+    QVERIFY(step.RenameTable(2, "Third"));
+    QCOMPARE(next(), "Members_3");
+    QCOMPARE(step.GetTables(step.AddTable("MEMBERS", "", false))->TableAlias(), "Members_3");
+    step.AddTable("DUES", "MEMBERS_7", false);
+    QCOMPARE(next(), "Members_201");
+
+    step.GetTables(0)->SetTableAlias("Elsewhere");
+    QCOMPARE(next(), "Members_1");
+    step.GetTables(0)->SetTableAlias("mEmBeRs_1");
+    QCOMPARE(next(), "Members_201");
+    QCOMPARE(step.GetUniqueTableAlias("MEMBERS"), "Members");
+    step.AddTable("MEMBERS", "members", false);
+    QCOMPARE(step.GetUniqueTableAlias("MEMBERS"), "Members_201");
+
+    step.ClearTables();
+    QCOMPARE(next(), "Members_1");
+    auto *read = new TkqbQueryTable;
+    read->SetTableName("MEMBERS");
+    read->SetTableAlias("Members_1");
+    step.LoadTable(read);
+    QCOMPARE(next(), "Members_2");
+
+    TkqbQuery source;
+    for (int i = 0; i < 3; ++i)
+        source.AddTable("MEMBERS", "", false);
+    step.Assign(&source);
+    QCOMPARE(next(), "Members_4");
 }
 
 void SchemaTest::removeTableHidesItAndItsJoins()
