@@ -25,8 +25,9 @@ namespace bench {
 /// The demo office with `members` members (the small office, then members added in bulk), made
 /// once per digest of the schema scripts, the demo generator's sources and the size, in
 /// TH_BENCH_CACHE_DIR (else the temporary folder), and copied to `path` for this run, since an
-/// embedded engine keeps a file to itself. `soundCode` codes the surnames. `madeMs` gets how
-/// long making it took, 0 when it was there. Raises fb::Error or std::runtime_error.
+/// embedded engine keeps a file to itself; the cache folder is made when missing. `soundCode`
+/// codes the surnames. `madeMs` gets how long making it took, 0 when it was there. Raises
+/// fb::Error or std::runtime_error.
 inline void copyLargeDemoOffice(int members,
                                 const std::function<QString(const QString &)> &soundCode,
                                 const QString &path, qint64 *madeMs = nullptr)
@@ -46,6 +47,10 @@ inline void copyLargeDemoOffice(int members,
     const QString folder = qEnvironmentVariableIsEmpty("TH_BENCH_CACHE_DIR")
                                ? QDir::tempPath()
                                : qEnvironmentVariable("TH_BENCH_CACHE_DIR");
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot make the benchmark cache folder " +
+                                 QDir::toNativeSeparators(folder).toStdString() +
+                                 " (TH_BENCH_CACHE_DIR)");
     const QString cached =
         QDir(folder).filePath(QStringLiteral("th-bench-office-%1.fdb")
                                   .arg(QString::fromLatin1(digest.result().toHex().left(16))));

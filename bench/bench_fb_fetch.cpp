@@ -145,8 +145,9 @@ void BM_RawFetch(benchmark::State &state)
                         unsigned y, m, d, h, mi, s, fr;
                         util->decodeDate(ts->timestamp_date, &y, &m, &d);
                         util->decodeTime(ts->timestamp_time, &h, &mi, &s, &fr);
-                        v = fb::Value(QDateTime(QDate(int(y), int(m), int(d)),
-                                                QTime(int(h), int(mi), int(s), int(fr / 10))));
+                        v = fb::Value(fb::LocalTimestamp{
+                            QDate(int(y), int(m), int(d)),
+                            QTime(int(h), int(mi), int(s), int(fr / 10))});
                         break;
                     }
                     default:

@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -339,7 +340,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const Fixture &office = fixture();
+    // A missing demo office is reported, not left to end the program uncaught.
+    const Fixture *fixtureOrNull = nullptr;
+    try {
+        fixtureOrNull = &fixture();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_membersearch: cannot set up the demo office: %s\n", e.what());
+        return 1;
+    }
+    const Fixture &office = *fixtureOrNull;
     std::printf("demo office of %d members %s; the clerk's divisions: %s\n", MemberCount,
                 office.generateMs > 0
                     ? qPrintable(QStringLiteral("made in %1 ms").arg(office.generateMs))

@@ -11,6 +11,21 @@
 #include <QPolygon>
 #include <QToolTip>
 
+namespace {
+
+/// Whether no sibling widget lies above `widget` (other child objects do not count).
+bool isTopmostChild(const QWidget *widget)
+{
+    const QObjectList &siblings = widget->parentWidget()->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        if ((*it)->isWidgetType())
+            return *it == widget;
+    }
+    return true;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Tab data
 
@@ -363,24 +378,40 @@ void TcsChameleonTabControl::AlignScrollBtns()
             FScrollBtns->SetHighlightColor(FFrameHighlightColor);
             FScrollBtns->SetShadowColor(FFrameShadowColor);
             FScrollBtns->OnClick = [this](TObject *sender) { ScrollBtnClick(sender); };
+            FScrollBtnsRequested = QRect();
         }
-        FScrollBtns->SetStyle(FTabStyle == tsTabControl ? bsWin95 : bsWin31);
-        FScrollBtns->SetOrientation(m_layout.IsHorizontal() ? udHorizontal : udVertical);
+        // This runs from every paint: the buttons are placed, shown and raised only when that
+        // changes something, since each of those schedules another paint of this control.
+        const TcsArrowButtonStyle style = FTabStyle == tsTabControl ? bsWin95 : bsWin31;
+        const TcsUpDownOrientation orientation =
+            m_layout.IsHorizontal() ? udHorizontal : udVertical;
         const TRect r = m_layout.ScrollBtnsRect();
-        FScrollBtns->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        const QRect requested(r.Left, r.Top, r.Width(), r.Height());
+        if (style != FScrollBtns->Style() || orientation != FScrollBtns->Orientation() ||
+            requested != FScrollBtnsRequested) {
+            FScrollBtns->SetStyle(style);
+            FScrollBtns->SetOrientation(orientation);
+            FScrollBtns->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            FScrollBtnsRequested = requested;
+        }
         // Right and bottom placements keep their edge after the size is rounded to whole buttons.
         const TRect s = m_layout.GetIndexRect();
-        int left = FScrollBtns->x();
-        int top = FScrollBtns->y();
+        int left = r.Left;
+        int top = r.Top;
         if (r.Left > s.Left + 2)
             left = s.Right - 2 - FScrollBtns->width();
         if (r.Top > s.Top + 2)
             top = s.Bottom - 2 - FScrollBtns->height();
-        FScrollBtns->move(left, top);
-        FScrollBtns->show();
-        FScrollBtns->raise();
+        if (FScrollBtns->pos() != QPoint(left, top))
+            FScrollBtns->move(left, top);
+        if (FScrollBtns->isHidden())
+            FScrollBtns->show();
+        if (!isTopmostChild(FScrollBtns))
+            FScrollBtns->raise();
     } else if (FScrollBtns) {
-        FScrollBtns->move(-FScrollBtns->width() - 1, -FScrollBtns->height() - 1);
+        const QPoint away(-FScrollBtns->width() - 1, -FScrollBtns->height() - 1);
+        if (FScrollBtns->pos() != away)
+            FScrollBtns->move(away);
     }
 }
 

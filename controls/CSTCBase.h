@@ -348,6 +348,8 @@ private:
     QString FOriginalHint;
     QRect FPrevDisplayRect;
     QPointer<TcsUpDown> FScrollBtns;
+    /// The place last asked of the scroll buttons, before their size is rounded.
+    QRect FScrollBtnsRequested;
     TcsTabRegionCache FTabRegionCache;
     TcsTextExtentCache FTextExtentCacheNormal;
     TcsTextExtentCache FTextExtentCacheBold;

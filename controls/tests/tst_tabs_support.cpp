@@ -25,6 +25,8 @@ private slots:
     void captionAccelerators_data();
     void captionAccelerators();
     void scrollButtonsAppearAndScroll();
+    void idleWithScrollButtonsDoesNotRepaint_data();
+    void idleWithScrollButtonsDoesNotRepaint();
     void frameColourHandlerForCardOnly();
 };
 
@@ -215,6 +217,58 @@ void TestTabsSupport::scrollButtonsAppearAndScroll()
     tabs.grab();
     QCOMPARE(tabs.FirstInView(), 0);
     QVERIFY(tabs.ScrollBtns()->geometry().right() < 0); // moved off the control
+}
+
+namespace {
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void TestTabsSupport::idleWithScrollButtonsDoesNotRepaint_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("style");
+    QTest::newRow("top, tab control") << int(toTop) << int(tsTabControl);
+    QTest::newRow("bottom, tab set") << int(toBottom) << int(tsTabSet);
+    QTest::newRow("left, tab control") << int(toLeft) << int(tsTabControl);
+    QTest::newRow("right, notebook") << int(toRight) << int(tsTabbedNotebook);
+}
+
+void TestTabsSupport::idleWithScrollButtonsDoesNotRepaint()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, style);
+    const bool horizontal = orientation == toTop || orientation == toBottom;
+    TcsChameleonTabControl tabs;
+    tabs.SetTabOrientation(TcsTabOrientation(orientation));
+    tabs.SetTabStyle(TcsTabStyle(style));
+    tabs.resize(horizontal ? QSize(300, 120) : QSize(160, 300));
+    for (int i = 0; i < 20; ++i) {
+        auto *tab = new TcsTabData;
+        tab->FCaption = QStringLiteral("Tab %1").arg(i);
+        tabs.GetTabDataList().Add(tab);
+    }
+    tabs.Loaded();
+    PaintCounter counter;
+    tabs.installEventFilter(&counter);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QTest::qWait(300);
+    QVERIFY(tabs.ScrollBtns() && tabs.ScrollBtns()->isVisible());
+    QVERIFY(tabs.rect().contains(tabs.ScrollBtns()->geometry()));
+    // Shown and left alone, the control paints a few times, not on every pass of the loop.
+    QVERIFY2(counter.paints <= 5, qPrintable(QStringLiteral("%1 paints").arg(counter.paints)));
 }
 
 void TestTabsSupport::frameColourHandlerForCardOnly()

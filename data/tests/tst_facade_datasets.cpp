@@ -7,6 +7,9 @@
 using namespace facadetest;
 using testsupport::TestDatabase;
 
+/// Rows of FACADE_ROWS: many ten-row packets, the last one short.
+constexpr int ManyRows = 2345;
+
 class TestFacadeDatasets : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,7 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void manyPacketsHoldEveryRowInOrder();
     void requestLiveGovernsEditing();
     void refusedInsertShowsConflictingIdAndUndoes();
     void refusedEditAndDeleteAreUndone();
@@ -45,6 +49,15 @@ void TestFacadeDatasets::initTestCase()
                               "AMOUNT NUMERIC(15,4), BIG BIGINT)"));
     run(*m_db, QStringLiteral("CREATE PROCEDURE FACADE_DOUBLE (X INTEGER) RETURNS (Y INTEGER) AS "
                               "BEGIN Y = X * 2; END"));
+    run(*m_db, QStringLiteral("CREATE TABLE FACADE_ROWS (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "LABEL VARCHAR(20), AMOUNT NUMERIC(18,2), STAMP TIMESTAMP)"));
+    run(*m_db, QStringLiteral("execute block as declare i integer = 0; begin "
+                              "while (i < %1) do begin "
+                              "insert into FACADE_ROWS values (:i, "
+                              "iif(mod(:i, 7) = 0, null, 'Row ' || :i), :i * 0.25, "
+                              "dateadd(:i minute to timestamp '2021-03-28 00:00:00')); "
+                              "i = i + 1; end end")
+                   .arg(ManyRows));
     m_c = std::make_unique<Connected>(*m_db);
 }
 
@@ -83,6 +96,45 @@ void openMembers(TQuery &q)
     q.Open();
 }
 } // namespace
+
+void TestFacadeDatasets::manyPacketsHoldEveryRowInOrder()
+{
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    q.SQL().SetText(QStringLiteral("select ID, LABEL, AMOUNT, STAMP from FACADE_ROWS order by ID"));
+    q.Open();
+    QCOMPARE(q.PacketRecords(), 10);
+    const auto check = [&q](int i) {
+        QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsInteger(), i);
+        const TField *label = q.FieldByName(QStringLiteral("LABEL"));
+        if (i % 7 == 0)
+            QVERIFY(label->IsNull());
+        else
+            QCOMPARE(label->AsString(), QStringLiteral("Row %1").arg(i));
+        QCOMPARE(q.FieldByName(QStringLiteral("AMOUNT"))->Value().toDecimal(),
+                 Decimal::fromRaw(std::int64_t(i) * 2500));
+        const TDateTime stamp = TDateTime::fromDateTime(
+            QDate(2021, 3, 28).addDays(i / 1440), QTime(0, 0).addSecs(i % 1440 * 60));
+        QCOMPARE(q.FieldByName(QStringLiteral("STAMP"))->AsDateTime().value(), stamp.value());
+    };
+    int read = 0;
+    while (!q.Eof()) {
+        check(read);
+        if (QTest::currentTestFailed())
+            return;
+        ++read;
+        q.Next();
+    }
+    QCOMPARE(read, ManyRows);
+    // Every packet stays in memory, in order, walking back.
+    for (int i = ManyRows - 1; i >= 0; --i) {
+        check(i);
+        if (QTest::currentTestFailed())
+            return;
+        q.Prior();
+    }
+    QVERIFY(q.Bof());
+}
 
 void TestFacadeDatasets::requestLiveGovernsEditing()
 {

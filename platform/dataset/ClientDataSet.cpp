@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 using namespace dataset_messages;
 
@@ -34,7 +35,8 @@ struct LogEntry
 struct Store
 {
     std::vector<TFieldDef> defs;
-    std::vector<Record> records;
+    /// A deque: appending a fetched packet never moves the records read before it.
+    std::deque<Record> records;
     std::vector<LogEntry> log;
     bool more = false;
 
@@ -415,7 +417,6 @@ void TCustomClientDataSet::SetData(const TDataPacket &packet)
     Close();
     auto store = std::make_shared<Store>();
     store->defs = packet.FieldDefs;
-    store->records.reserve(packet.Rows.size());
     for (const auto &row : packet.Rows)
         store->records.push_back(Record{row, {}, 0});
     m_pendingStore = store;
@@ -468,10 +469,12 @@ int TCustomClientDataSet::fetchRows(int count)
     if (!m_store || !m_store->liveProvider() || !m_store->more)
         return 0;
     std::vector<std::vector<Variant>> rows;
+    // Room for an ordinary packet up front; a huge PacketRecords grows as it reads.
+    if (count > 0)
+        rows.reserve(size_t(std::min(count, 1024)));
     m_store->more = m_store->liveProvider()->PSGetRecords(count, rows);
     const size_t width = m_store->defs.size();
     const size_t first = m_store->records.size();
-    m_store->records.reserve(first + rows.size());
     for (auto &row : rows) {
         if (row.size() < width)
             row.resize(width, Variant::null());

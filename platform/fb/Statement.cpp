@@ -394,7 +394,9 @@ Value RowData::value(int index) const
         return Value(decodeTime(*reinterpret_cast<const ISC_TIME *>(p)));
     case SQL_TIMESTAMP: {
         const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
-        return Value(QDateTime(decodeDate(ts->timestamp_date), decodeTime(ts->timestamp_time)));
+        // The fields only: a local QDateTime would look the time zone up for every value.
+        return Value(LocalTimestamp{decodeDate(ts->timestamp_date),
+                                    decodeTime(ts->timestamp_time)});
     }
     case SQL_BOOLEAN:
         return Value(*p != 0);

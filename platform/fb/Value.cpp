@@ -50,6 +50,9 @@ bool Value::toBool() const
                           [](QDate) -> bool { cannotConvert("date", "boolean"); },
                           [](QTime) -> bool { cannotConvert("time", "boolean"); },
                           [](const QDateTime &) -> bool { cannotConvert("timestamp", "boolean"); },
+                          [](const LocalTimestamp &) -> bool {
+                              cannotConvert("timestamp", "boolean");
+                          },
                           [](auto v) { return v != 0; },
                       },
                       m_v);
@@ -77,6 +80,7 @@ std::int64_t Value::toInt64() const
             [](QDate) -> std::int64_t { cannotConvert("date", "integer"); },
             [](QTime) -> std::int64_t { cannotConvert("time", "integer"); },
             [](const QDateTime &) -> std::int64_t { cannotConvert("timestamp", "integer"); },
+            [](const LocalTimestamp &) -> std::int64_t { cannotConvert("timestamp", "integer"); },
             [](auto v) -> std::int64_t { return v; },
         },
         m_v);
@@ -109,6 +113,7 @@ double Value::toDouble() const
             [](QDate) -> double { cannotConvert("date", "float"); },
             [](QTime) -> double { cannotConvert("time", "float"); },
             [](const QDateTime &) -> double { cannotConvert("timestamp", "float"); },
+            [](const LocalTimestamp &) -> double { cannotConvert("timestamp", "float"); },
             [](auto v) { return double(v); },
         },
         m_v);
@@ -128,6 +133,7 @@ double Value::toDouble() const
             [](QDate) -> ::Decimal { cannotConvert("date", "decimal"); },
             [](QTime) -> ::Decimal { cannotConvert("time", "decimal"); },
             [](const QDateTime &) -> ::Decimal { cannotConvert("timestamp", "decimal"); },
+            [](const LocalTimestamp &) -> ::Decimal { cannotConvert("timestamp", "decimal"); },
             [](auto v) { return ::Decimal::fromScaled(std::int64_t(v), 0); },
         },
         m_v);
@@ -149,6 +155,9 @@ QString Value::toString() const
             [](const QDateTime &v) {
                 return v.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(v.time());
             },
+            [](const LocalTimestamp &v) {
+                return v.date.toString(Qt::ISODate) + QLatin1Char(' ') + timeText(v.time);
+            },
             [](auto v) { return QString::number(v); },
         },
         m_v);
@@ -167,6 +176,8 @@ QDate Value::toDate() const
 {
     if (const auto *d = std::get_if<QDate>(&m_v))
         return *d;
+    if (const auto *ts = std::get_if<LocalTimestamp>(&m_v))
+        return ts->date;
     if (const auto *dt = std::get_if<QDateTime>(&m_v))
         return dt->date();
     if (const auto *s = std::get_if<QString>(&m_v)) {
@@ -184,6 +195,8 @@ QTime Value::toTime() const
 {
     if (const auto *t = std::get_if<QTime>(&m_v))
         return *t;
+    if (const auto *ts = std::get_if<LocalTimestamp>(&m_v))
+        return ts->time;
     if (const auto *dt = std::get_if<QDateTime>(&m_v))
         return dt->time();
     if (const auto *s = std::get_if<QString>(&m_v)) {
@@ -199,6 +212,8 @@ QTime Value::toTime() const
 
 QDateTime Value::toDateTime() const
 {
+    if (const auto *ts = std::get_if<LocalTimestamp>(&m_v))
+        return ts->toDateTime();
     if (const auto *dt = std::get_if<QDateTime>(&m_v))
         return *dt;
     if (const auto *d = std::get_if<QDate>(&m_v))
@@ -220,6 +235,21 @@ QDateTime Value::toDateTime() const
     if (isNull())
         return {};
     cannotConvert("non-timestamp", "timestamp");
+}
+
+bool operator==(const Value &a, const Value &b)
+{
+    const auto *ta = std::get_if<LocalTimestamp>(&a.m_v);
+    const auto *tb = std::get_if<LocalTimestamp>(&b.m_v);
+    if (!ta && !tb)
+        return a.m_v == b.m_v;
+    // Equal fields make equal date-times; otherwise the local date-times decide, as they did
+    // when every timestamp was read as one.
+    if (ta && tb && *ta == *tb)
+        return true;
+    if (a.type() != ValueType::DateTime || b.type() != ValueType::DateTime)
+        return false;
+    return a.toDateTime() == b.toDateTime();
 }
 
 QString trimTrailingBlanks(const QString &text)

@@ -28,16 +28,31 @@ enum class ValueType {
     DateTime
 };
 
+/// A TIMESTAMP as the engine keeps it: a wall-clock date and time in no time zone. Values read
+/// from the database hold these fields; the local QDateTime, whose making looks the time zone up
+/// in the C library each time, is made only when toDateTime() asks for it.
+struct LocalTimestamp
+{
+    QDate date;
+    QTime time;
+
+    /// The local date-time a timestamp has always been read as.
+    QDateTime toDateTime() const { return QDateTime(date, time); }
+    friend bool operator==(const LocalTimestamp &, const LocalTimestamp &) = default;
+};
+
 /// One database value: NULL or a typed value. Scaled NUMERIC/DECIMAL columns arrive as Decimal,
 /// text (CHAR, VARCHAR, text blobs) as QString, binary blobs and OCTETS text as QByteArray.
 /// The to...() conversions raise EConvertError where no sensible conversion exists;
-/// NULL converts to 0, "", an invalid date.
+/// NULL converts to 0, "", an invalid date. A timestamp is held either as the QDateTime it was
+/// made from or, when read, as a LocalTimestamp; both are ValueType::DateTime and compare as the
+/// local date-times they stand for.
 class Value
 {
 public:
     using Variant =
         std::variant<std::monostate, bool, std::int16_t, std::int32_t, std::int64_t, float, double,
-                     ::Decimal, QString, QByteArray, QDate, QTime, QDateTime>;
+                     ::Decimal, QString, QByteArray, QDate, QTime, QDateTime, LocalTimestamp>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -60,8 +75,13 @@ public:
     Value(QDate v) : m_v(v) {}
     Value(QTime v) : m_v(v) {}
     Value(const QDateTime &v) : m_v(v) {}
+    Value(const LocalTimestamp &v) : m_v(v) {}
 
-    ValueType type() const { return ValueType(m_v.index()); }
+    ValueType type() const
+    {
+        return std::holds_alternative<LocalTimestamp>(m_v) ? ValueType::DateTime
+                                                           : ValueType(m_v.index());
+    }
     bool isNull() const { return m_v.index() == 0; }
     const Variant &variant() const { return m_v; }
 
@@ -78,7 +98,7 @@ public:
     QTime toTime() const;
     QDateTime toDateTime() const;
 
-    friend bool operator==(const Value &a, const Value &b) { return a.m_v == b.m_v; }
+    friend bool operator==(const Value &a, const Value &b);
 
 private:
     Variant m_v;

@@ -71,6 +71,10 @@ Variant VariantFromValue(const fb::Value &value)
         {
             return Variant(TDateTime::fromDateTime(v.date(), v.time()));
         }
+        Variant operator()(const fb::LocalTimestamp &v) const
+        {
+            return Variant(TDateTime::fromDateTime(v.date, v.time));
+        }
     };
     return std::visit(Visitor(), value.variant());
 }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <time.h>
 
 using namespace fb;
 
@@ -50,6 +51,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void timestampsReadAsLocalDateTimes_data();
+    void timestampsReadAsLocalDateTimes();
     void parameterErrors_data();
     void parameterErrors();
     void charPaddingAndTrim();
@@ -205,6 +208,90 @@ void TestFbEmbedded::roundTrip()
                              .arg(int(out.type()))));
     }
     QVERIFY(!rows.fetchNext());
+}
+
+void TestFbEmbedded::timestampsReadAsLocalDateTimes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+
+    struct Case
+    {
+        const char *tag;
+        const char *text;
+        QDate date;
+        QTime time;
+    };
+    // Edges of the test's time zone (Central Europe) and of what the C library covers.
+    const Case cases[] = {
+        {"before the spring gap", "2021-03-28 01:59:59.999", {2021, 3, 28}, {1, 59, 59, 999}},
+        {"in the spring gap", "2021-03-28 02:30:00", {2021, 3, 28}, {2, 30}},
+        {"after the spring gap", "2021-03-28 03:00:00", {2021, 3, 28}, {3, 0}},
+        {"in the autumn fold", "2021-10-31 02:30:00", {2021, 10, 31}, {2, 30}},
+        {"midnight", "2024-01-01 00:00:00", {2024, 1, 1}, {0, 0}},
+        {"last moment of a day", "2024-02-29 23:59:59.999", {2024, 2, 29}, {23, 59, 59, 999}},
+        {"before the epoch", "1969-12-31 23:59:59", {1969, 12, 31}, {23, 59, 59}},
+        {"summer before the epoch", "1960-07-01 02:30:00", {1960, 7, 1}, {2, 30}},
+        {"far past", "0001-01-01 00:00:00", {1, 1, 1}, {0, 0}},
+        {"summer past 2038", "2100-07-01 02:30:00", {2100, 7, 1}, {2, 30}},
+        {"far future", "9999-12-31 23:59:59.999", {9999, 12, 31}, {23, 59, 59, 999}},
+    };
+    for (const Case &c : cases)
+        QTest::newRow(c.tag) << QString::fromLatin1(c.text) << c.date << c.time;
+    QTest::newRow("null") << QString() << QDate() << QTime();
+}
+
+void TestFbEmbedded::timestampsReadAsLocalDateTimes()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+
+    // A zone with daylight saving time, put back afterwards.
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    if (!QDateTime(QDate(2021, 7, 1), QTime(12, 0)).isDaylightTime())
+        QSKIP("no time-zone data for Europe/Berlin");
+
+    // What reading a timestamp gave when it built a local QDateTime straight away.
+    const Value before = text.isNull() ? Value() : Value(QDateTime(date, time));
+
+    Transaction read(m_db);
+    Statement select(m_db, read,
+                     QStringLiteral("select cast(cast(? as varchar(30)) as timestamp) "
+                                    "from RDB$DATABASE"));
+    select.setValue(0, text.isNull() ? Value() : Value(text));
+    ResultSet rows = select.openCursor();
+    QVERIFY(rows.fetchNext());
+    const Value got = rows.value(0);
+
+    QCOMPARE(got.type(), before.type());
+    QVERIFY(got == before);
+    QVERIFY(before == got);
+    QCOMPARE(got.toDate(), before.toDate());
+    QCOMPARE(got.toTime(), before.toTime());
+    QCOMPARE(got.toString(), before.toString());
+    for (const QDateTime &dt : {got.toDateTime(), rows.asDateTime(0)}) {
+        const QDateTime old = before.toDateTime();
+        QCOMPARE(dt, old);
+        QCOMPARE(dt.isValid(), old.isValid());
+        QCOMPARE(dt.timeSpec(), old.timeSpec());
+        QCOMPARE(dt.date(), old.date());
+        QCOMPARE(dt.time(), old.time());
+        QCOMPARE(dt.offsetFromUtc(), old.offsetFromUtc());
+        QCOMPARE(dt.toMSecsSinceEpoch(), old.toMSecsSinceEpoch());
+    }
+    QCOMPARE(rows.asDateAndTime(0), std::make_pair(date, time));
 }
 
 void TestFbEmbedded::parameterErrors_data()
