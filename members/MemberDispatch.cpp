@@ -328,6 +328,19 @@ void TMemberForm::buildDispatchPages()
         wire(bbCourseReport, &TMemberForm::bbCourseReportClick);
 
     buildProPage();
+    // The Dispatch, PRO and course pages open these lists themselves: whoever opens one, it
+    // reads the loaded member's rows.
+    for (TzbvSQLDataSet *set : {AppRegSDS, EmploymentHistorySDS, MemberCourseSDS,
+                                PRORegistrationsSDS, PROAssignmentHistory})
+        set->BeforeOpen = [this, previous = set->BeforeOpen](TDataSet *DataSet) {
+            if (previous)
+                previous(DataSet);
+            auto *list = static_cast<TzbvSQLDataSet *>(DataSet);
+            TParam *key = list->Params().FindParam(SDispatchMemberKey);
+            if (!key)
+                key = &list->Params().CreateParam(ftInteger, SDispatchMemberKey, ptInput);
+            key->SetValue(Variant(MemberTableID()));
+        };
 }
 
 void TMemberForm::refreshDispatchSets()

@@ -1,5 +1,7 @@
 #include "processes/AutoChargeChoice.h"
 
+#include "platform/core/FileReaders.h"
+
 #include "controls/Prtgrid.h"
 #include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
@@ -237,7 +239,8 @@ bool TCustomAutoChargeQuantityDateForm::AmountEditExit()
     if (text.isEmpty())
         return true;
     Decimal amount;
-    if (!Decimal::tryFromString(text, amount)) {
+    // Read as the imports read amounts: "12,3,4" is no amount, not 1234.
+    if (!ReadFileAmount(text, amount)) {
         AmountEdit->setFocus();
         MessageDlg(AmountFormat(text), mtError, mbOK);
         return false;
@@ -254,7 +257,8 @@ AutoChargeAnswers TCustomAutoChargeQuantityDateForm::Answers() const
         a.ChargeMethod = TAutoChargeMethod::cmNonDate;
         a.Quantity = NonPeriodQuantityEdit->Value();
         Decimal amount;
-        if (m_def.UserInputsCost && Decimal::tryFromString(AmountEdit->Text().trimmed(), amount))
+        if (m_def.UserInputsCost && !AmountEdit->Text().trimmed().isEmpty() &&
+            ReadFileAmount(AmountEdit->Text(), amount))
             a.TypedAmount = amount;
     } else if (m_def.Discontinuous) {
         a.ChargeMethod = TAutoChargeMethod::cmDiscontFromPeriod;

@@ -2,6 +2,7 @@
 
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "dues/engine/AdjustmentRules.h"
 #include "dues/engine/PaymentHistory.h"
 #include "framework/GetMeAGenericDatasetRecord.h"
 #include "platform/core/Exception.h"
@@ -35,12 +36,15 @@ TBatchEntryMemberLookup &batchEntryMemberLookup()
     return lookup;
 }
 
-Currency batchEntryAmount(const TEdit *Edit)
+/// A typed amount, read strictly: text that is no amount is refused, never taken as 0.
+Currency batchEntryAmount(TEdit *Edit, const QString &Caption)
 {
-    Currency value;
-    if (!Currency::tryFromString(Edit->Text().trimmed(), value))
-        return Currency();
-    return value;
+    try {
+        return dues::TypedAmount(Edit->Text(), Caption);
+    } catch (const Exception &) {
+        Edit->setFocus();
+        throw;
+    }
 }
 
 void batchEntryFill(TComboBox *Box, const std::vector<dues::BatchEntryLookupRow> &Rows)
@@ -417,7 +421,7 @@ void TBatchEditForm::readHeader()
     m_batch.WorkPeriodBegin = PaidFromEdit->Date();
     m_batch.WorkPeriodEnd = PaidToEdit->Date();
     m_batch.PaymentReceivedDate = PaymentRcvdEdit->Date();
-    m_batch.CheckAmount = batchEntryAmount(CheckAmountEdit);
+    m_batch.CheckAmount = batchEntryAmount(CheckAmountEdit, QStringLiteral("Check Amount"));
     m_batch.BatchCode = NameEdit->Text().trimmed();
 }
 
@@ -722,8 +726,9 @@ void TBatchEditForm::OverrideDivisionMismatchClick()
 
 dues::QuickEntryAmounts TBatchEditForm::lineAmounts() const
 {
-    return {batchEntryAmount(DuesAmountEdit), batchEntryAmount(InitFeeAmountEdit),
-            batchEntryAmount(PermitFeeAmountEdit)};
+    return {batchEntryAmount(DuesAmountEdit, QStringLiteral("Dues")),
+            batchEntryAmount(InitFeeAmountEdit, QStringLiteral("Init Fee")),
+            batchEntryAmount(PermitFeeAmountEdit, QStringLiteral("Permit Fee"))};
 }
 
 void TBatchEditForm::EnterBtnClick()

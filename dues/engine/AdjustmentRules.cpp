@@ -1,5 +1,7 @@
 #include "dues/engine/AdjustmentRules.h"
 
+#include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/SysUtils.h"
 
 namespace dues {
@@ -8,12 +10,16 @@ using namespace adjust_messages;
 
 bool ReadTypedAmount(const QString &text, Decimal &amount)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        amount = Decimal();
-        return true;
-    }
-    return Decimal::tryFromString(trimmed, amount);
+    // One reader for money typed by hand and money read from files: "12,3,4" is no amount.
+    return ReadFileAmount(text, amount);
+}
+
+Decimal TypedAmount(const QString &text, const QString &caption, bool blankIsZero)
+{
+    Decimal amount;
+    if ((!blankIsZero && text.trimmed().isEmpty()) || !ReadTypedAmount(text, amount))
+        throw Exception(SNotAnAmount.arg(text.trimmed(), caption));
+    return amount;
 }
 
 TChargeEntryCheck CheckChargeEntry(const TChargeEntry &entry)

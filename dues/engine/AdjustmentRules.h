@@ -69,8 +69,16 @@ struct TChargeEntryCheck
 /// The OK checks in their order; the first failure is answered.
 TChargeEntryCheck CheckChargeEntry(const TChargeEntry &entry);
 
-/// The typed amount ("" counts 0); false when it is no number.
+/// An amount typed by hand that the strict reader refuses: the text, then the field's caption.
+inline const QString SNotAnAmount = QStringLiteral("'%1' is not a valid amount for %2.");
+
+/// An amount typed by hand, read as the file imports read amounts (ReadFileAmount): commas
+/// only between groups of three, one point, at most two decimals, a minus or parentheses for a
+/// negative; "" counts 0. False, and `amount` untouched, for anything else.
 bool ReadTypedAmount(const QString &text, Decimal &amount);
+/// The same for a field whose refusal ends the command: raises Exception(SNotAnAmount) naming
+/// `caption`.
+Decimal TypedAmount(const QString &text, const QString &caption, bool blankIsZero = true);
 
 /// Roles that may only make charges of code "11".
 bool RoleLimitedToCode11(const QString &role);

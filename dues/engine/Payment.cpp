@@ -4,6 +4,7 @@
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
+#include "dues/engine/AdjustmentRules.h"
 #include "dues/engine/PaymentHistory.h"
 #include "dues/engine/SearchTrans.h"
 #include "framework/Formutil.h"
@@ -39,6 +40,8 @@ namespace {
 const QString PfDateFormat = QStringLiteral("MM/dd/yyyy");
 const QString PfTrue = QStringLiteral("T");
 const QString PfLateFeeDivision = QStringLiteral("1");
+/// The dues amount's caption, as refusals name it.
+const QString PfDuesCaption = QStringLiteral("Dues");
 
 QString pfMoneyText(Currency value)
 {
@@ -61,14 +64,6 @@ TDateTime pfParseDate(const QString &text)
     if (!date.isValid())
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(trimmed));
     return TDateTime::fromDate(date);
-}
-
-Currency pfParseMoney(const QString &text)
-{
-    QString trimmed = text.trimmed();
-    trimmed.remove(u'$').remove(u',');
-    // Pay amounts are held in cents, as the money columns of the lines are.
-    return trimmed.isEmpty() ? Currency() : Decimal::fromString(trimmed).roundedHalfEven(2);
 }
 
 TLiteQuery *pfQuery(QObject *owner, const char *name, const QString &sql)
@@ -156,8 +151,10 @@ public:
         if (role != Qt::EditRole || index.column() != 2)
             return false;
         const QString code = (*m_lines)[m_rows[size_t(index.row())]].ChargeCode;
-        return RunGuarded(m_form,
-                          [&] { m_form->SetLineAmount(code, pfParseMoney(value.toString())); });
+        Currency amount;
+        if (!m_form->readTypedAmount(code, value.toString(), amount))
+            return false;
+        return RunGuarded(m_form, [&] { m_form->SetLineAmount(code, amount); });
     }
 
 private:
@@ -334,13 +331,19 @@ void TPaymentForm::buildControls()
     setLayout(outer);
     resize(860, 460);
 
-    // Edits post their value when the user leaves them, as a data-aware edit would.
-    connect(DuesAmountEdit, &QLineEdit::editingFinished, this, [this] {
-        if (!m_showing && m_draft && !m_readOnly)
-            RunGuarded(this, [this] { SetDuesAmount(pfParseMoney(DuesAmountEdit->Text())); });
+    // Edits post their value when the user leaves them, as a data-aware edit would. Leaving
+    // for Cancel posts nothing: what was typed is dropped, so there is nothing to refuse.
+    const auto posting = [this] {
+        return !m_showing && !m_discarding && m_draft && !m_readOnly &&
+               QApplication::focusWidget() != CancelBtn;
+    };
+    connect(DuesAmountEdit, &QLineEdit::editingFinished, this, [this, posting] {
+        Currency amount;
+        if (posting() && readTypedAmount(SDuesCode, DuesAmountEdit->Text(), amount))
+            RunGuarded(this, [this, amount] { SetDuesAmount(amount); });
     });
-    const auto datesEdited = [this] {
-        if (!m_showing && m_draft && !m_readOnly)
+    const auto datesEdited = [this, posting] {
+        if (posting())
             RunGuarded(this, [this] {
                 SetDuesDates(pfParseDate(DuesPaidFromEdit->Text()),
                              pfParseDate(DuesPaidThruEdit->Text()));
@@ -845,6 +848,24 @@ void TPaymentForm::AddPermit()
     addChargeLine(SPermitCode, SPermitDescription);
 }
 
+bool TPaymentForm::readTypedAmount(const QString &code, const QString &text, Currency &amount)
+{
+    // Pay amounts are cents, typed as the payment files write them; nothing is guessed.
+    if (ReadTypedAmount(text, amount))
+        return true;
+    // The message takes the focus from the edit, which would be left and read again.
+    if (m_refusing)
+        return false;
+    const QScopedValueRollback refusing(m_refusing, true);
+    const QScopedValueRollback showing(m_showing, true);
+    const PaymentLine *l = line(code);
+    if (code == SDuesCode)
+        DuesAmountEdit->SetText(l ? pfMoneyText(l->ChargeAmount) : QString());
+    const QString caption = code == SDuesCode ? PfDuesCaption : l ? l->Description : code;
+    MessageDlg(SNotAnAmount.arg(text.trimmed(), caption), mtWarning, mbOK);
+    return false;
+}
+
 void TPaymentForm::readEdits()
 {
     if (!m_draft || m_readOnly)
@@ -853,7 +874,10 @@ void TPaymentForm::readEdits()
     if (OtherChargesGrid->isAncestorOf(QApplication::focusWidget()))
         OtherChargesGrid->setFocus();
     const PaymentLine *dues = line(SDuesCode);
-    const Currency typed = pfParseMoney(DuesAmountEdit->Text());
+    Currency typed;
+    // The refusal was told; the command that wanted the save stops.
+    if (!readTypedAmount(SDuesCode, DuesAmountEdit->Text(), typed))
+        Abort();
     if ((dues ? dues->ChargeAmount : Currency()) != typed)
         SetDuesAmount(typed);
     SetDuesDates(pfParseDate(DuesPaidFromEdit->Text()), pfParseDate(DuesPaidThruEdit->Text()));
@@ -912,7 +936,7 @@ bool TPaymentForm::ValidatePaymentIsOKForPosting()
 
 void TPaymentForm::ValidatePayment()
 {
-    if (!m_draft || m_readOnly)
+    if (!m_draft || m_readOnly || m_discarding)
         return;
     readEdits();
     if (!m_changed)
@@ -1058,10 +1082,14 @@ void TPaymentForm::CancelBtnClick(TObject *)
     if (!m_draft)
         return;
     m_changed = false;
-    if (!m_draft->PaymentExists)
-        StartNewPayment(m_draft->MemberTableID, CurrentBatchID);
-    else
-        OpenExistingPayment(m_draft->TransactionTableID);
+    {
+        // What was typed is dropped unread: the payment starts again as saved.
+        const QScopedValueRollback discarding(m_discarding, true);
+        if (!m_draft->PaymentExists)
+            StartNewPayment(m_draft->MemberTableID, CurrentBatchID);
+        else
+            OpenExistingPayment(m_draft->TransactionTableID);
+    }
     closeWhenDone();
 }
 

@@ -108,6 +108,7 @@ protected:
     void FormClose(TCloseAction &Action) override;
 
 private:
+    friend class dues::PaymentLinesModel;
     void buildControls();
     void loadMember(int mtid);
     void loadLines(int ptid);
@@ -116,6 +117,9 @@ private:
     dues::PaymentLine *line(const QString &code);
     void addChargeLine(const QString &code, const QString &description);
     void readEdits();
+    /// Reads the amount typed for the line `code`. A refused text is told once, naming the line,
+    /// and the edit shows the stored amount again; false then.
+    bool readTypedAmount(const QString &code, const QString &text, Currency &amount);
     void afterSave(int ttid);
     void closeWhenDone();
     void refreshOtherWindows();
@@ -131,6 +135,10 @@ private:
     bool m_readOnly = true;
     bool m_changed = false;
     bool m_showing = false;
+    /// Cancel is dropping what was typed: nothing is read or saved meanwhile.
+    bool m_discarding = false;
+    /// A refusal is being told: the focus changes it makes refuse nothing again.
+    bool m_refusing = false;
 };
 
 /// Registers "TPaymentForm" with the form utility and fills the member window's payment slots

@@ -2,6 +2,7 @@
 
 #include "controls/GetMeAStringDlg.h"
 #include "data/core/NoBDE.h"
+#include "dues/engine/AdjustmentRules.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/sql/TransactionScope.h"
@@ -166,7 +167,8 @@ StandardChargeRow TStandardChargeForm::rowAt(int Row) const
     row.DESCRIPTION = ChargeGrid->item(Row, colDescription)->text().trimmed();
     row.IO_CODE = ChargeGrid->item(Row, colIoCode)->text().trimmed();
     row.LOCAL_CODE = ChargeGrid->item(Row, colLocalCode)->text().trimmed();
-    row.CONSTANT_AMOUNT = Decimal::fromString(ChargeGrid->item(Row, colAmount)->text().trimmed());
+    row.CONSTANT_AMOUNT =
+        dues::TypedAmount(ChargeGrid->item(Row, colAmount)->text(), QStringLiteral("Flat Amount"));
     row.USER_INPUTS_COST = chargeFormulaFlag(ChargeGrid->item(Row, colUserInputsCost));
     row.ACTIVE_CHARGE = chargeFormulaFlag(ChargeGrid->item(Row, colActive));
     return row;

@@ -1,5 +1,6 @@
 #include "dues/setup/DuesStructure.h"
 
+#include "dues/engine/AdjustmentRules.h"
 #include "framework/Formutil.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Controls.h"
@@ -124,8 +125,8 @@ DivisionDuesAmount TKrqManageChargeAmountsDlg::rowAt(int Row) const
         QDate::fromString(AmountsGrid->item(Row, 1)->text().trimmed(), duesStructDateFormat);
     if (date.isValid())
         row.EFFECTIVE_DATE = date;
-    row.CONSTANT_AMOUNT =
-        Decimal::fromString(AmountsGrid->item(Row, 2)->text().remove(u'$').trimmed());
+    row.CONSTANT_AMOUNT = dues::TypedAmount(AmountsGrid->item(Row, 2)->text(),
+                                            QStringLiteral("AMOUNT"));
     return row;
 }
 
@@ -266,7 +267,8 @@ DuesStructureRow TDuesStructureSetup::rowAt(int Row) const
     row.EMPLOYER_CODE = duesStructCode(RowCombo(Row, 3));
     row.WORKING_AS_POSITION = duesStructCode(RowCombo(Row, 4));
     row.DUES_TYPE_CODE = duesStructCode(RowCombo(Row, 5));
-    row.DUES_AMOUNT = Decimal::fromString(DuesStructureGrid->item(Row, 5)->text().trimmed());
+    row.DUES_AMOUNT =
+        dues::TypedAmount(DuesStructureGrid->item(Row, 5)->text(), QStringLiteral("Dues Amount"));
     return row;
 }
 

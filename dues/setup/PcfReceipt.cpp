@@ -2,6 +2,7 @@
 
 #include "controls/zbvNoticeMemo.h"
 #include "data/core/NoBDE.h"
+#include "dues/engine/AdjustmentRules.h"
 #include "dues/engine/PaymentStore.h"
 #include "dues/setup/PcfGiftChooser.h"
 #include "framework/Formutil.h"
@@ -580,8 +581,8 @@ void TPcfReceiptForm::SaveClick()
     row.RECEIPT_NUMBER = m_pendingNumber;
     row.PORT_CODE = m_portCombo ? m_portCombo->currentData().toString() : QString();
     if (grid == ReceiptGrid) {
-        row.AMOUNT =
-            Decimal::fromString(grid->item(r, pcfColAmount)->text().remove(u'$').trimmed());
+        row.AMOUNT = dues::TypedAmount(grid->item(r, pcfColAmount)->text(), QStringLiteral("Amount"),
+                                       false);
         row.PAYMENT_TYPE_CODE =
             m_paymentCombo ? m_paymentCombo->currentData().toString() : QString();
         row.CAMPAIGN_CODE = grid->item(r, pcfColCampaign)->text().trimmed();

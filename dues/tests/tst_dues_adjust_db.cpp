@@ -128,6 +128,9 @@ void DuesAdjustDbTest::okChecksInOrder_data()
     QTest::addColumn<QString>("shownAmount");
     QTest::newRow("empty amount") << false << ""
                                   << "" << false << false << SAmountRequired << "";
+    QTest::newRow("commas anywhere are no amount")
+        << false << "12,3,4"
+        << "11" << true << true << SAmountRequired << "12,3,4";
     QTest::newRow("zero amount") << false << "0.00"
                                  << "11" << true << true << SAmountRequired << "0.00";
     QTest::newRow("waiver's empty amount is 0")

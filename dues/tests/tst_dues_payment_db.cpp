@@ -1,7 +1,8 @@
 // The payment window on a real embedded database with offscreen widgets: which members may pay
 // into which batch, the checks and their messages, the rows a save writes, a paid line set to 0,
 // Late Fee twice, all-or-nothing saves and deletes under a failure at any statement, and payments
-// of closed batches, the notice memo and where the window opens.
+// of closed batches, the notice memo and where the window opens, and amounts typed by hand: read
+// strictly, a refusal told once, Cancel leaving without a word or a save.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "data/tests/LoginTestSupport.h"
@@ -20,6 +21,7 @@
 #include "shell/core/MemberSearchHooks.h"
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QTableView>
 #include <QtTest>
 
@@ -78,6 +80,8 @@ private slots:
     void noticeMemoShowsEachMemberOnce();
     void windowOpensCentred();
     void amountKeys();
+    void typedDuesAmount_data();
+    void typedDuesAmount();
     void lastPaymentOfTheDayAndFiguresAsElsewhere();
 
 private:
@@ -566,6 +570,90 @@ void DuesPaymentDbTest::amountKeys()
     QCOMPARE(QApplication::focusWidget(), form->OtherChargesGrid);
     QTest::keyClick(form->OtherChargesGrid, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->PaymentTypeLookup);
+}
+
+void DuesPaymentDbTest::typedDuesAmount_data()
+{
+    QTest::addColumn<QString>("typed");
+    // The amount taken, or empty when the text is refused.
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("commas anywhere") << "12,3,4" << "";
+    QTest::newRow("letters") << "abc" << "";
+    QTest::newRow("a third decimal") << "1,234.567" << "";
+    QTest::newRow("decimal comma") << "12,50" << "";
+    QTest::newRow("groups of three") << "1,234.50" << "1234.50";
+    QTest::newRow("one decimal") << "12.3" << "12.30";
+    QTest::newRow("groups and one decimal") << "1,234.5" << "1234.50";
+    // Space on a line in credit pays a negative amount; typing one is the same.
+    QTest::newRow("negative") << "-5" << "-5.00";
+    QTest::newRow("blank pays no dues") << "" << "0.00";
+}
+
+void DuesPaymentDbTest::typedDuesAmount()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    PayFrame frame;
+    QPointer<TPaymentForm> form(newForm());
+    form->Show();
+    QApplication::setActiveWindow(&frame.frame());
+    const th::ScopeGuard drop([&form] { delete form.data(); });
+    const int member = addMember(QStringLiteral("A"));
+    form->StartNewPayment(member, m_batch);
+    form->CloseAfterCompletion = true;
+    const auto type = [&form](const QString &text, bool leave) {
+        form->DuesAmountEdit->setFocus();
+        form->DuesAmountEdit->selectAll();
+        QTest::keyClick(form->DuesAmountEdit, Qt::Key_Backspace);
+        QTest::keyClicks(form->DuesAmountEdit, text);
+        if (leave)
+            QTest::keyClick(form->DuesAmountEdit, Qt::Key_Return);
+    };
+    const auto shown = [&form] {
+        return QStringList{form->DuesAmountEdit->text(), form->DuesPaidFromEdit->text(),
+                           form->DuesPaidThruEdit->text(), form->DuesBalanceEdit->text(),
+                           form->TotalPaidEdit->text()};
+    };
+    const auto stored = [&form] {
+        for (const dues::PaymentLine &l : form->Draft()->Lines)
+            if (l.ChargeCode == QLatin1String("A"))
+                return l.ChargeAmount.toString(2);
+        return QString();
+    };
+    type(QStringLiteral("150"), true);
+    QCOMPARE(stored(), QStringLiteral("150.00"));
+    const QStringList before = shown();
+    QVERIFY(!before.at(2).isEmpty());
+
+    const QString refusal = dues::SNotAnAmount.arg(typed, QStringLiteral("Dues"));
+    if (taken.isEmpty()) {
+        // Told once; what the window holds and shows stays as it was.
+        m_prompts.expectMessage(mrOk, refusal);
+        type(typed, true);
+        QCOMPARE(m_prompts.messageTexts(), QStringList{refusal});
+        QCOMPARE(stored(), QStringLiteral("150.00"));
+        QCOMPARE(shown(), before);
+        // Typed again and saved without leaving the edit: told once more, nothing written.
+        m_prompts.expectMessage(mrOk, refusal);
+        type(typed, false);
+        form->SaveBtn->Click();
+        QCOMPARE(m_prompts.messageTexts().size(), 2);
+        QCOMPARE(stored(), QStringLiteral("150.00"));
+        QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
+    } else {
+        type(typed, true);
+        QCOMPARE(stored(), taken);
+        QCOMPARE(form->DuesAmountEdit->text(), taken);
+        QCOMPARE(form->TotalPaidEdit->text(), taken);
+        QVERIFY(m_prompts.messageTexts().isEmpty());
+    }
+    // Cancel with the text still in the edit leaves without a word and without a save.
+    const qsizetype told = m_prompts.messageTexts().size();
+    type(typed, false);
+    QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+    QCOMPARE(m_prompts.messageTexts().size(), told);
+    QTRY_VERIFY(!form || !form->isVisible());
+    QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
 }
 
 void DuesPaymentDbTest::lastPaymentOfTheDayAndFiguresAsElsewhere()

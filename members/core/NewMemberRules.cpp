@@ -1,6 +1,7 @@
 #include "members/core/NewMemberRules.h"
 
 #include "framework/core/GenutilGovId.h"
+#include "platform/core/FileReaders.h"
 
 #include <QRegularExpression>
 
@@ -133,12 +134,10 @@ std::vector<NewMemberCharge> FeeCharges(const NewMemberDues &Dues)
 
 bool ParseCurrencyAmount(const QString &Text, Currency &Amount)
 {
-    QString text = Text;
-    text.remove(QLatin1Char('$'));
-    text = text.trimmed();
-    if (text.isEmpty())
+    // Read as the imports read amounts: "12,3,4" is no amount, not 1234.
+    if (Text.trimmed().isEmpty())
         return false;
-    return Decimal::tryFromString(text, Amount);
+    return ReadFileAmount(Text, Amount);
 }
 
 } // namespace newmember

@@ -88,8 +88,9 @@ std::vector<NewMemberCharge> DuesCharges(const NewMemberDues &Dues);
 /// for any other type (no paid dates), when a fee is owed.
 std::vector<NewMemberCharge> FeeCharges(const NewMemberDues &Dues);
 
-/// The amount typed in the amount dialog: every "$" removed, then read as currency. False when
-/// the rest is no number.
+/// The amount typed in the amount dialog, read as ReadFileAmount reads amounts (an optional
+/// "$", commas only between groups of three, at most two decimals). False when it is blank or
+/// no such amount.
 bool ParseCurrencyAmount(const QString &Text, Currency &Amount);
 
 } // namespace newmember

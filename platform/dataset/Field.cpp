@@ -1,5 +1,6 @@
 #include "platform/dataset/Field.h"
 
+#include "platform/core/FileReaders.h"
 #include "platform/dataset/DataSet.h"
 
 #include <QRegularExpression>
@@ -150,10 +151,39 @@ QString TField::DisplayText() const
     return text;
 }
 
+namespace {
+
+const QString SFieldAmountError = QStringLiteral("'%1' is not a valid amount for field '%2'");
+
+/// Text typed into a money or decimal field (a data-aware edit, a grid cell): read by the strict
+/// reader the file imports use, never guessed at. "12,3,4" is not 1234, and a third decimal in a
+/// column of cents is refused rather than rounded away. Blank clears the value. A decimal field
+/// holds Size decimals; the currency type holds four.
+void setTypedAmount(TCurrencyField *field, const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        field->SetValue(Variant::null());
+        return;
+    }
+    TAmountFormat format;
+    format.Decimals = field->DataType() != ftCurrency && field->Size() > 0
+                          ? std::min(field->Size(), int(Decimal::Scale))
+                          : int(Decimal::Scale);
+    format.EmptyIsZero = false;
+    Decimal amount;
+    if (!ReadFileAmount(text, format, amount))
+        throw EDatabaseError(SFieldAmountError.arg(text.trimmed(), field->DisplayName()));
+    field->SetValue(Variant(amount));
+}
+
+} // namespace
+
 void TField::SetText(const QString &text)
 {
     if (OnSetText)
         OnSetText(this, text);
+    else if (auto *money = qobject_cast<TCurrencyField *>(this))
+        setTypedAmount(money, text);
     else
         SetAsStringValue(text);
 }

@@ -61,8 +61,9 @@ void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &)
           "MATCHING (EMPLOYER_CODE, VESSEL_CODE)",
           "UPDATE OR INSERT INTO BOOK_NAME (BOOK_NAME, BOOK_DESCRIPTION) VALUES ('CE', 'Company "
           "employees') MATCHING (BOOK_NAME)",
-          "UPDATE OR INSERT INTO BOOK_NAME (BOOK_NAME, BOOK_DESCRIPTION) VALUES ('OTB', 'Open "
-          "to bid') MATCHING (BOOK_NAME)",
+          // The same description as the dispatch lists give it: the general list.
+          "UPDATE OR INSERT INTO BOOK_NAME (BOOK_NAME, BOOK_DESCRIPTION) VALUES ('OTB', "
+          "'Offshore general list') MATCHING (BOOK_NAME)",
           "INSERT INTO COURSE_EQUIVALENTS (COURSE_EQUIVALENTS_TABLE_ID, EMPLOYER_CODE, "
           "VESSEL_CODE, RATING_CODE, COURSE_CODE, ALT_COURSE_CODE) VALUES (NEXT VALUE FOR "
           "COURSE_EQUIVALENTS_TABLE_ID, 'NORSEALIFT', 'NORTHERN LIGHT', 'AB', 'AFF', 'MEDPIC')"})

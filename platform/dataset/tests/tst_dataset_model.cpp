@@ -353,6 +353,53 @@ private slots:
         QVERIFY(!current.isEmpty());
         QCOMPARE(current.last().at(0).toInt(), 0);
     }
+
+    // An amount typed into a money cell: read strictly, as the file imports read amounts.
+    void typedAmount_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("typed");
+        // The value stored, "null" for none, or empty when the text is refused.
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("groups of three") << 4 << "1,234.5" << "1234.5";
+        QTest::newRow("currency sign and parentheses") << 4 << "($5.25)" << "-5.25";
+        QTest::newRow("four decimals in a column of four") << 4 << "1.2345" << "1.2345";
+        QTest::newRow("blank clears") << 4 << " " << "null";
+        QTest::newRow("commas anywhere") << 4 << "12,3,4" << "";
+        QTest::newRow("letters") << 4 << "abc" << "";
+        QTest::newRow("a third decimal in a column of cents") << 2 << "1,234.567" << "";
+        QTest::newRow("decimal comma") << 2 << "12,50" << "";
+    }
+    void typedAmount()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TMemoryProvider provider;
+        provider.AddField(QStringLiteral("ID"), ftInteger, 0,
+                          TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+        provider.AddField(QStringLiteral("AMOUNT"), ftBCD, decimals).Precision = 18;
+        provider.AddRow({Variant(1), Variant(Decimal(7))});
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        model.SetDataSource(&source);
+        ds.Open();
+        const bool taken = model.setData(model.index(0, 1), typed);
+        QCOMPARE(taken, !stored.isEmpty());
+        TField *amount = ds.FieldByName("AMOUNT");
+        if (taken) {
+            QCOMPARE(amount->IsNull() ? QStringLiteral("null") : amount->AsCurrency().toString(),
+                     stored);
+        } else {
+            // Refused naming the text and the field; the value stays.
+            QVERIFY2(model.LastError().contains(typed) && model.LastError().contains("AMOUNT"),
+                     qPrintable(model.LastError()));
+            QCOMPARE(amount->AsCurrency(), Decimal(7));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)
