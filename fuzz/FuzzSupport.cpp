@@ -52,25 +52,6 @@ void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &mess
 
 } // namespace
 
-#define FUZZ_TARGET(name) {#name, &fuzz::name::fuzzOne}
-
-const std::vector<Target> &Targets()
-{
-    static const std::vector<Target> targets = {
-        FUZZ_TARGET(payment_import), FUZZ_TARGET(yearend_import), FUZZ_TARGET(edition_import),
-        FUZZ_TARGET(flex_import),    FUZZ_TARGET(course_import),  FUZZ_TARGET(amount),
-        FUZZ_TARGET(date),           FUZZ_TARGET(text_decoder),   FUZZ_TARGET(dbase),
-        FUZZ_TARGET(district),       FUZZ_TARGET(ini),            FUZZ_TARGET(json_gateway),
-        FUZZ_TARGET(json_lists),     FUZZ_TARGET(json_portal),    FUZZ_TARGET(xml_channel),
-        FUZZ_TARGET(query_file),     FUZZ_TARGET(data_model),     FUZZ_TARGET(report_file),
-        FUZZ_TARGET(report_older),   FUZZ_TARGET(report_archive), FUZZ_TARGET(rtf_merge),
-        FUZZ_TARGET(rtf_letter),     FUZZ_TARGET(object_text),    FUZZ_TARGET(online_forms),
-    };
-    return targets;
-}
-
-#undef FUZZ_TARGET
-
 void Init()
 {
     static bool done = false;

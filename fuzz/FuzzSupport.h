@@ -8,21 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 namespace fuzz {
 
 using FuzzFunction = int (*)(const uint8_t *Data, size_t Size);
-
-/// One fuzz target: its name (the corpus folder fuzz/corpus/<name>) and its body.
-struct Target
-{
-    const char *Name;
-    FuzzFunction Run;
-};
-
-/// Every target, in the order of fuzz/targets.txt.
-const std::vector<Target> &Targets();
 
 /// Once per process: message boxes answer their default button without a word, and the
 /// object-text classes are registered. Every target calls it first; later calls do nothing.

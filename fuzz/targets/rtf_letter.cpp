@@ -2,6 +2,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "output/RtfReader.h"
+#include "platform/core/Exception.h"
 
 #include <QTextDocument>
 

@@ -14,6 +14,32 @@
 
 namespace {
 
+/// One fuzz target: its name (the corpus folder fuzz/corpus/<name>) and its body.
+struct Target
+{
+    const char *Name;
+    fuzz::FuzzFunction Run;
+};
+
+#define FUZZ_TARGET(name) {#name, &fuzz::name::fuzzOne}
+
+const std::vector<Target> &targets()
+{
+    static const std::vector<Target> targets = {
+        FUZZ_TARGET(payment_import), FUZZ_TARGET(yearend_import), FUZZ_TARGET(edition_import),
+        FUZZ_TARGET(flex_import),    FUZZ_TARGET(course_import),  FUZZ_TARGET(amount),
+        FUZZ_TARGET(date),           FUZZ_TARGET(text_decoder),   FUZZ_TARGET(dbase),
+        FUZZ_TARGET(district),       FUZZ_TARGET(ini),            FUZZ_TARGET(json_gateway),
+        FUZZ_TARGET(json_lists),     FUZZ_TARGET(json_portal),    FUZZ_TARGET(xml_channel),
+        FUZZ_TARGET(query_file),     FUZZ_TARGET(data_model),     FUZZ_TARGET(report_file),
+        FUZZ_TARGET(report_older),   FUZZ_TARGET(report_archive), FUZZ_TARGET(rtf_merge),
+        FUZZ_TARGET(rtf_letter),     FUZZ_TARGET(object_text),    FUZZ_TARGET(online_forms),
+    };
+    return targets;
+}
+
+#undef FUZZ_TARGET
+
 struct Limit
 {
     double seconds = 0;
@@ -63,7 +89,7 @@ QSet<QString> knownFindings()
 
 fuzz::FuzzFunction body(const QString &name)
 {
-    for (const fuzz::Target &target : fuzz::Targets())
+    for (const Target &target : targets())
         if (name == QLatin1String(target.Name))
             return target.Run;
     return nullptr;
@@ -111,7 +137,7 @@ private slots:
     {
         const QMap<QString, Limit> listed = limits();
         QStringList built;
-        for (const fuzz::Target &target : fuzz::Targets())
+        for (const Target &target : targets())
             built << QLatin1String(target.Name);
         built.sort();
         QCOMPARE(listed.keys(), built);
