@@ -40,7 +40,6 @@ if [ ! -f "$build_dir/build.ninja" ]; then
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -gline-tables-only" \
         -DTH_SANITIZE=ON -DTH_FUZZ=ON
 fi
-cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]/#/fuzz_}"
 
 supp="$PWD/scripts/sanitizer"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0"
@@ -56,11 +55,24 @@ for name in "${targets[@]}"; do
     corpus="$build_dir/corpus/$name"
     findings="$build_dir/findings/$name"
     log="$build_dir/logs/$name.log"
-    mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+    # The seeds without the known findings, which would stop the run before it starts.
+    seeds="$build_dir/seeds/$name"
+    rm -rf "$seeds"
+    mkdir -p "$corpus" "$findings" "$seeds" "$(dirname "$log")"
+    for seed in fuzz/corpus/"$name"/*; do
+        grep -qE "^$name/$(basename "$seed")([[:space:]]|\$)" fuzz/known-findings.txt ||
+            cp "$seed" "$seeds/"
+    done
     echo "== $name ($seconds s, $timeout s per input, $megabytes MB)"
+    # One target at a time: a library this compiler cannot build stops only the targets using it.
+    if ! cmake --build "$build_dir" --parallel "$jobs" --target "fuzz_$name" >"$log" 2>&1; then
+        summary+=("$(printf '%-16s %9s %8s %7s %7s %8s  %s' "$name" - - - - - "NOT BUILT (see $log)")")
+        status=1
+        continue
+    fi
     # libFuzzer wants whole seconds per input.
     per_input="$(awk -v t="$timeout" 'BEGIN { printf "%d", (t < 1 ? 1 : t + 0.5) }')"
-    if "$build_dir/fuzz/fuzz_$name" "$corpus" "fuzz/corpus/$name" \
+    if "$build_dir/fuzz/fuzz_$name" "$corpus" "$seeds" \
         -max_total_time="$seconds" -timeout="$per_input" -rss_limit_mb="$megabytes" \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
         result="ok"
@@ -81,5 +93,5 @@ done
 echo
 printf '%-16s %9s %8s %7s %7s %8s  %s\n' target execs exec/s cov ft rss_mb result
 printf '%s\n' "${summary[@]}"
-[ $status -eq 0 ] || echo "Findings are in $build_dir/findings/; logs in $build_dir/logs/" >&2
+[ $status -eq 0 ] || echo "Something was found or not built: findings in $build_dir/findings/, logs in $build_dir/logs/" >&2
 exit $status

@@ -4,6 +4,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "querytool/core/ObjectText.h"
 
+#include <cstdio>
 #include <memory>
 
 int fuzz::object_text::fuzzOne(const uint8_t *Data, size_t Size)
@@ -19,7 +20,9 @@ int fuzz::object_text::fuzzOne(const uint8_t *Data, size_t Size)
         const QString written = querytool::WriteObjectText(read.get());
         try {
             std::unique_ptr<QObject> again(querytool::ReadObjectText(written));
-        } catch (const Exception &) {
+        } catch (const Exception &error) {
+            fprintf(stderr, "The written object text does not read again: %s\n%s\n",
+                    qPrintable(error.Message()), qPrintable(written));
             abort();
         }
     }
