@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12. Skips what is there.
+# Optional groups named as arguments add what only a hand-run tool needs: "fuzz" (clang with
+# libFuzzer, for scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,12 @@ packages=(
     libpodofo-dev
     lhasa zlib1g-dev
 )
+for group in "$@"; do
+    case "$group" in
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
