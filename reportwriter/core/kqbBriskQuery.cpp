@@ -485,7 +485,16 @@ bool TkqbBriskQuery::LoadFromFile(const QString &fileName)
                mtError, TMsgDlgButtons(mbOK));
         return false;
     }
-    if (!readQueryText(DecodeTextFile(file.readAll()), fileName))
+    QString text;
+    try {
+        text = DecodeTextFile(file.readAll());
+    } catch (const ETextFileEncoding &e) {
+        MsgBox(
+            QStringLiteral("Error: The %1 file could not be read: %2").arg(fileName, e.Message()),
+            mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    if (!readQueryText(text, fileName))
         return false;
     FileName = fileName;
     return true;

@@ -934,9 +934,10 @@ void ConvertFilter(TkqbQueryValue &value, int position, const QString &text)
 bool OpenFile2x(TkzwReport &report, const QString &fileName)
 {
     Reader2x reader(report);
-    if (!ReadTextFileLines(fileName, reader.lines))
-        reader.lines = report.FileItems;
     try {
+        // A file of no one encoding is refused here like any other unreadable one.
+        if (!ReadTextFileLines(fileName, reader.lines))
+            reader.lines = report.FileItems;
         return reader.read();
     } catch (const LoadError &e) {
         MsgBox(e.message, mtError, TMsgDlgButtons(mbOK));

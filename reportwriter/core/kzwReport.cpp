@@ -485,7 +485,14 @@ bool TkzwReport::LoadFromFile(const QString &fileName)
         MsgBox(file.errorString(), mtInformation, TMsgDlgButtons(mbOK));
         return false;
     }
-    FileItems = DecodeTextFileLines(file.readAll());
+    try {
+        FileItems = DecodeTextFileLines(file.readAll());
+    } catch (const ETextFileEncoding &e) {
+        // A file of no one encoding is refused like any other unreadable report file.
+        errorBox(QStringLiteral("Error: The ") + fileName + QStringLiteral(" file: ") +
+                 e.Message());
+        return false;
+    }
     return OpenFileItems(fileName);
 }
 
