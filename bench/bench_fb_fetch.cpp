@@ -2,6 +2,7 @@
 // through a bare loop over the client library's message buffer that builds the same values.
 // Prints the wrapper's time as a ratio to the bare loop.
 
+#include "bench/BareAttachment.h"
 #include "bench/BenchTable.h"
 #include "bench/RatioReporter.h"
 #include "platform/fb/Attachment.h"
@@ -55,12 +56,6 @@ void BM_WrapperFetch(benchmark::State &state)
 
 using namespace Firebird;
 
-void check(CheckStatusWrapper &status)
-{
-    if (status.getState() & IStatus::STATE_ERRORS)
-        throw std::runtime_error("Firebird call failed");
-}
-
 struct RawColumn
 {
     unsigned type;
@@ -72,21 +67,11 @@ struct RawColumn
 void BM_RawFetch(benchmark::State &state)
 {
     Fixture &f = fixture();
-    IMaster *master = fb_get_master_interface();
-    IUtil *util = master->getUtilInterface();
-    IStatus *st = master->getStatus();
-    CheckStatusWrapper status(st);
-
-    IXpbBuilder *dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-    dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-    IProvider *provider = master->getDispatcher();
-    IAttachment *att =
-        provider->attachDatabase(&status, f.params.database.toUtf8().constData(),
-                                 dpb->getBufferLength(&status), dpb->getBuffer(&status));
-    check(status);
-    dpb->dispose();
+    bench::BareAttachment bare(f.params.database);
+    IAttachment *att = bare.att;
+    CheckStatusWrapper &status = bare.status;
+    IUtil *util = bare.util;
+    using bench::check;
 
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_nowait, isc_tpb_read};
@@ -145,9 +130,9 @@ void BM_RawFetch(benchmark::State &state)
                         unsigned y, m, d, h, mi, s, fr;
                         util->decodeDate(ts->timestamp_date, &y, &m, &d);
                         util->decodeTime(ts->timestamp_time, &h, &mi, &s, &fr);
-                        v = fb::Value(fb::LocalTimestamp{
-                            QDate(int(y), int(m), int(d)),
-                            QTime(int(h), int(mi), int(s), int(fr / 10))});
+                        v = fb::Value(
+                            fb::LocalTimestamp{QDate(int(y), int(m), int(d)),
+                                               QTime(int(h), int(mi), int(s), int(fr / 10))});
                         break;
                     }
                     default:
@@ -168,10 +153,6 @@ void BM_RawFetch(benchmark::State &state)
         check(status);
     }
     state.SetItemsProcessed(state.iterations() * RowCount);
-
-    att->detach(&status);
-    provider->release();
-    st->dispose();
 }
 
 BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -7,6 +7,7 @@
 // linear) and each size's ratio to the floor. Closing the dataset, which frees the rows, is
 // timed apart and printed beside them.
 
+#include "bench/BareAttachment.h"
 #include "bench/BenchDatabase.h"
 #include "data/core/NoBDE.h"
 #include "platform/dataset/Field.h"
@@ -32,7 +33,7 @@ constexpr int Sizes[] = {10000, 100000, 1000000};
 constexpr int TableRows = 1000000;
 
 // Each size reads the table's first rows in the order they were stored, the count a parameter.
-#define TH_SELECT_FIRST_ROWS(bound)                                                              \
+#define TH_SELECT_FIRST_ROWS(bound)                                                                \
     "select ID, MEMBER_NAME, CITY, AMOUNT, BORN, ENTERED, STATUS from ROW_READ rows " bound
 
 const char *const SelectFirstRows = TH_SELECT_FIRST_ROWS("?");
@@ -60,15 +61,14 @@ struct Fixture
         // One block inside the engine: the million rows take seconds, not minutes.
         fb::Transaction fill(attachment);
         attachment.executeImmediate(
-            fill, QStringLiteral(
-                      "execute block as declare i integer = 0; begin "
-                      "while (i < %1) do begin "
-                      "insert into ROW_READ values (:i, 'Member ' || :i, "
-                      "'City ' || mod(:i, 500), :i * 0.0125, "
-                      "dateadd(mod(:i, 25000) day to date '1940-01-01'), "
-                      "dateadd(:i second to timestamp '2021-03-01 08:00:00'), "
-                      "iif(mod(:i, 7) = 0, 'I', 'A')); "
-                      "i = i + 1; end end")
+            fill, QStringLiteral("execute block as declare i integer = 0; begin "
+                                 "while (i < %1) do begin "
+                                 "insert into ROW_READ values (:i, 'Member ' || :i, "
+                                 "'City ' || mod(:i, 500), :i * 0.0125, "
+                                 "dateadd(mod(:i, 25000) day to date '1940-01-01'), "
+                                 "dateadd(:i second to timestamp '2021-03-01 08:00:00'), "
+                                 "iif(mod(:i, 7) = 0, 'I', 'A')); "
+                                 "i = i + 1; end end")
                       .arg(TableRows));
         fill.commit();
         attachment.detach();
@@ -125,30 +125,13 @@ void BM_DataSetRead(benchmark::State &state)
 
 using namespace Firebird;
 
-void check(CheckStatusWrapper &status)
-{
-    if (status.getState() & IStatus::STATE_ERRORS)
-        throw std::runtime_error("Firebird call failed");
-}
-
 void BM_BareFetch(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    IMaster *master = fb_get_master_interface();
-    IUtil *util = master->getUtilInterface();
-    IStatus *st = master->getStatus();
-    CheckStatusWrapper status(st);
-
-    IXpbBuilder *dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-    dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-    IProvider *provider = master->getDispatcher();
-    IAttachment *att = provider->attachDatabase(
-        &status, fixture().params.database.toUtf8().constData(), dpb->getBufferLength(&status),
-        dpb->getBuffer(&status));
-    check(status);
-    dpb->dispose();
+    bench::BareAttachment bare(fixture().params.database);
+    IAttachment *att = bare.att;
+    CheckStatusWrapper &status = bare.status;
+    using bench::check;
 
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_nowait, isc_tpb_read};
@@ -184,10 +167,6 @@ void BM_BareFetch(benchmark::State &state)
         check(status);
     }
     state.SetItemsProcessed(state.iterations() * rows);
-
-    att->detach(&status);
-    provider->release();
-    st->dispose();
 }
 
 // Each size's floor runs just before it, so that both see the same load on a shared machine;
