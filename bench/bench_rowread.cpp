@@ -135,20 +135,22 @@ void BM_BareFetch(benchmark::State &state)
 
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_nowait, isc_tpb_read};
+    // The statement is prepared once, as the dataset keeps its own: only the cursor's work is
+    // timed, so nothing but fetching stands between the floor and the dataset.
+    ITransaction *tra = att->startTransaction(&status, sizeof(tpb), tpb);
+    check(status);
+    IStatement *stmt =
+        att->prepare(&status, tra, 0, SelectFirstRows, 3, IStatement::PREPARE_PREFETCH_METADATA);
+    check(status);
+    IMessageMetadata *inMeta = stmt->getInputMetadata(&status);
+    std::vector<std::int64_t> input(inMeta->getMessageLength(&status) / 8 + 1);
+    auto *in = reinterpret_cast<unsigned char *>(input.data());
+    *reinterpret_cast<std::int32_t *>(in + inMeta->getOffset(&status, 0)) = rows;
+    *reinterpret_cast<short *>(in + inMeta->getNullOffset(&status, 0)) = 0;
+    IMessageMetadata *outMeta = stmt->getOutputMetadata(&status);
+    std::vector<std::int64_t> output(outMeta->getMessageLength(&status) / 8 + 1);
+    auto *buffer = reinterpret_cast<unsigned char *>(output.data());
     for (auto _ : state) {
-        ITransaction *tra = att->startTransaction(&status, sizeof(tpb), tpb);
-        check(status);
-        IStatement *stmt = att->prepare(&status, tra, 0, SelectFirstRows, 3,
-                                        IStatement::PREPARE_PREFETCH_METADATA);
-        check(status);
-        IMessageMetadata *inMeta = stmt->getInputMetadata(&status);
-        std::vector<std::int64_t> input(inMeta->getMessageLength(&status) / 8 + 1);
-        auto *in = reinterpret_cast<unsigned char *>(input.data());
-        *reinterpret_cast<std::int32_t *>(in + inMeta->getOffset(&status, 0)) = rows;
-        *reinterpret_cast<short *>(in + inMeta->getNullOffset(&status, 0)) = 0;
-        IMessageMetadata *outMeta = stmt->getOutputMetadata(&status);
-        std::vector<std::int64_t> output(outMeta->getMessageLength(&status) / 8 + 1);
-        auto *buffer = reinterpret_cast<unsigned char *>(output.data());
         IResultSet *cursor = stmt->openCursor(&status, tra, inMeta, in, outMeta, 0);
         check(status);
         std::int64_t count = 0;
@@ -160,12 +162,12 @@ void BM_BareFetch(benchmark::State &state)
         if (count != rows)
             state.SkipWithError("wrong row count");
         cursor->close(&status);
-        outMeta->release();
-        inMeta->release();
-        stmt->free(&status);
-        tra->commit(&status);
-        check(status);
     }
+    outMeta->release();
+    inMeta->release();
+    stmt->free(&status);
+    tra->commit(&status);
+    check(status);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
