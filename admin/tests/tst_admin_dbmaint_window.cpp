@@ -19,6 +19,7 @@
 #include "schema/DatabaseBuilder.h"
 #include "schema/SchemaMaintenance.h"
 #include "schema/SqlScript.h"
+#include "schema/tests/SchemaTestSupport.h"
 #include "shell/Startup.h"
 #include "shell/core/CustYvqMAIN.h"
 
@@ -41,48 +42,6 @@ void whenShown(const std::function<void(TCustDBMaintenanceForm *)> &act)
         if (form->isVisible())
             form->Close();
     });
-}
-
-/// The user objects of a database, named so that two databases made by different roads
-/// compare: names the engine makes up (RDB$..., INTEG_...) are replaced by what they stand for.
-QStringList catalogue(const testsupport::TestDatabase &db)
-{
-    QStringList lines;
-    const char *const queries[] = {
-        "select 'COLUMN ' || trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
-        "f.RDB$FIELD_TYPE || '/' || coalesce(f.RDB$FIELD_SUB_TYPE, 0) || '/' || "
-        "coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' || "
-        "coalesce(f.RDB$FIELD_SCALE, "
-        "0) || '/' || coalesce(r.RDB$NULL_FLAG, 0) || '/' || iif(r.RDB$FIELD_SOURCE starting "
-        "'RDB$', '', trim(r.RDB$FIELD_SOURCE)) from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
-        "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE join RDB$RELATIONS t on t.RDB$RELATION_NAME = "
-        "r.RDB$RELATION_NAME where coalesce(t.RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'KEY ' || trim(c.RDB$RELATION_NAME) || ' ' || trim(c.RDB$CONSTRAINT_TYPE) || ' ' "
-        "|| "
-        "iif(c.RDB$CONSTRAINT_NAME starting 'INTEG_', '', trim(c.RDB$CONSTRAINT_NAME)) || ' (' || "
-        "coalesce((select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where "
-        "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME), '') || ')' from RDB$RELATION_CONSTRAINTS c join "
-        "RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME where "
-        "coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and c.RDB$CONSTRAINT_TYPE <> 'NOT NULL'",
-        "select 'INDEX ' || trim(i.RDB$RELATION_NAME) || ' ' || iif(i.RDB$INDEX_NAME starting "
-        "'RDB$', '', trim(i.RDB$INDEX_NAME)) || ' ' || coalesce(i.RDB$UNIQUE_FLAG, 0) || ' ' || "
-        "coalesce(i.RDB$INDEX_TYPE, 0) || ' (' || coalesce((select list(trim(s.RDB$FIELD_NAME), "
-        "',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = i.RDB$INDEX_NAME), '') || ')' "
-        "from "
-        "RDB$INDICES i where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'GENERATOR ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
-        "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$GENERATOR_NAME not starting 'RDB$'",
-        "select 'PROCEDURE ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) from "
-        "RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'TRIGGER ' || trim(RDB$TRIGGER_NAME) || ' ' || coalesce(trim(RDB$RELATION_NAME), "
-        "'') || ' ' || RDB$TRIGGER_TYPE || ' ' || coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || "
-        "hash(RDB$TRIGGER_SOURCE) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-    };
-    for (const char *sql : queries)
-        for (const QStringList &row : db.queryRows(QLatin1String(sql)))
-            lines << row.value(0);
-    lines.sort();
-    return lines;
 }
 
 /// Remakes the database file of `db` from the scripts older than the schema's version, the way
@@ -111,6 +70,7 @@ void makeOlderDatabase(const testsupport::TestDatabase &db)
 } // namespace tst_admin_dbmaint_window
 
 using namespace tst_admin_dbmaint_window;
+using schematest::catalogue;
 
 class AdminDBMaintWindowTest : public QObject
 {

@@ -1,6 +1,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/SchemaMaintenance.h"
+#include "schema/tests/SchemaTestSupport.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QtTest>
@@ -22,33 +23,6 @@ ModificationRecord record(int id, const QString &type, const QString &name, cons
     r.statement = statement;
     r.replaceIfExists = replace;
     return r;
-}
-
-/// The user objects of a database by name with what defines them, sorted, so that databases
-/// made by different roads compare. Names the engine makes up (RDB$..., INTEG_...) are left out.
-QStringList schemaObjects(const testsupport::TestDatabase &db)
-{
-    QStringList lines;
-    const char *const queries[] = {
-        "select 'COLUMN ' || trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
-        "f.RDB$FIELD_TYPE || '/' || coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' "
-        "|| coalesce(r.RDB$NULL_FLAG, 0) from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
-        "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'INDEX ' || trim(RDB$RELATION_NAME) || ' ' || trim(RDB$INDEX_NAME) || ' ' || "
-        "coalesce(RDB$INDEX_TYPE, 0) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and "
-        "RDB$INDEX_NAME not starting 'RDB$'",
-        "select 'GENERATOR ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
-        "coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'TRIGGER ' || trim(RDB$TRIGGER_NAME) || ' ' || hash(RDB$TRIGGER_SOURCE) from "
-        "RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'PROCEDURE ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) "
-        "from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-    };
-    for (const char *sql : queries)
-        for (const QStringList &row : db.queryRows(QLatin1String(sql)))
-            lines << row.value(0);
-    lines.sort();
-    return lines;
 }
 
 } // namespace
@@ -438,7 +412,7 @@ void TestSchemaMaintenance::upgradeScriptsRunAgainAfterAnInterruption()
     QVERIFY(engine.rows(schema::ModificationFilter::ShowIncomplete).isEmpty());
 
     testsupport::TestDatabase fresh;
-    const QStringList upgraded = schemaObjects(older), made = schemaObjects(fresh);
+    const QStringList upgraded = schematest::catalogue(older), made = schematest::catalogue(fresh);
     for (const QString &line : upgraded)
         if (!made.contains(line))
             qWarning("only upgraded: %s", qPrintable(line));
