@@ -44,6 +44,28 @@ void whenShown(const std::function<void(TCustDBMaintenanceForm *)> &act)
     });
 }
 
+/// Sets `db` back to version 1.47 and adds modification `id`, not yet run, whose script is
+/// `statement`.
+void addOlderModification(const testsupport::TestDatabase &db, int id, const QString &statement,
+                          bool optional, const QString &group = QString(),
+                          const QString &description = QString())
+{
+    fb::Attachment a = db.attach();
+    fb::Transaction t(a);
+    a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' where "
+                                         "OPTION_CODE = 'DBVersion'"));
+    a.execute(t,
+              QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS (MODIFICATION_ID, "
+                             "MODIFICATION_DESCRIPTION, ENTITY_TYPE, ENTITY_NAME, "
+                             "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, OPTIONAL, "
+                             "MODIFICATION_GROUP) values (?, ?, 'SCRIPT', 'x', 'EXECUTE', ?, 'F', "
+                             "?, ?)"),
+              {id, description.isEmpty() ? fb::Value() : fb::Value(description), statement,
+               QString::fromLatin1(optional ? "T" : "F"),
+               group.isEmpty() ? fb::Value() : fb::Value(group)});
+    t.commit();
+}
+
 /// Remakes the database file of `db` from the scripts older than the schema's version, the way
 /// databases were made before the modification table, with the demo office.
 void makeOlderDatabase(const testsupport::TestDatabase &db)
@@ -160,20 +182,9 @@ void AdminDBMaintWindowTest::updateNowRecordsTheVersionInvariantly()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     testsupport::TestDatabase db;
-    {
-        fb::Attachment a = db.attach();
-        fb::Transaction t(a);
-        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
-                                             "where OPTION_CODE = 'DBVersion'"));
-        // An optional row that would fail counts nowhere and does not hold the version back.
-        a.executeImmediate(t, QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS "
-                                             "(MODIFICATION_ID, ENTITY_TYPE, ENTITY_NAME, "
-                                             "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, "
-                                             "OPTIONAL, MODIFICATION_GROUP) values (9001, "
-                                             "'SCRIPT', 'x', 'EXECUTE', 'no such statement', "
-                                             "'F', 'T', 'SECURE_SSN')"));
-        t.commit();
-    }
+    // An optional row that would fail counts nowhere and does not hold the version back.
+    addOlderModification(db, 9001, QStringLiteral("no such statement"), true,
+                         QStringLiteral("SECURE_SSN"));
     facadetest::Connected connected(db);
     double existing = 1.47;
     m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateCompleted);
@@ -260,22 +271,14 @@ void AdminDBMaintWindowTest::updateNowStopsAtAFailureAfterABackup()
     // A database at the earlier version whose upgrade rows run again over what they made, with
     // a row between them that fails.
     const QString failing = QStringLiteral("insert into NO_SUCH_TABLE values (1)");
+    addOlderModification(db, 190, failing, false, QString(), QStringLiteral("a site's own change"));
     {
         fb::Attachment a = db.attach();
         fb::Transaction t(a);
-        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
-                                             "where OPTION_CODE = 'DBVersion'"));
         a.execute(t,
                   QStringLiteral("update YVQ_DATABASE_MODIFICATIONS set COMPLETED = 'F', "
                                  "ATTEMPT_DATE = null where MODIFICATION_ID >= ?"),
                   {schema::ScriptVersions[1].firstScript});
-        a.execute(t,
-                  QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS (MODIFICATION_ID, "
-                                 "MODIFICATION_DESCRIPTION, ENTITY_TYPE, ENTITY_NAME, "
-                                 "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, OPTIONAL) values "
-                                 "(190, 'a site''s own change', 'SCRIPT', 'x', 'EXECUTE', ?, "
-                                 "'F', 'F')"),
-                  {failing});
         t.commit();
     }
     const auto outcome = [&db](int id) {
@@ -373,18 +376,7 @@ void AdminDBMaintWindowTest::backupRefusedOrFailedChangesNothing()
     QFETCH(int, answer);
     QFETCH(bool, unwritable);
     testsupport::TestDatabase db;
-    {
-        fb::Attachment a = db.attach();
-        fb::Transaction t(a);
-        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
-                                             "where OPTION_CODE = 'DBVersion'"));
-        a.executeImmediate(t, QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS "
-                                             "(MODIFICATION_ID, ENTITY_TYPE, ENTITY_NAME, "
-                                             "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, "
-                                             "OPTIONAL) values (9001, 'SCRIPT', 'x', 'EXECUTE', "
-                                             "'create generator GEN_NOT_YET', 'F', 'F')"));
-        t.commit();
-    }
+    addOlderModification(db, 9001, QStringLiteral("create generator GEN_NOT_YET"), false);
     facadetest::Connected connected(db);
     double existing = 1.47;
     m_prompts.expectMessage(answer, dbmaint_messages::SOfferBackup);
