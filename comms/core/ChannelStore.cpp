@@ -1,6 +1,7 @@
 #include "comms/core/ChannelStore.h"
 
 #include "comms/core/CommunicationsDatabase.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/core/zbvOptionsRules.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -21,15 +22,10 @@ void run(const QString &databaseName, const QString &sql,
 
 QString storedConfiguration(const QString &databaseName, const QString &code)
 {
-    TLiteQuery q;
-    q.SetDatabaseName(databaseName);
-    q.SQL().SetText(QStringLiteral("Select COMMUNICATION_CHANNEL_CONFIG From communication_channel "
-                                   "Where COMMUNICATION_CHANNEL_CODE = :code"));
-    q.ParamByName(QStringLiteral("code")).SetAsString(code);
-    q.Open();
-    const QString configuration = q.Eof() ? QString() : q.Fields()[0]->AsString();
-    q.Close();
-    return configuration;
+    return Genutil::GetThisGenericSQLReturnValue(
+        QStringLiteral("Select COMMUNICATION_CHANNEL_CONFIG From communication_channel Where "
+                       "COMMUNICATION_CHANNEL_CODE = :code"),
+        {{QStringLiteral("code"), Variant(code)}}, databaseName);
 }
 
 bool sameSecret(const QString &first, const QString &second)
