@@ -8,16 +8,10 @@ namespace dues {
 
 using namespace adjust_messages;
 
-bool ReadTypedAmount(const QString &text, Decimal &amount)
-{
-    // One reader for money typed by hand and money read from files: "12,3,4" is no amount.
-    return ReadFileAmount(text, amount);
-}
-
 Decimal TypedAmount(const QString &text, const QString &caption, bool blankIsZero)
 {
     Decimal amount;
-    if ((!blankIsZero && text.trimmed().isEmpty()) || !ReadTypedAmount(text, amount))
+    if ((!blankIsZero && text.trimmed().isEmpty()) || !ReadFileAmount(text, amount))
         throw Exception(SNotAnAmount.arg(text.trimmed(), caption));
     return amount;
 }
@@ -29,7 +23,7 @@ TChargeEntryCheck CheckChargeEntry(const TChargeEntry &entry)
     if (entry.IsWaiver && entry.AmountText.trimmed().isEmpty())
         check.AmountText = QStringLiteral("0");
     Decimal amount;
-    const bool isNumber = ReadTypedAmount(check.AmountText, amount);
+    const bool isNumber = ReadFileAmount(check.AmountText, amount);
     auto fail = [&check](TChargeEntryField field, const QString &message) {
         check.Field = field;
         check.Message = message;

@@ -72,12 +72,9 @@ TChargeEntryCheck CheckChargeEntry(const TChargeEntry &entry);
 /// An amount typed by hand that the strict reader refuses: the text, then the field's caption.
 inline const QString SNotAnAmount = QStringLiteral("'%1' is not a valid amount for %2.");
 
-/// An amount typed by hand, read as the file imports read amounts (ReadFileAmount): commas
-/// only between groups of three, one point, at most two decimals, a minus or parentheses for a
-/// negative; "" counts 0. False, and `amount` untouched, for anything else.
-bool ReadTypedAmount(const QString &text, Decimal &amount);
-/// The same for a field whose refusal ends the command: raises Exception(SNotAnAmount) naming
-/// `caption`.
+/// An amount typed by hand, read as the file imports read amounts (ReadFileAmount): "12,3,4"
+/// is no amount. For a field whose refusal ends the command: raises Exception(SNotAnAmount)
+/// naming `caption`.
 Decimal TypedAmount(const QString &text, const QString &caption, bool blankIsZero = true);
 
 /// Roles that may only make charges of code "11".

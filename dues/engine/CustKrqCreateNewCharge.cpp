@@ -4,6 +4,7 @@
 #include "data/zbvDatabase.h"
 #include "dues/engine/AdjustmentRules.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
@@ -128,7 +129,7 @@ void TCustKrqCreateNewChargeDlg::SelectChargeCode(const QString &Code)
 Decimal TCustKrqCreateNewChargeDlg::TypedAmount() const
 {
     Decimal amount;
-    if (!ReadTypedAmount(ChargeAmountEdit->Text(), amount))
+    if (!ReadFileAmount(ChargeAmountEdit->Text(), amount))
         return Decimal();
     return amount;
 }

@@ -11,6 +11,7 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "members/Member.h"
 #include "members/core/MemberMoneyServices.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
@@ -851,7 +852,7 @@ void TPaymentForm::AddPermit()
 bool TPaymentForm::readTypedAmount(const QString &code, const QString &text, Currency &amount)
 {
     // Pay amounts are cents, typed as the payment files write them; nothing is guessed.
-    if (ReadTypedAmount(text, amount))
+    if (ReadFileAmount(text, amount))
         return true;
     // The message takes the focus from the edit, which would be left and read again.
     if (m_refusing)
