@@ -685,6 +685,8 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
     // its chunk is made again.
     const bool writesLookUpColumn = m_columns.contains(m_lookUpColumn);
     QStringList failed;
+    // Header lines count as read.
+    result.LastLine = std::min(m_layout.SkipLineCount, count);
     struct Line
     {
         QStringList Fields;
@@ -778,7 +780,9 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
                     m_audit.ResetHiddenAudit();
                 result.Errors.append(fleximport_messages::SLine + QString::number(i + 1) +
                                      QStringLiteral(": ") + error);
-                failed.append(lines.at(i) + delimiter + error);
+                // One line of the file per failing line: the engine's message may run over several.
+                failed.append(lines.at(i) + delimiter +
+                              error.simplified());
             }
         }
         chunkScope.commit();
