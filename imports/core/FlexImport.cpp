@@ -165,7 +165,9 @@ TFlexImportLayout LoadFlexImportLayout(TSQLConnection &connection, const QString
 namespace {
 
 /// Numbers per batched look-up; a short batch repeats its last number, so one statement serves.
-constexpr int LookUpBatch = 100;
+/// The engine tests every row it fetches against the whole list, so a long list costs more
+/// than it saves.
+constexpr int LookUpBatch = 16;
 /// Update statements kept per run, one per set of changed columns.
 constexpr std::size_t MaxUpdateStatements = 64;
 
