@@ -37,7 +37,7 @@ enum InboundColumn { icChat, icPhone, icDate, icMember, icCard, icInfo, icMessag
 /// "(", ")", "-", blanks and points are taken out. The index IX_MEMBER_MOBILE_TAIL is on this
 /// very expression, so the engine finds the members of a page without reading every member.
 const QString SMobileTail = QStringLiteral(
-    "right(replace(replace(replace(replace(replace(replace(trim(home_mobile_phone), '+', ''), "
+    "right(replace(replace(replace(replace(replace(replace(trim(m.home_mobile_phone), '+', ''), "
     "'(', ''), ')', ''), '-', ''), ' ', ''), '.', ''), 10)");
 /// Numbers per look-up: a page of the relay's messages.
 constexpr int TailsPerLookUp = 200;
@@ -53,7 +53,9 @@ QString phoneTail(const QString &phone)
     return stripped.right(10);
 }
 
-/// The members of each number's tail, all of a page's numbers in one look-up.
+/// The members of each number's tail, all of a page's numbers in one look-up. The numbers are
+/// a table joined to the members (each found through the index) rather than an IN list, which
+/// the engine would test by working the expression out again for every number.
 QHash<QString, QList<member_sms::TPhoneMatch>> MembersWithPhones(const QStringList &phones,
                                                                  const QString &databaseName)
 {
@@ -69,16 +71,17 @@ QHash<QString, QList<member_sms::TPhoneMatch>> MembersWithPhones(const QStringLi
     QHash<QString, QList<member_sms::TPhoneMatch>> matches;
     for (qsizetype first = 0; first < tails.size(); first += TailsPerLookUp) {
         const QStringList batch = tails.mid(first, TailsPerLookUp);
-        QStringList marks;
+        QStringList rows;
         for (qsizetype i = 0; i < batch.size(); ++i)
-            marks.append(QStringLiteral(":T%1").arg(i));
+            rows.append(
+                QStringLiteral("select cast(:T%1 as varchar(20)) tail from rdb$database").arg(i));
         TLiteQuery q;
         q.SetDatabaseName(databaseName);
-        q.SQL().SetText(QStringLiteral("select member_table_id, first_name, last_name, mi, "
-                                       "card_number, ") +
-                        SMobileTail + QStringLiteral(" from member where ") + SMobileTail +
-                        QStringLiteral(" in (") + marks.join(QStringLiteral(", ")) +
-                        QStringLiteral(") and trim(home_mobile_phone) <> ''"));
+        q.SQL().SetText(QStringLiteral("select m.member_table_id, m.first_name, m.last_name, m.mi, "
+                                       "m.card_number, v.tail from (") +
+                        rows.join(QStringLiteral(" union all ")) +
+                        QStringLiteral(") v join member m on ") + SMobileTail +
+                        QStringLiteral(" = v.tail where trim(m.home_mobile_phone) <> ''"));
         for (qsizetype i = 0; i < batch.size(); ++i)
             q.ParamByName(QStringLiteral("T%1").arg(i)).SetAsString(batch.at(i));
         q.Open();
