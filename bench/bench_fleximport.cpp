@@ -4,7 +4,9 @@
 // members (TH_BENCH_FLEX_UPDATES lines, 20 000 by default). Beside each, its floor measured in the
 // same run on a bare attachment of the same database: for the check, one prepared indexed look-up
 // per line in one transaction; for the update, one transaction with a savepoint per line doing
-// only the look-up and the write. Prints both rates, their goals and the ratios to the floors.
+// only the look-up and the write. Prints both rates, their goals and the ratios to the floors,
+// and the update pass without the audit; exits 1 when a goal is missed or a ratio is below 0.8
+// (then the floor does more than the pass). Making 100 000 members takes about half a minute.
 
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/tests/TxSearchTestSupport.h"
@@ -196,9 +198,16 @@ int main(int argc, char **argv)
                 "/ floor = %.2f\n",
                 plain.Processed, static_cast<long long>(plainMs), rate(plainLines.size(), plainMs),
                 bareUpdateMs ? double(plainMs) / double(bareUpdateMs) : 0.0);
+    // A pass faster than its floor means the floor does more than the pass: a wrong floor.
+    const auto floorHolds = [](qint64 ms, qint64 floorMs) {
+        return floorMs > 0 && double(ms) / double(floorMs) >= 0.8;
+    };
+    if (!floorHolds(checkMs, bareCheckMs) || !floorHolds(updateMs, bareUpdateMs))
+        std::printf("a ratio below 0.8: the floor is not a floor\n");
     const bool met = rate(checkLines.size(), checkMs) >= 20000 &&
                      rate(updateLines.size(), updateMs) >= 3000 && check.BadCount == 0 &&
-                     updated.Processed == updateLines.size();
+                     updated.Processed == updateLines.size() && floorHolds(checkMs, bareCheckMs) &&
+                     floorHolds(updateMs, bareUpdateMs);
     members::SetMemberDuesServices({});
     SetMainOptions(nullptr);
     fx.tearDown();
