@@ -3,6 +3,7 @@
 #include "comms/CustMemberSmsTab.h"
 #include "comms/core/BandwidthUtils.h"
 #include "comms/core/MemberSms.h"
+#include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/core/OptionUtil.h"
@@ -13,7 +14,9 @@
 #include "shell/core/InboundMessages.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +32,67 @@ using namespace member_sms_messages;
 constexpr int InfoColumnWidth = 190;
 
 enum InboundColumn { icChat, icPhone, icDate, icMember, icCard, icInfo, icMessage, icCount };
+
+/// The stored mobile number as members are matched by it: its last ten characters once "+",
+/// "(", ")", "-", blanks and points are taken out. The index IX_MEMBER_MOBILE_TAIL is on this
+/// very expression, so the engine finds the members of a page without reading every member.
+const QString SMobileTail = QStringLiteral(
+    "right(replace(replace(replace(replace(replace(replace(trim(m.home_mobile_phone), '+', ''), "
+    "'(', ''), ')', ''), '-', ''), ' ', ''), '.', ''), 10)");
+/// Numbers per look-up: a page of the relay's messages.
+constexpr int TailsPerLookUp = 200;
+
+/// A message's number made comparable with SMobileTail.
+QString phoneTail(const QString &phone)
+{
+    QString stripped;
+    stripped.reserve(phone.size());
+    for (const QChar c : phone)
+        if (!QStringView(u"+()-. ").contains(c))
+            stripped.append(c);
+    return stripped.right(10);
+}
+
+/// The members of each number's tail, all of a page's numbers in one look-up. The numbers are
+/// a table joined to the members (each found through the index) rather than an IN list, which
+/// the engine would test by working the expression out again for every number.
+QHash<QString, QList<member_sms::TPhoneMatch>> MembersWithPhones(const QStringList &phones,
+                                                                 const QString &databaseName)
+{
+    QStringList tails;
+    QSet<QString> seen;
+    for (const QString &phone : phones) {
+        const QString tail = phoneTail(phone);
+        if (!seen.contains(tail)) {
+            seen.insert(tail);
+            tails.append(tail);
+        }
+    }
+    QHash<QString, QList<member_sms::TPhoneMatch>> matches;
+    for (qsizetype first = 0; first < tails.size(); first += TailsPerLookUp) {
+        const QStringList batch = tails.mid(first, TailsPerLookUp);
+        QStringList rows;
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            rows.append(
+                QStringLiteral("select cast(:T%1 as varchar(20)) tail from rdb$database").arg(i));
+        TLiteQuery q;
+        q.SetDatabaseName(databaseName);
+        q.SQL().SetText(QStringLiteral("select m.member_table_id, m.first_name, m.last_name, m.mi, "
+                                       "m.card_number, v.tail from (") +
+                        rows.join(QStringLiteral(" union all ")) +
+                        QStringLiteral(") v join member m on ") + SMobileTail +
+                        QStringLiteral(" = v.tail where trim(m.home_mobile_phone) <> ''"));
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            q.ParamByName(QStringLiteral("T%1").arg(i)).SetAsString(batch.at(i));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            matches[q.Fields()[5]->AsString()].append(
+                {q.Fields()[0]->AsInteger(), q.Fields()[1]->AsString(), q.Fields()[2]->AsString(),
+                 q.Fields()[3]->AsString(), q.Fields()[4]->AsString()});
+        q.Close();
+    }
+    return matches;
+}
 
 } // namespace
 
@@ -148,16 +212,24 @@ void TCustMemberSmsInboundForm::FillInboundSmsDataSet(const QList<TSnsMessage> &
     InboundGrid->setUpdatesEnabled(false);
     const auto enable = qScopeGuard([this] { InboundGrid->setUpdatesEnabled(true); });
     FRows.clear();
+    const auto inbound = [](const TSnsMessage &m) {
+        return m.direction.trimmed().compare(QLatin1String("in"), Qt::CaseInsensitive) == 0;
+    };
+    QStringList phones;
+    for (const TSnsMessage &m : messages)
+        if (inbound(m))
+            phones.append(m.phoneNumberFrom.trimmed());
+    const QHash<QString, QList<member_sms::TPhoneMatch>> members =
+        MembersWithPhones(phones, DatabaseName);
     for (const TSnsMessage &m : messages) {
-        if (m.direction.trimmed().compare(QLatin1String("in"), Qt::CaseInsensitive) != 0)
+        if (!inbound(m))
             continue;
         TInboundRow row;
         row.PhoneNumber = m.phoneNumberFrom.trimmed();
         row.Date = m.requestTime.trimmed();
         row.Message = m.snsMessageText.trimmed();
         row.MessageId = m.id.trimmed();
-        const QList<member_sms::TPhoneMatch> matches =
-            member_sms::MembersWithPhone(row.PhoneNumber, DatabaseName);
+        const QList<member_sms::TPhoneMatch> matches = members.value(phoneTail(row.PhoneNumber));
         if (matches.isEmpty()) {
             row.Info = SMemberNotFound.arg(row.PhoneNumber);
         } else if (matches.size() == 1) {

@@ -1,5 +1,6 @@
 #include "imports/FlexImport.h"
 
+#include "controls/frmProgress.h"
 #include "data/core/NoBDE.h"
 #include "framework/Formutil.h"
 #include "framework/core/GenutilFiles.h"
@@ -14,14 +15,21 @@
 #include "platform/sql/SQLConnection.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace msg = fleximport_messages;
 
@@ -143,14 +151,64 @@ void TCustFlexImportForm::ManageImportBtnClick(TObject *)
     reopenLayouts();
 }
 
-bool TCustFlexImportForm::showProgress(int line, int lines)
+void TCustFlexImportForm::showProgress(int line, int lines)
 {
-    ProgressBar->SetMax(lines);
+    ProgressBar->SetMax(std::max(lines, 1));
     ProgressBar->SetPosition(line);
-    // Long files: keep the window painting between lines.
-    if (line % 50 == 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
+}
+
+void TCustFlexImportForm::runPass(const QString &caption,
+                                  const std::function<void(const TFlexProgress &)> &pass)
+{
+    // The pass runs on a thread of its own while this thread keeps painting and answers the
+    // dialog's Cancel. The dialog is modal to the application, so nothing else reaches the
+    // connection the pass writes through meanwhile.
+    auto *dialog = TForm::Create<TfrmProgress>();
+    th::FormGuard<TfrmProgress> guard(dialog);
+    dialog->SetCaption(caption);
+    dialog->SetCanCancel(true);
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> line{0}, lines{0};
+    dialog->OnCancel = [&cancelled](TObject *) { cancelled = true; };
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->Show();
+
+    const TFlexProgress progress = [&](int current, int count) {
+        lines.store(count, std::memory_order_relaxed);
+        line.store(current, std::memory_order_relaxed);
+        return !cancelled.load();
+    };
+    const auto show = [&] {
+        const int count = lines.load(std::memory_order_relaxed);
+        const int current = line.load(std::memory_order_relaxed);
+        if (guard) {
+            guard->SetMax(std::max(count, 1));
+            guard->SetPosition(current);
+        }
+        showProgress(current, count);
+    };
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&pass, &progress, &failure] {
+        try {
+            pass(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The bar follows the pass a few times a second, however fast the lines go.
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &loop, show);
+    worker->start();
+    tick.start();
+    loop.exec();
+    worker->wait();
+    tick.stop();
+    guard.freeNow();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TCustFlexImportForm::ProcessBtnClick(TObject *)
@@ -169,16 +227,21 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
     site.GovId = GovIdService();
     site.UserName = connection.Params().Values(QStringLiteral("User_Name"));
     const members::MemberDuesServices &audit = members::GetMemberDuesServices();
+    // Made here, on the window's thread, before the passes run on theirs.
     if (audit.SetupHiddenAudit)
         audit.SetupHiddenAudit();
 
     TFlexImportRun run(connection, std::move(layout), site, audit);
     run.IDFieldName = IDFieldName;
     run.PrepareMemberQuery(IDFieldName);
-    const TFlexProgress progress = [this](int line, int count) {
-        return showProgress(line, count);
-    };
-    const TFlexCheckResult check = run.CheckPass(lines, progress);
+    const auto resetBar = qScopeGuard([this] { ProgressBar->SetPosition(0); });
+    TFlexCheckResult check;
+    runPass(msg::SCaption,
+            [&](const TFlexProgress &progress) { check = run.CheckPass(lines, progress); });
+    if (check.Cancelled) {
+        ShowMessage(msg::SCheckCancelled);
+        return;
+    }
     if (check.BadCount > 0) {
         const QString path = WriteFlexErrorFile(fileName, check.Rejects);
         const QString question = QString::number(check.BadCount) + msg::SRecordsRejected +
@@ -188,17 +251,16 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
             if (Prompts().messageDlg(MessageDlgCaption(mtConfirmation), msg::SViewErrorFile,
                                      mtConfirmation, mbYesNo, mbYes) == mrYes)
                 OpenFilesFromArray({path});
-            ProgressBar->SetPosition(0);
             return;
         }
     }
-    const TFlexUpdateResult result = run.UpdatePass(lines, progress);
-    ProgressBar->SetPosition(0);
-    QString outcome = QString::number(result.Processed) + msg::SRecordsProcessed +
-                      QLatin1Char('\n') + filereaders_messages::ReadAs(encoding);
-    if (!result.Errors.isEmpty())
-        outcome += QStringLiteral("\n\n") + result.Errors.join(QLatin1Char('\n'));
-    ShowMessage(outcome);
+    TFlexUpdateResult result;
+    runPass(msg::SCaption,
+            [&](const TFlexProgress &progress) { result = run.UpdatePass(lines, progress); });
+    // A long list of failures goes to a file beside the import file, not into a message.
+    const QString failedFile =
+        result.FailedLines.isEmpty() ? QString() : WriteFlexErrorFile(fileName, result.FailedLines);
+    ShowMessage(FlexImportOutcome(result, filereaders_messages::ReadAs(encoding), failedFile));
 }
 
 void InstallFlexImportForms()

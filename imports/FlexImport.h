@@ -4,9 +4,11 @@
 // then check the file, keep its rejected lines in an error file and update the members. The
 // work itself is imports/core/FlexImport.h.
 
+#include "imports/core/FlexImport.h"
 #include "platform/ui/Forms.h"
 
 #include <QStringList>
+#include <functional>
 
 class TButton;
 class TComboBox;
@@ -53,7 +55,10 @@ protected:
 
 private:
     void reopenLayouts();
-    bool showProgress(int line, int lines);
+    void showProgress(int line, int lines);
+    /// Runs one pass of the import on a worker thread behind the progress dialog, whose Cancel
+    /// the pass sees through its progress callback; the pass's exception is raised here.
+    void runPass(const QString &caption, const std::function<void(const TFlexProgress &)> &pass);
 };
 
 class TFlexImportForm : public TCustFlexImportForm

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTextStream>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace {
@@ -52,14 +53,6 @@ bool hasControlCharacters(const QString &text)
 QString fieldAt(const QStringList &fields, int position)
 {
     return position >= 0 && position < fields.size() ? fields.at(position) : QString();
-}
-
-bool rowExists(TSQLConnection &connection, const QString &sql, const std::vector<fb::Value> &values)
-{
-    fb::Statement statement(connection.Attachment(), openTransaction(connection), sql);
-    statement.setValues(values);
-    fb::ResultSet rows = statement.openCursor();
-    return rows.fetchNext();
 }
 
 } // namespace
@@ -169,13 +162,71 @@ TFlexImportLayout LoadFlexImportLayout(TSQLConnection &connection, const QString
 
 // ------------------------------------------------------------------ the run
 
+namespace {
+
+/// Numbers per batched look-up; a short batch repeats its last number, so one statement serves.
+/// The engine tests every row it fetches against the whole list, so a long list costs more
+/// than it saves.
+constexpr int LookUpBatch = 16;
+/// Update statements kept per run, one per set of changed columns.
+constexpr std::size_t MaxUpdateStatements = 64;
+
+/// The statement in `slot`, prepared on first use, bound to the connection's open transaction.
+fb::Statement &preparedIn(std::unique_ptr<fb::Statement> &slot, TSQLConnection &connection,
+                          const QString &sql)
+{
+    fb::Transaction &transaction = openTransaction(connection);
+    if (!slot)
+        slot = std::make_unique<fb::Statement>(connection.Attachment(), transaction, sql);
+    else
+        slot->setTransaction(transaction);
+    return *slot;
+}
+
+/// The engine ignores trailing blanks when it compares text; so does the batch's map.
+QString withoutTrailingBlanks(QString text)
+{
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+
+QString storedText(const fb::Row &row, int index)
+{
+    return row.isNull(index) ? QString() : row.asString(index);
+}
+
+} // namespace
+
+/// The run's prepared statements; they live as long as the run and follow its transactions.
+struct TFlexImportRun::Prepared
+{
+    std::unique_ptr<fb::Statement> one, keys, rows, byTableId;
+    std::unique_ptr<fb::Statement> nextKey, keyTaken, insert, applicant;
+    std::vector<std::unique_ptr<fb::Statement>> sideRows;
+    std::optional<bool> hasJobApplicant;
+    std::map<QString, std::unique_ptr<fb::Statement>> updates;
+};
+
 TFlexImportRun::TFlexImportRun(TSQLConnection &connection, TFlexImportLayout layout,
                                TFlexImportSite site, members::MemberDuesServices audit)
     : m_connection(connection), m_layout(std::move(layout)), m_site(std::move(site)),
-      m_audit(std::move(audit))
+      m_audit(std::move(audit)), m_prepared(std::make_unique<Prepared>())
 {
+    for (const TFlexImportLayout::Detail &detail : m_layout.Details)
+        if (!isNameTarget(detail.TargetFieldName) && detail.TargetFieldName != MemberId &&
+            !m_columns.contains(detail.TargetFieldName))
+            m_columns.append(detail.TargetFieldName);
+    // Defaults are compared with the stored value, so a default already there reads nothing.
+    if (!m_layout.DefaultEmployerCode.isEmpty() &&
+        !m_columns.contains(QStringLiteral("EMPLOYER_CODE")))
+        m_columns.append(QStringLiteral("EMPLOYER_CODE"));
+    if (!m_layout.DefaultLocalCode.isEmpty() && !m_columns.contains(QStringLiteral("LOCAL_CODE")))
+        m_columns.append(QStringLiteral("LOCAL_CODE"));
     PrepareMemberQuery(IDFieldName);
 }
+
+TFlexImportRun::~TFlexImportRun() = default;
 
 QString TFlexImportRun::FormatMemberId(const QString &raw)
 {
@@ -185,14 +236,23 @@ QString TFlexImportRun::FormatMemberId(const QString &raw)
 void TFlexImportRun::PrepareMemberQuery(const QString &idFieldName)
 {
     const QString field = idFieldName.toUpper();
-    if (field == QStringLiteral("MEMBER_TABLE_ID"))
+    if (field == QStringLiteral("MEMBER_TABLE_ID")) {
         m_lookUpWhere = fleximport_sql::SWhereTableId;
-    else if (field == QStringLiteral("CARD_NUMBER"))
+        m_lookUpColumn = QStringLiteral("MEMBER_TABLE_ID");
+    } else if (field == QStringLiteral("CARD_NUMBER")) {
         m_lookUpWhere = fleximport_sql::SWhereCardNumber;
-    else
+        m_lookUpColumn = QStringLiteral("CARD_NUMBER");
+    } else {
         m_lookUpWhere =
             m_site.EncryptedSSN ? fleximport_sql::SWhereEncrypted : fleximport_sql::SWhereMemberId;
+        m_lookUpColumn =
+            m_site.EncryptedSSN ? QStringLiteral("E_MEMBER_ID") : QStringLiteral("MEMBER_ID");
+    }
     m_lookUpParam = field;
+    // The look-ups compare with another column now.
+    m_prepared->one.reset();
+    m_prepared->keys.reset();
+    m_prepared->rows.reset();
 }
 
 QStringList TFlexImportRun::split(const QString &line) const
@@ -205,13 +265,21 @@ QStringList TFlexImportRun::split(const QString &line) const
     return result;
 }
 
+QString TFlexImportRun::keyOf(const QString &id) const
+{
+    if (m_lookUpColumn == QStringLiteral("MEMBER_TABLE_ID"))
+        return QString::number(id.toInt());
+    if (m_lookUpColumn == QStringLiteral("E_MEMBER_ID"))
+        return withoutTrailingBlanks(m_site.GovId ? m_site.GovId->Encrypt(id) : QString());
+    return withoutTrailingBlanks(id);
+}
+
 std::optional<TFlexImportRun::Found> TFlexImportRun::lookUp(const QString &id)
 {
+    TransactionScope scope(m_connection);
     QStringList sql = fleximport_sql::SMemberLookUp;
     sql.last() = m_lookUpWhere;
-    TransactionScope scope(m_connection);
-    fb::Statement statement(m_connection.Attachment(), openTransaction(m_connection),
-                            sql.join(QLatin1Char('\n')));
+    fb::Statement &statement = preparedIn(m_prepared->one, m_connection, sql.join('\n'));
     if (m_lookUpParam == QStringLiteral("MEMBER_TABLE_ID"))
         statement.setValues({id.toInt()});
     else if (m_lookUpWhere == fleximport_sql::SWhereEncrypted)
@@ -225,6 +293,81 @@ std::optional<TFlexImportRun::Found> TFlexImportRun::lookUp(const QString &id)
     rows.close();
     scope.commit();
     return found;
+}
+
+QHash<QString, TFlexImportRun::MemberRow> TFlexImportRun::lookUpMany(const QStringList &keys,
+                                                                   bool withColumns)
+{
+    QHash<QString, MemberRow> found;
+    QStringList distinct;
+    {
+        QSet<QString> seen;
+        for (const QString &key : keys)
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                distinct.append(key);
+            }
+    }
+    if (distinct.isEmpty())
+        return found;
+    std::unique_ptr<fb::Statement> &slot = withColumns ? m_prepared->rows : m_prepared->keys;
+    QString sql = QStringLiteral("select M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.LOCAL_CODE, "
+                                 "M.") +
+                  m_lookUpColumn;
+    if (withColumns)
+        for (const QString &column : m_columns)
+            sql += QStringLiteral(", M.") + column;
+    QStringList marks;
+    for (int i = 0; i < LookUpBatch; ++i)
+        marks.append(QStringLiteral("?"));
+    sql += QStringLiteral(" from MEMBER M where M.") + m_lookUpColumn + QStringLiteral(" in (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    fb::Statement &statement = preparedIn(slot, m_connection, sql);
+    const bool byTableId = m_lookUpColumn == QStringLiteral("MEMBER_TABLE_ID");
+    for (qsizetype first = 0; first < distinct.size(); first += LookUpBatch) {
+        std::vector<fb::Value> values;
+        values.reserve(LookUpBatch);
+        for (qsizetype i = first; i < first + LookUpBatch; ++i) {
+            const QString &key = distinct.at(std::min(i, distinct.size() - 1));
+            values.push_back(byTableId ? fb::Value(key.toInt()) : fb::Value(key));
+        }
+        statement.setValues(values);
+        fb::ResultSet rows = statement.openCursor();
+        while (rows.fetchNext()) {
+            const QString key = byTableId ? QString::number(rows.asInt(3))
+                                          : withoutTrailingBlanks(storedText(rows, 3));
+            // Two members under one number: the first the engine gives, as a single look-up.
+            if (found.contains(key))
+                continue;
+            MemberRow row;
+            row.Member = Found{rows.asInt(0), rows.asString(1).trimmed(),
+                               rows.asString(2).trimmed()};
+            if (withColumns)
+                for (qsizetype c = 0; c < m_columns.size(); ++c)
+                    row.Old.insert(m_columns.at(c), storedText(rows, int(c) + 4));
+            found.insert(key, row);
+        }
+        rows.close();
+    }
+    return found;
+}
+
+void TFlexImportRun::reread(MemberRow &row)
+{
+    QString sql = QStringLiteral("select MEMBER_STATUS_CODE, LOCAL_CODE");
+    for (const QString &column : m_columns)
+        sql += QStringLiteral(", ") + column;
+    sql += QStringLiteral(" from MEMBER where MEMBER_TABLE_ID = ?");
+    fb::Statement &statement = preparedIn(m_prepared->byTableId, m_connection, sql);
+    statement.setValues({row.Member.MemberTableId});
+    fb::ResultSet rows = statement.openCursor();
+    if (rows.fetchNext()) {
+        row.Member.StatusCode = rows.asString(0).trimmed();
+        row.Member.LocalCode = rows.asString(1).trimmed();
+        for (qsizetype c = 0; c < m_columns.size(); ++c)
+            row.Old.insert(m_columns.at(c), storedText(rows, int(c) + 2));
+    }
+    rows.close();
 }
 
 bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName, int &memberTableId,
@@ -271,22 +414,30 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
                                   const QString &middle, int *memberTableId)
 {
     SavepointScope unit(m_connection);
-    fb::Attachment &attachment = m_connection.Attachment();
-    fb::Transaction &transaction = openTransaction(m_connection);
+    Prepared &p = *m_prepared;
     // A key the generator gives that a row already holds (rows keyed by hand) is skipped.
     int key = 0;
+    bool taken = false;
     do {
-        fb::Statement next(attachment, transaction, fleximport_sql::SNextMemberKey);
-        fb::ResultSet rows = next.openCursor();
-        rows.fetchNext();
-        key = int(rows.asInt64(0));
-    } while (rowExists(m_connection, fleximport_sql::SMemberKeyTaken, {key}));
+        fb::ResultSet next =
+            preparedIn(p.nextKey, m_connection, fleximport_sql::SNextMemberKey).openCursor();
+        next.fetchNext();
+        key = int(next.asInt64(0));
+        next.close();
+        fb::Statement &takenQuery =
+            preparedIn(p.keyTaken, m_connection, fleximport_sql::SMemberKeyTaken);
+        takenQuery.setValues({key});
+        fb::ResultSet rows = takenQuery.openCursor();
+        taken = rows.fetchNext();
+        rows.close();
+    } while (taken);
 
-    fb::Statement insert(attachment, transaction,
-                         QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
-                                        "E_MEMBER_ID, LAST_NAME, FIRST_NAME, MI, "
-                                        "MEMBER_STATUS_CODE, CREATED_BY, METAPHONE_LAST_NAME) "
-                                        "values (?, ?, ?, ?, ?, ?, 'Z', ?, ?)"));
+    fb::Statement &insert = preparedIn(
+        p.insert, m_connection,
+        QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                       "E_MEMBER_ID, LAST_NAME, FIRST_NAME, MI, "
+                       "MEMBER_STATUS_CODE, CREATED_BY, METAPHONE_LAST_NAME) "
+                       "values (?, ?, ?, ?, ?, ?, 'Z', ?, ?)"));
     fb::Value plainId = id, encryptedId;
     if (m_site.EncryptedSSN) {
         // Encrypted sites keep only the masked form in the clear.
@@ -299,11 +450,19 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
                       middle.isEmpty() ? fb::Value() : fb::Value(middle), m_site.UserName,
                       code.isNull() ? fb::Value() : fb::Value(code)});
     insert.execute();
+    if (!p.hasJobApplicant) {
+        fb::ResultSet rows =
+            preparedIn(p.applicant, m_connection, fleximport_sql::SJobApplicantExists)
+                .openCursor();
+        p.hasJobApplicant = rows.fetchNext();
+        rows.close();
+    }
     QStringList sideRows = {fleximport_sql::SInsertMemberOther, fleximport_sql::SInsertMemberUnion};
-    if (rowExists(m_connection, fleximport_sql::SJobApplicantExists, {}))
+    if (*p.hasJobApplicant)
         sideRows.prepend(fleximport_sql::SInsertJobApplicant);
-    for (const QString &sql : sideRows) {
-        fb::Statement side(attachment, transaction, sql);
+    p.sideRows.resize(std::size_t(sideRows.size()));
+    for (qsizetype i = 0; i < sideRows.size(); ++i) {
+        fb::Statement &side = preparedIn(p.sideRows[std::size_t(i)], m_connection, sideRows.at(i));
         side.setValues({key});
         side.execute();
     }
@@ -331,30 +490,66 @@ bool TFlexImportRun::isOwnActive(const Found &member) const
     return member.LocalCode == m_site.LocalNumber && member.StatusCode == QStringLiteral("A");
 }
 
-void TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &fields,
+namespace {
+
+/// The update of `columns` (member columns checked when the layout was read), kept per run.
+fb::Statement &updateStatement(std::map<QString, std::unique_ptr<fb::Statement>> &updates,
+                               TSQLConnection &connection, const QStringList &columns)
+{
+    const QString key = columns.join(QLatin1Char(','));
+    auto it = updates.find(key);
+    if (it == updates.end()) {
+        if (updates.size() >= MaxUpdateStatements)
+            updates.clear();
+        it = updates.emplace(key, nullptr).first;
+    }
+    return preparedIn(it->second, connection,
+                      QStringLiteral("update member set ") +
+                          columns.join(QStringLiteral(" = ?, ")) +
+                          QStringLiteral(" = ? where member_table_id = ?"));
+}
+
+} // namespace
+
+bool TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &fields,
                                      const QString &column, const QString &defaultValue)
 {
     const int position = m_layout.GetPosOf(column);
     const bool lineHasValue = position >= 0 && !fieldAt(fields, position).isEmpty();
     if (lineHasValue || defaultValue.isEmpty())
-        return;
+        return false;
     // `column` is one of the two fixed names, never text from the file.
-    fb::Statement update(
-        m_connection.Attachment(), openTransaction(m_connection),
-        QStringLiteral("update member set %1 = ? where member_table_id = ?").arg(column));
+    fb::Statement &update = updateStatement(m_prepared->updates, m_connection, {column});
     update.setValues({defaultValue, memberTableId});
     update.execute();
+    return true;
 }
 
-QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringList &fields)
+QString TFlexImportRun::ProcessDetailRecords(MemberRow &row, const QStringList &fields,
+                                             bool &wrote)
 {
-    SetDefaultValue(member.MemberTableId, fields, QStringLiteral("EMPLOYER_CODE"),
-                    m_layout.DefaultEmployerCode);
-    SetDefaultValue(member.MemberTableId, fields, QStringLiteral("LOCAL_CODE"),
-                    m_layout.DefaultLocalCode);
-    fb::Attachment &attachment = m_connection.Attachment();
-    fb::Transaction &transaction = openTransaction(m_connection);
-    bool auditStarted = false;
+    const Found &member = row.Member;
+    wrote = false;
+    bool stale = false;
+    const std::pair<QString, QString> defaults[] = {
+        {QStringLiteral("EMPLOYER_CODE"), m_layout.DefaultEmployerCode},
+        {QStringLiteral("LOCAL_CODE"), m_layout.DefaultLocalCode}};
+    for (const auto &[column, value] : defaults)
+        if (SetDefaultValue(member.MemberTableId, fields, column, value)) {
+            wrote = true;
+            // The engine's form of the written value is read back only when it changed.
+            stale = stale || row.Old.value(column) != value;
+        }
+    if (stale)
+        reread(row);
+
+    struct Change
+    {
+        QString Column, Value, Old;
+    };
+    std::vector<Change> changes;
+    QStringList columns;
+    std::vector<fb::Value> values;
     for (const TFlexImportLayout::Detail &detail : m_layout.Details) {
         const QString &column = detail.TargetFieldName;
         if ((column == MemberTypeCode || column == MemberStatusCode) && isOwnActive(member))
@@ -367,28 +562,34 @@ QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringL
         const QString value = fields.at(detail.FieldPosition);
         if (column == MemberStatusCode && value == QStringLiteral("A"))
             return fleximport_messages::SCannotActivate;
-        // Columns were checked against MEMBER's columns when the layout was read.
-        fb::Statement read(
-            attachment, transaction,
-            QStringLiteral("select %1 from member where member_table_id = ?").arg(column));
-        read.setValues({member.MemberTableId});
-        fb::ResultSet rows = read.openCursor();
-        const QString old = rows.fetchNext() && !rows.isNull(0) ? rows.asString(0) : QString();
-        rows.close();
+        // A column named twice sees the first one's value as the stored one.
+        const qsizetype earlier = columns.indexOf(column);
+        const QString old = earlier >= 0 ? values[std::size_t(earlier)].toString()
+                                         : row.Old.value(column);
         if (old == value)
             continue;
-        if (!auditStarted && m_audit.PrepareAuditTransaction) {
-            m_audit.PrepareAuditTransaction(member.MemberTableId);
-            auditStarted = true;
+        changes.push_back({column, value, old});
+        if (earlier >= 0) {
+            values[std::size_t(earlier)] = value;
+        } else {
+            columns.append(column);
+            values.push_back(value);
         }
-        fb::Statement update(
-            attachment, transaction,
-            QStringLiteral("update member set %1 = ? where member_table_id = ?").arg(column));
-        update.setValues({value, member.MemberTableId});
-        update.execute();
-        if (m_audit.AuditMeThis)
-            m_audit.AuditMeThis(QStringLiteral("MEMBER"), column, true, value, old);
     }
+    if (changes.empty())
+        return QString();
+    const bool auditStarted = bool(m_audit.PrepareAuditTransaction);
+    if (auditStarted)
+        m_audit.PrepareAuditTransaction(member.MemberTableId);
+    fb::Statement &update = updateStatement(m_prepared->updates, m_connection, columns);
+    values.push_back(member.MemberTableId);
+    update.setValues(values);
+    update.execute();
+    wrote = true;
+    if (m_audit.AuditMeThis)
+        for (const Change &change : changes)
+            m_audit.AuditMeThis(QStringLiteral("MEMBER"), change.Column, true, change.Value,
+                                change.Old);
     if (auditStarted && m_audit.FinishAuditTransaction)
         m_audit.FinishAuditTransaction();
     return QString();
@@ -400,45 +601,76 @@ TFlexCheckResult TFlexImportRun::CheckPass(const QStringList &lines, const TFlex
     TFlexCheckResult result;
     const QString delimiter(m_layout.Delimiter);
     const int idPos = m_layout.GetPosOf(MemberId);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (progress && !progress(i + 1, int(lines.size())))
-            break;
-        const QString &line = lines.at(i);
-        if (i < m_layout.SkipLineCount) {
-            result.Rejects.append(line + delimiter + msg::SHeaderError);
-            continue;
+    const int count = int(lines.size());
+    const int chunk = std::max(1, ChunkLines);
+    struct Line
+    {
+        QStringList Fields;
+        QString Reason, Key;
+    };
+    for (int start = 0; start < count && !result.Cancelled; start += chunk) {
+        const int end = std::min(count, start + chunk);
+        // The chunk's numbers are looked up together before its lines are judged in order.
+        std::vector<Line> parsed(std::size_t(end - start));
+        QStringList keys;
+        for (int i = std::max(start, m_layout.SkipLineCount); i < end; ++i) {
+            Line &line = parsed[std::size_t(i - start)];
+            line.Fields = split(lines.at(i));
+            if (idPos >= line.Fields.size()) {
+                line.Reason = msg::SNoMemberIdValue;
+                continue;
+            }
+            const QString raw = line.Fields.at(idPos).trimmed();
+            if (raw.isEmpty()) {
+                line.Reason = msg::SBlankMemberId;
+                continue;
+            }
+            const QString id = FormatMemberId(raw);
+            if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id)) {
+                line.Reason = msg::SNotValidMemberId;
+                continue;
+            }
+            line.Key = keyOf(id);
+            keys.append(line.Key);
         }
-        auto reject = [&](const QString &reason) {
-            result.Rejects.append(line + delimiter + reason);
-            ++result.BadCount;
-        };
-        const QStringList fields = split(line);
-        if (idPos >= fields.size()) {
-            reject(msg::SNoMemberIdValue);
-            continue;
+        QHash<QString, MemberRow> found;
+        if (!keys.isEmpty()) {
+            TransactionScope scope(m_connection);
+            found = lookUpMany(keys, false);
+            scope.commit();
         }
-        const QString raw = fields.at(idPos).trimmed();
-        if (raw.isEmpty()) {
-            reject(msg::SBlankMemberId);
-            continue;
+        for (int i = start; i < end; ++i) {
+            if (progress && !progress(i + 1, count)) {
+                result.Cancelled = true;
+                break;
+            }
+            const QString &text = lines.at(i);
+            if (i < m_layout.SkipLineCount) {
+                result.Rejects.append(text + delimiter + msg::SHeaderError);
+                continue;
+            }
+            const Line &line = parsed[std::size_t(i - start)];
+            auto reject = [&](const QString &reason) {
+                result.Rejects.append(text + delimiter + reason);
+                ++result.BadCount;
+            };
+            if (!line.Reason.isEmpty()) {
+                reject(line.Reason);
+                continue;
+            }
+            // Members are only made in the update pass, once the user has seen the rejects;
+            // here a line that would make one passes.
+            const auto member = found.constFind(line.Key);
+            if (member == found.cend()) {
+                if (m_layout.AllowNewMember && canCreate(nameFields(line.Fields)))
+                    ++result.ToCreate;
+                else
+                    reject(msg::SNoMatchingMemberId);
+                continue;
+            }
+            if (m_layout.Protected() && isOwnActive(member->Member))
+                reject(msg::SActiveMember);
         }
-        const QString id = FormatMemberId(raw);
-        if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id)) {
-            reject(msg::SNotValidMemberId);
-            continue;
-        }
-        // Members are only made in the update pass, once the user has seen the rejects; here a
-        // line that would make one passes.
-        const std::optional<Found> member = lookUp(id);
-        if (!member) {
-            if (m_layout.AllowNewMember && canCreate(nameFields(fields)))
-                ++result.ToCreate;
-            else
-                reject(msg::SNoMatchingMemberId);
-            continue;
-        }
-        if (m_layout.Protected() && isOwnActive(*member))
-            reject(msg::SActiveMember);
     }
     return result;
 }
@@ -448,42 +680,121 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
 {
     TFlexUpdateResult result;
     const int idPos = m_layout.GetPosOf(MemberId);
-    for (int i = m_layout.SkipLineCount; i < lines.size(); ++i) {
-        if (progress && !progress(i + 1, int(lines.size())))
-            break;
-        const QStringList fields = split(lines.at(i));
-        if (idPos >= fields.size())
-            continue;
-        const QString raw = fields.at(idPos).trimmed();
-        const QString id = FormatMemberId(raw);
-        if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id))
-            continue;
-        QString error;
-        try {
-            SavepointScope unit(m_connection);
-            const NameFields names = nameFields(fields);
-            const bool existed = lookUp(id).has_value();
-            int memberTableId = 0;
-            if (!GetMemberRecord(id, names.Full, memberTableId, names.MI, names.First, names.Last))
+    const int count = int(lines.size());
+    const int chunk = std::max(1, ChunkLines);
+    const QString delimiter(m_layout.Delimiter);
+    // Whether a line may change the column members are found by: then every later look-up of
+    // its chunk is made again.
+    const bool writesLookUpColumn = m_columns.contains(m_lookUpColumn);
+    QStringList failed;
+    // Header lines count as read.
+    result.LastLine = std::min(m_layout.SkipLineCount, count);
+    struct Line
+    {
+        QStringList Fields;
+        QString Id, Key;
+    };
+    for (int start = m_layout.SkipLineCount; start < count && !result.Cancelled; start += chunk) {
+        const int end = std::min(count, start + chunk);
+        std::vector<Line> parsed(std::size_t(end - start));
+        QStringList keys;
+        for (int i = start; i < end; ++i) {
+            Line &line = parsed[std::size_t(i - start)];
+            line.Fields = split(lines.at(i));
+            if (idPos >= line.Fields.size())
                 continue;
-            error = ProcessDetailRecords(*m_lastFound, fields);
-            if (error.isEmpty() && !existed)
-                ++result.Created;
-            if (error.isEmpty()) {
-                unit.commit();
-                ++result.Processed;
+            const QString raw = line.Fields.at(idPos).trimmed();
+            const QString id = FormatMemberId(raw);
+            if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id))
+                continue;
+            line.Id = id;
+            if (!m_site.EncryptedSSN || m_site.GovId) {
+                line.Key = keyOf(id);
+                keys.append(line.Key);
             }
-        } catch (const Exception &e) {
-            // Engine messages carry the statement, never its values.
-            error = e.Message();
         }
-        if (!error.isEmpty()) {
-            if (m_audit.ResetHiddenAudit)
-                m_audit.ResetHiddenAudit();
-            result.Errors.append(fleximport_messages::SLine + QString::number(i + 1) +
-                                 QStringLiteral(": ") + error);
+        TransactionScope chunkScope(m_connection);
+        // Known members of the chunk, or known to be missing; a number not here is looked up
+        // again (a member this run made or changed).
+        QHash<QString, std::optional<MemberRow>> known;
+        {
+            const QHash<QString, MemberRow> found = lookUpMany(keys, true);
+            for (const QString &key : keys) {
+                const auto it = found.constFind(key);
+                known.insert(key, it == found.cend() ? std::nullopt
+                                                     : std::optional<MemberRow>(*it));
+            }
         }
+        for (int i = start; i < end; ++i) {
+            if (progress && !progress(i + 1, count)) {
+                result.Cancelled = true;
+                break;
+            }
+            result.LastLine = i + 1;
+            const Line &line = parsed[std::size_t(i - start)];
+            if (line.Id.isEmpty())
+                continue;
+            QString error;
+            try {
+                SavepointScope unit(m_connection);
+                if (m_site.EncryptedSSN && !m_site.GovId)
+                    throw Exception(govid_messages::SNoGovIdService);
+                auto it = known.find(line.Key);
+                if (it == known.end()) {
+                    const QHash<QString, MemberRow> again = lookUpMany({line.Key}, true);
+                    const auto one = again.constFind(line.Key);
+                    it = known.insert(line.Key, one == again.cend()
+                                                    ? std::nullopt
+                                                    : std::optional<MemberRow>(*one));
+                }
+                const bool existed = it->has_value();
+                if (!existed) {
+                    const NameFields names = nameFields(line.Fields);
+                    if (!m_layout.AllowNewMember ||
+                        !CreateMember(line.Id, names.Full, names.MI, names.First, names.Last))
+                        continue;
+                    known.erase(it);
+                    const QHash<QString, MemberRow> made = lookUpMany({line.Key}, true);
+                    if (!made.contains(line.Key))
+                        continue;
+                    it = known.insert(line.Key, made.value(line.Key));
+                }
+                // The line works on a copy: when it fails, the stored values stand as read.
+                MemberRow row = **it;
+                bool wrote = false;
+                error = ProcessDetailRecords(row, line.Fields, wrote);
+                if (error.isEmpty()) {
+                    unit.commit();
+                    ++result.Processed;
+                    if (!existed)
+                        ++result.Created;
+                    if (wrote && writesLookUpColumn)
+                        known.clear();
+                    else if (wrote || !existed)
+                        known.remove(line.Key);
+                }
+            } catch (const Exception &e) {
+                // Engine messages carry the statement, never its values.
+                error = e.Message();
+            }
+            if (!error.isEmpty()) {
+                if (m_audit.ResetHiddenAudit)
+                    m_audit.ResetHiddenAudit();
+                result.Errors.append(fleximport_messages::SLine + QString::number(i + 1) +
+                                     QStringLiteral(": ") + error);
+                // One line of the file per failing line: the engine's message may run over several.
+                failed.append(lines.at(i) + delimiter +
+                              error.simplified());
+            }
+        }
+        chunkScope.commit();
     }
+    if (!failed.isEmpty()) {
+        for (int i = 0; i < std::min(m_layout.SkipLineCount, count); ++i)
+            result.FailedLines.append(lines.at(i) + delimiter + fleximport_messages::SHeaderError);
+        result.FailedLines += failed;
+    }
+    result.Lines = count;
     return result;
 }
 
@@ -521,4 +832,18 @@ QString WriteFlexErrorFile(const QString &importFile, const QStringList &rejects
     if (file.error() != QFileDevice::NoError)
         throw Exception(fleximport_messages::SFileInUse);
     return path;
+}
+
+QString FlexImportOutcome(const TFlexUpdateResult &result, const QString &readAs,
+                          const QString &failedFile)
+{
+    namespace msg = fleximport_messages;
+    QString outcome = QString::number(result.Processed) + msg::SRecordsProcessed;
+    if (result.Cancelled)
+        outcome += QLatin1Char('\n') + msg::SCancelledAfter.arg(result.LastLine).arg(result.Lines);
+    outcome += QLatin1Char('\n') + readAs;
+    if (!failedFile.isEmpty())
+        outcome += QStringLiteral("\n\n") +
+                   msg::SFailedLinesSaved.arg(result.Errors.size()).arg(failedFile);
+    return outcome;
 }

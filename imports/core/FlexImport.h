@@ -9,9 +9,11 @@
 #include "members/core/MemberDuesServices.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,15 @@ inline const QString SUnknownTarget =
     QStringLiteral("The import definition names a field that is not a member column: ");
 /// Prefix of an update-pass error: the 1-based line number follows.
 inline const QString SLine = QStringLiteral("Line ");
+/// Closing words of a run the user cancelled; %1 is the last line read, %2 the file's lines.
+inline const QString SCancelledAfter =
+    QStringLiteral("Cancelled after line %1 of %2: the lines after it were not imported.");
+/// The check pass was cancelled: the update pass never started.
+inline const QString SCheckCancelled =
+    QStringLiteral("Cancelled while checking the file: no member was changed.");
+/// %1 lines, %2 the file that holds them.
+inline const QString SFailedLinesSaved = QStringLiteral(
+    "%1 lines could not be imported. They have been saved with their reasons to %2");
 } // namespace fleximport_messages
 
 /// Statement texts of the flexible import.
@@ -144,6 +155,8 @@ struct TFlexCheckResult
     int BadCount = 0;
     /// Lines whose member the update pass will create (layouts that allow new members).
     int ToCreate = 0;
+    /// The progress callback stopped the pass: the result covers the lines before it only.
+    bool Cancelled = false;
 };
 
 /// The outcome of the update pass.
@@ -154,20 +167,39 @@ struct TFlexUpdateResult
     int Created = 0;
     /// "Line N: reason" for each line whose changes were undone; never holds an ID.
     QStringList Errors;
+    /// The failing lines as they stand in the file, each followed by the delimiter and its
+    /// reason, after the header lines (with the delimiter and "Error"); empty when none failed.
+    QStringList FailedLines;
+    /// The progress callback stopped the pass before line LastLine + 1: every line up to
+    /// LastLine is written whole or not at all, none after it was read.
+    bool Cancelled = false;
+    /// The last line (1-based) the pass handled.
+    int LastLine = 0;
+    /// The file's lines.
+    int Lines = 0;
 };
 
 /// Told of each line (1-based) out of the file's lines; answers false to stop the pass.
 using TFlexProgress = std::function<bool(int Line, int Lines)>;
 
 /// One run of an import layout over the lines of one file, on `connection` (the main
-/// database's update connection, which the hidden audit joins). Each line of the update pass,
-/// and each member created, is one unit: a savepoint when a transaction is open, else a
-/// transaction of its own, so a failing line leaves nothing behind and the others stand.
+/// database's update connection, which the hidden audit joins). The update pass works in
+/// chunks of ChunkLines lines, each one transaction (joined when the caller has one open);
+/// each line, and each member created, is a savepoint inside it, so a failing line leaves
+/// nothing behind and the others stand. Statements are prepared once per run and members are
+/// looked up a chunk at a time. A run may work on a thread other than its creator's, one
+/// thread at a time, while nothing else uses the connection.
 class TFlexImportRun
 {
 public:
     TFlexImportRun(TSQLConnection &connection, TFlexImportLayout layout, TFlexImportSite site,
                    members::MemberDuesServices audit);
+    ~TFlexImportRun();
+    TFlexImportRun(const TFlexImportRun &) = delete;
+    TFlexImportRun &operator=(const TFlexImportRun &) = delete;
+
+    /// Lines per transaction of the update pass, and per look-up of the check pass.
+    int ChunkLines = 500;
 
     /// Always "MEMBER_ID".
     QString IDFieldName = QStringLiteral("MEMBER_ID");
@@ -206,6 +238,20 @@ private:
     {
         QString Full, Last, First, MI;
     };
+    /// A member found by a chunk's look-up, with the stored values of the columns the line may
+    /// change (as the engine gives them as text; null is empty).
+    struct MemberRow
+    {
+        Found Member;
+        QHash<QString, QString> Old;
+    };
+    struct Prepared;
+    /// Looks the numbers up in batches; an absent number found no member.
+    QHash<QString, MemberRow> lookUpMany(const QStringList &ids, bool withColumns);
+    /// Reads the stored values of a member again (after a write of its own).
+    void reread(MemberRow &row);
+    /// The number as the look-up column holds it, made comparable with what the engine returns.
+    QString keyOf(const QString &id) const;
     NameFields nameFields(const QStringList &fields) const;
     /// A member is made only for a full name with a comma or a last name.
     static bool canCreate(const NameFields &names);
@@ -213,10 +259,13 @@ private:
     bool insertMember(const QString &id, const QString &last, const QString &first,
                       const QString &middle, int *memberTableId);
     bool isOwnActive(const Found &member) const;
-    void SetDefaultValue(int memberTableId, const QStringList &fields, const QString &column,
+    /// Writes the default when the line gives the column no value; true when it wrote.
+    bool SetDefaultValue(int memberTableId, const QStringList &fields, const QString &column,
                          const QString &defaultValue);
-    /// Applies the line; returns an error text (never holding an ID) or an empty one.
-    QString ProcessDetailRecords(const Found &member, const QStringList &fields);
+    /// Applies the line: every changed column in one statement, each change told to the audit.
+    /// Returns an error text (never holding an ID) or an empty one; `wrote` tells whether a
+    /// statement changed the member.
+    QString ProcessDetailRecords(MemberRow &member, const QStringList &fields, bool &wrote);
     QStringList split(const QString &line) const;
 
     TSQLConnection &m_connection;
@@ -225,7 +274,13 @@ private:
     members::MemberDuesServices m_audit;
     QString m_lookUpWhere = fleximport_sql::SWhereMemberId;
     QString m_lookUpParam = QStringLiteral("MEMBER_ID");
+    /// The column the look-up compares with (MEMBER_ID, E_MEMBER_ID, MEMBER_TABLE_ID or
+    /// CARD_NUMBER).
+    QString m_lookUpColumn = QStringLiteral("MEMBER_ID");
+    /// The member columns the update pass reads before it writes, in layout order.
+    QStringList m_columns;
     std::optional<Found> m_lastFound;
+    std::unique_ptr<Prepared> m_prepared;
 };
 
 /// Reads the import file's lines through the shared text-file reader (byte-order mark, else
@@ -237,3 +292,8 @@ QStringList ReadFlexImportFile(const QString &fileName, TTextFileEncoding *used 
 /// Writes the reject lines to the free error-file name and returns it. Raises the file-in-use
 /// message when it cannot be written.
 QString WriteFlexErrorFile(const QString &importFile, const QStringList &rejects);
+/// The closing message of an update pass: the records processed, the cancel, the encoding the
+/// file was read in (`readAs`), and where the failing lines were saved (`failedFile`, empty
+/// when none failed).
+QString FlexImportOutcome(const TFlexUpdateResult &result, const QString &readAs,
+                          const QString &failedFile);

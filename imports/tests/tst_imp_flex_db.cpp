@@ -8,6 +8,7 @@
 #include "imports/core/FlexImport.h"
 #include "imports/core/ImportTables.h"
 #include "members/core/MemberWrite.h"
+#include "platform/core/FileReaders.h"
 #include "platform/fb/Statement.h"
 
 #include <QTemporaryDir>
@@ -62,6 +63,13 @@ private slots:
     void failedCreationLeavesNothing();
     void failingLineIsUndoneAloneAndListed();
     void activeMemberKeepsTypeAndStatus();
+    void repeatedMemberSeesItsOwnChanges_data();
+    void repeatedMemberSeesItsOwnChanges();
+    void badLineWritesNothing_data();
+    void badLineWritesNothing();
+    void cancelKeepsWholeLines_data();
+    void cancelKeepsWholeLines();
+    void cancelledCheckStopsAtItsLine();
     void defaultEmployer_data();
     void defaultEmployer();
     void layoutRefusals_data();
@@ -452,6 +460,136 @@ void TestImpFlexDb::activeMemberKeepsTypeAndStatus()
     QCOMPARE(value(QStringLiteral("select MEMBER_STATUS_CODE || HOME_PHONE from MEMBER where "
                                   "MEMBER_TABLE_ID = 101")),
              QStringLiteral("I555-0000"));
+}
+
+void TestImpFlexDb::repeatedMemberSeesItsOwnChanges_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("a line a chunk") << 1;
+    QTest::newRow("two lines a chunk") << 2;
+    QTest::newRow("one chunk") << 500;
+}
+
+void TestImpFlexDb::repeatedMemberSeesItsOwnChanges()
+{
+    // A member looked up with its chunk and changed by an earlier line is compared with what
+    // that line wrote, not with what the chunk read.
+    QFETCH(int, chunk);
+    TFlexImportRun import = run(QStringLiteral("PHONES"));
+    import.ChunkLines = chunk;
+    const TFlexUpdateResult result = import.UpdatePass(
+        {QStringLiteral("123456789,x,555-1,Oslo"), QStringLiteral("123456789,x,555-2,Oslo"),
+         QStringLiteral("333445555,x,555-0002,Paris"), QStringLiteral("123456789,x,555-2,Oslo")});
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Processed, 4);
+    QCOMPARE(m_audit, QStringList({QStringLiteral("prepare 101"),
+                                   QStringLiteral("MEMBER.CITY_MIXED!:>Oslo"),
+                                   QStringLiteral("MEMBER.HOME_PHONE!:555-0000>555-1"),
+                                   QStringLiteral("finish"), QStringLiteral("prepare 101"),
+                                   QStringLiteral("MEMBER.HOME_PHONE!:555-1>555-2"),
+                                   QStringLiteral("finish"), QStringLiteral("prepare 103"),
+                                   QStringLiteral("MEMBER.CITY_MIXED!:>Paris"),
+                                   QStringLiteral("finish")}));
+    QCOMPARE(value(QStringLiteral("select HOME_PHONE || '|' || CITY_MIXED from MEMBER where "
+                                  "MEMBER_TABLE_ID = 101")),
+             QStringLiteral("555-2|Oslo"));
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestImpFlexDb::badLineWritesNothing_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("a line a chunk") << 1;
+    QTest::newRow("two lines a chunk") << 2;
+    QTest::newRow("one chunk") << 500;
+}
+
+void TestImpFlexDb::badLineWritesNothing()
+{
+    // The second line's phone would be written before its date fails: neither stays, and the
+    // next line of the same member finds the phone of the first.
+    QFETCH(int, chunk);
+    const QStringList lines = {QStringLiteral("123456789,555-7001,1980-02-03"),
+                               QStringLiteral("123456789,555-7002,not a date"),
+                               QStringLiteral("123456789,555-7003,1980-02-03"),
+                               QStringLiteral("333445555,555-7004,1981-03-04")};
+    TFlexImportRun import = run(QStringLiteral("DATES"));
+    import.ChunkLines = chunk;
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Processed, 3);
+    QCOMPARE(result.Errors.size(), 1);
+    QVERIFY2(result.Errors.at(0).startsWith(QStringLiteral("Line 2: ")),
+             qPrintable(result.Errors.at(0)));
+    // The failing line as it stands, its reason on the same line after the delimiter.
+    QCOMPARE(result.FailedLines,
+             QStringList{lines.at(1) + ',' +
+                         result.Errors.at(0).mid(QStringLiteral("Line 2: ").size()).simplified()});
+    QVERIFY(m_audit.contains(QStringLiteral("MEMBER.HOME_PHONE!:555-7001>555-7003")));
+    QVERIFY(m_audit.contains(QStringLiteral("reset")));
+    QCOMPARE(value(QStringLiteral("select list(HOME_PHONE, ' ') from (select HOME_PHONE from "
+                                  "MEMBER order by MEMBER_TABLE_ID)")),
+             QStringLiteral("555-7003 555-0001 555-7004"));
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestImpFlexDb::cancelKeepsWholeLines_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("cancelAt"); // the line whose progress call answers false
+    QTest::addColumn<QString>("phones");
+    QTest::addColumn<QString>("outcome");
+
+    // The header is line 1; lines 2-4 change members 101, 102 and 103.
+    QTest::newRow("between chunks")
+        << 1 << 4 << "555-6002 555-6003 555-0002"
+        << "2 records processed\nCancelled after line 3 of 4: the lines after it were not "
+           "imported.\nRead as UTF-8.";
+    QTest::newRow("inside a chunk")
+        << 500 << 3 << "555-6002 555-0001 555-0002"
+        << "1 records processed\nCancelled after line 2 of 4: the lines after it were not "
+           "imported.\nRead as UTF-8.";
+    QTest::newRow("at the first line")
+        << 2 << 2 << "555-0000 555-0001 555-0002"
+        << "0 records processed\nCancelled after line 1 of 4: the lines after it were not "
+           "imported.\nRead as UTF-8.";
+}
+
+void TestImpFlexDb::cancelKeepsWholeLines()
+{
+    QFETCH(int, chunk);
+    QFETCH(int, cancelAt);
+    QFETCH(QString, phones);
+    QFETCH(QString, outcome);
+    TFlexImportRun import = run(QStringLiteral("TABBED"));
+    import.ChunkLines = chunk;
+    QList<int> told;
+    const TFlexUpdateResult result =
+        import.UpdatePass({QStringLiteral("ID\tPHONE"), QStringLiteral("123456789\t555-6002"),
+                           QStringLiteral("222334444\t555-6003"),
+                           QStringLiteral("333445555\t555-6004")},
+                          [&](int line, int lines) {
+                              told.append(line);
+                              return lines == 4 && line != cancelAt;
+                          });
+    QVERIFY(result.Cancelled);
+    QCOMPARE(told.last(), cancelAt);
+    QCOMPARE(value(QStringLiteral("select list(HOME_PHONE, ' ') from (select HOME_PHONE from "
+                                  "MEMBER order by MEMBER_TABLE_ID)")),
+             phones);
+    QCOMPARE(FlexImportOutcome(result, filereaders_messages::ReadAs({}), QString()), outcome);
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestImpFlexDb::cancelledCheckStopsAtItsLine()
+{
+    TFlexImportRun import = run(QStringLiteral("PHONES"));
+    import.ChunkLines = 2;
+    const TFlexCheckResult result = import.CheckPass(
+        {QStringLiteral("12345,x"), QStringLiteral("999887777,x"), QStringLiteral("1234,x")},
+        [](int line, int) { return line < 3; });
+    QVERIFY(result.Cancelled);
+    QCOMPARE(result.BadCount, 2);
+    QCOMPARE(result.Rejects.size(), 2);
 }
 
 void TestImpFlexDb::defaultEmployer_data()

@@ -2,20 +2,27 @@
 // dropped file, and the Process button's questions and outcome with rejected lines; the file's
 // encoding told in the outcome, and a file of no one encoding refused with its line.
 
+#include "controls/frmProgress.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FlexImport.h"
 #include "imports/ManageFlexImport.h"
 #include "imports/core/FlexImport.h"
+#include "members/core/MemberDuesServices.h"
 #include "platform/core/FileReaders.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Statement.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 
 using testsupport::TestDatabase;
 
@@ -59,6 +66,8 @@ private slots:
     void manageListsAndWritesLayouts();
     void fileEncodings_data();
     void fileEncodings();
+    void failingLinesGoToAFile();
+    void cancelKeepsWholeLinesAndSaysSo();
 
 private:
     void exec(const QString &sql);
@@ -237,6 +246,88 @@ void TestImpFlexWindow::fileEncodings()
     QCOMPARE(value(QStringLiteral("select LAST_NAME_MIXED from MEMBER where MEMBER_TABLE_ID = 1")),
              stored);
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("names_Error.csv"))));
+}
+
+void TestImpFlexWindow::failingLinesGoToAFile()
+{
+    // The second line's phone is longer than the column: the engine refuses it in the update
+    // pass, which the check pass cannot know. The message names the file, the file holds the line.
+    const QString file = m_dir.filePath(QStringLiteral("members.csv"));
+    const QString tooLong = QStringLiteral("123456789,5550000000000000000000001");
+    writeFile(file, QStringLiteral("ID,PHONE\n123456789,555-9999\n") + tooLong + '\n');
+    TFlexImportForm form;
+    form.show();
+    form.ImportCombo->SetItemIndex(0);
+    form.ImportComboCloseUp(form.ImportCombo);
+    form.DropFileTargetDrop({file});
+    const QString failedFile = m_dir.filePath(QStringLiteral("members_Error.csv"));
+    m_prompts.expectMessage(mrOk, QStringLiteral("1 records processed\nRead as UTF-8.\n\n1 lines "
+                                                 "could not be imported. They have been saved "
+                                                 "with their reasons to ") +
+                                      failedFile);
+    QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    const QStringList saved = ReadFlexImportFile(failedFile);
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.at(0), QStringLiteral("ID,PHONE,Error"));
+    QVERIFY2(saved.at(1).startsWith(tooLong + QStringLiteral(",arithmetic exception")),
+             qPrintable(saved.at(1)));
+    QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = 1")),
+             QStringLiteral("555-9999"));
+}
+
+void TestImpFlexWindow::cancelKeepsWholeLinesAndSaysSo()
+{
+    // The audit of the first line holds the pass until the progress dialog's Cancel has been
+    // pressed: the window keeps turning its events meanwhile, and the run stops after that line.
+    const QString file = m_dir.filePath(QStringLiteral("members.csv"));
+    writeFile(file, QStringLiteral("ID,PHONE\n123456789,555-1\n123456789,555-2\n"
+                                   "123456789,555-3\n"));
+    const members::MemberDuesServices saved = members::GetMemberDuesServices();
+    const auto restore = qScopeGuard([&saved] { members::SetMemberDuesServices(saved); });
+    QSemaphore gate;
+    std::atomic<bool> held{false};
+    members::MemberDuesServices holding;
+    holding.PrepareAuditTransaction = [&](int) {
+        held = true;
+        gate.tryAcquire(1, 10000);
+    };
+    members::SetMemberDuesServices(holding);
+
+    int ticks = 0;
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (pressed || !held)
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TfrmProgress *>(widget); dialog && dialog->isVisible()) {
+                QTest::mouseClick(dialog->bbClose, Qt::LeftButton);
+                pressed = true;
+                gate.release();
+            }
+    });
+    poll.start();
+
+    TFlexImportForm form;
+    form.show();
+    form.ImportCombo->SetItemIndex(0);
+    form.ImportComboCloseUp(form.ImportCombo);
+    form.DropFileTargetDrop({file});
+    m_prompts.expectMessage(mrOk, QStringLiteral("1 records processed\nCancelled after line 2 of "
+                                                 "4: the lines after it were not imported.\n"
+                                                 "Read as UTF-8."));
+    QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
+    poll.stop();
+    QVERIFY(pressed);
+    QVERIFY(ticks > 1);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = 1")),
+             QStringLiteral("555-1"));
 }
 
 QTEST_MAIN(TestImpFlexWindow)
