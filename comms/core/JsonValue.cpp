@@ -5,7 +5,19 @@ namespace {
 void writeString(QString &out, const QString &value)
 {
     out += QLatin1Char('"');
-    for (const QChar c : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        // A surrogate without its partner has no UTF-8 form: it is written escaped, as it was
+        // read, so that the text parses back to the same value.
+        if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            out += c;
+            out += value[++i];
+            continue;
+        }
+        if (c.isSurrogate()) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            continue;
+        }
         switch (c.unicode()) {
         case '"':
             out += QLatin1String("\\\"");

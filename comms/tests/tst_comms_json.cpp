@@ -95,6 +95,17 @@ private slots:
         QCOMPARE(JsonObjectToStr(dup.get()), QStringLiteral("{\"b\":1,\"a\":2,\"b\":3}"));
         QVERIFY_THROWS_EXCEPTION(EInvalidCast, JsonGetObject(dup.get(), QStringLiteral("a")));
         QCOMPARE(JsonGetObject(dup.get(), QStringLiteral("zz")), nullptr);
+
+        // A surrogate without its partner is written back escaped, so the text reads again
+        // as the same value; a whole pair is written as it is.
+        for (const char *text : {"[\"a\\ud83d\"]", "[\"\\ude00b\"]", "[\"\\ud83d\\ude00\"]"}) {
+            auto first = TJSONValue::ParseJSONValue(QByteArray(text));
+            QVERIFY(first);
+            const QString written = first->ToJSON();
+            auto again = TJSONValue::ParseJSONValue(written.toUtf8());
+            QVERIFY2(again, qPrintable(written));
+            QCOMPARE(again->ToJSON(), written);
+        }
     }
 
     void parseErrors_data()

@@ -70,7 +70,12 @@ public:
 
     bool ReadState(QObject *parent) override;
     QList<QObject *> StreamChildren() const override;
-    QStringList AlwaysStored() const override { return {QStringLiteral("DatabaseName")}; }
+    /// The database name, whenever the table has one: a table read without one is written
+    /// without one too, as a blank name would not read again.
+    QStringList AlwaysStored() const override
+    {
+        return GetDatabaseName().isEmpty() ? QStringList() : QStringList{QStringLiteral("DatabaseName")};
+    }
 
     TkqbModel *Model() const;
 
