@@ -6,6 +6,7 @@
 #include "platform/dataset/Field.h"
 #include "shell/core/LayoutTemplate.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace labels {
@@ -101,7 +102,7 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
     // The group's joins come before any condition.
     QStringList groupConditions;
     const bool hasCode = !s.groupCode.isEmpty();
-    switch (hasCode ? s.memberGroup : MemberGroup::All) {
+    switch (hasCode || s.memberGroup == MemberGroup::Chosen ? s.memberGroup : MemberGroup::All) {
     case MemberGroup::All:
         break;
     case MemberGroup::Category:
@@ -119,6 +120,8 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
                 << QStringLiteral("On (m.member_table_id = mc.member_table_id)");
         groupConditions << QStringLiteral("mc.Committee_code = :GROUP_CODE");
         break;
+    case MemberGroup::Chosen:
+        break;
     case MemberGroup::UnionOffice:
         q.lines << QStringLiteral("Join Member_Office o")
                 << QStringLiteral("On (m.member_table_id = o.member_table_id)");
@@ -132,6 +135,30 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
         where.bind(QStringLiteral("GROUP_CODE"), Variant(s.groupCode));
     if (s.memberGroup == MemberGroup::UnionOffice && hasCode)
         where.bind(QStringLiteral("OFFICE_END"), Variant(TDateTime::fromDate(c.today)));
+    if (s.memberGroup == MemberGroup::Chosen) {
+        // One parameter a number; Firebird takes at most 1500 values in one IN list.
+        constexpr qsizetype perList = 1000;
+        QStringList numbers;
+        for (const QString &number : s.memberNumbers)
+            if (number.size() <= MaxMemberNumberLength)
+                numbers << number;
+        QStringList lists;
+        for (qsizetype from = 0; from < numbers.size(); from += perList) {
+            QStringList names;
+            for (qsizetype i = from; i < qMin(from + perList, numbers.size()); ++i) {
+                const QString name = QStringLiteral("MEMBER_ID_%1").arg(i + 1);
+                // Compared as text of its own length, so a typed number is no column overflow.
+                names << QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
+                             .arg(name)
+                             .arg(MaxMemberNumberLength);
+                where.bind(name, Variant(numbers.at(i)));
+            }
+            lists << QStringLiteral("m.Member_ID in (") + names.join(QStringLiteral(", ")) +
+                         QLatin1Char(')');
+        }
+        // An empty list chooses no one rather than everyone.
+        where.add(lists.isEmpty() ? QStringLiteral("1 = 0") : lists.join(QStringLiteral(") or (")));
+    }
 
     const auto restrict = [&where](bool checked, const QString &code, const QString &field,
                                    const QString &param) {
@@ -222,6 +249,10 @@ QStringList SelectionProblemItems(const LabelSelection &Selection)
             if (noCode)
                 items << QStringLiteral("union office");
             break;
+        case MemberGroup::Chosen:
+            if (s.memberNumbers.isEmpty())
+                items << QStringLiteral("member number");
+            break;
         case MemberGroup::All:
             break;
         }
@@ -244,6 +275,19 @@ QString SelectionProblems(const LabelSelection &Selection)
 {
     const QStringList items = SelectionProblemItems(Selection);
     return items.isEmpty() ? QString() : SProblemStart + items.join(SProblemMore);
+}
+
+QStringList ParseMemberNumbers(const QString &Text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    QStringList numbers;
+    QSet<QString> seen;
+    for (const QString &part : Text.split(separators, Qt::SkipEmptyParts))
+        if (!seen.contains(part)) {
+            seen.insert(part);
+            numbers << part;
+        }
+    return numbers;
 }
 
 LabelSource LabelQueryTableSource(const QString &SQL)
