@@ -133,7 +133,7 @@ QStringList labelFilesOf(const QString &folder, const QStringList &patterns)
 
 const QString SChosenMemberSQL =
     QStringLiteral("select First_Name, Last_Name from Member where Member_ID = CAST(:MEMBER_ID AS "
-                   "VARCHAR(%1))")
+                   "VARCHAR(%1)) or Member_Table_ID = :MEMBER_TABLE_ID")
         .arg(labels::MaxMemberNumberLength);
 const QString SMemberNotFound = QStringLiteral("No member has the number %1.");
 const QString SMembersNotFound = QStringLiteral("No members have the numbers %1.");
@@ -237,7 +237,8 @@ void TCustYvqLabelWizardForm::buildPages()
         MemberNumbers = new QLineEdit(groups);
         MemberNumbers->setObjectName(QStringLiteral("MemberNumbers"));
         MemberNumbers->setPlaceholderText(QStringLiteral("Member numbers"));
-        MemberNumbers->setToolTip(QStringLiteral("Member numbers, separated by commas or spaces"));
+        MemberNumbers->setToolTip(
+            QStringLiteral("Member numbers or IDs, separated by commas or spaces"));
         ChosenMembers = new QLabel(groups);
         ChosenMembers->setObjectName(QStringLiteral("ChosenMembers"));
         ChosenMembers->setWordWrap(true);
@@ -795,13 +796,14 @@ void TCustYvqLabelWizardForm::CheckChosenMembers()
             continue;
         query.Close();
         query.ParamByName(QStringLiteral("MEMBER_ID")).SetValue(Variant(number));
-        query.Open();
-        if (query.Eof())
-            continue;
-        found.insert(number);
-        names << QStringLiteral("%1 %2 %3")
-                     .arg(number, query.Fields()[0]->AsString().trimmed(),
-                          query.Fields()[1]->AsString().trimmed());
+        query.ParamByName(QStringLiteral("MEMBER_TABLE_ID"))
+            .SetValue(Variant(ChosenMemberKey(number)));
+        for (query.Open(); !query.Eof(); query.Next()) {
+            found.insert(number);
+            names << QStringLiteral("%1 %2 %3")
+                         .arg(number, query.Fields()[0]->AsString().trimmed(),
+                              query.Fields()[1]->AsString().trimmed());
+        }
     }
     query.Close();
     QStringList missing;

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <functional>
+#include <limits>
 
 namespace labels {
 
@@ -139,23 +141,37 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
         // One parameter a number; Firebird takes at most 1500 values in one IN list.
         constexpr qsizetype perList = 1000;
         QStringList numbers;
-        for (const QString &number : s.memberNumbers)
+        QList<qint64> keys;
+        for (const QString &number : s.memberNumbers) {
             if (number.size() <= MaxMemberNumberLength)
                 numbers << number;
-        QStringList lists;
-        for (qsizetype from = 0; from < numbers.size(); from += perList) {
-            QStringList names;
-            for (qsizetype i = from; i < qMin(from + perList, numbers.size()); ++i) {
-                const QString name = QStringLiteral("MEMBER_ID_%1").arg(i + 1);
-                // Compared as text of its own length, so a typed number is no column overflow.
-                names << QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
-                             .arg(name)
-                             .arg(MaxMemberNumberLength);
-                where.bind(name, Variant(numbers.at(i)));
-            }
-            lists << QStringLiteral("m.Member_ID in (") + names.join(QStringLiteral(", ")) +
-                         QLatin1Char(')');
+            if (const qint64 key = ChosenMemberKey(number); key > 0)
+                keys << key;
         }
+        QStringList lists;
+        const auto addLists = [&](const QString &column, const QString &prefix, qsizetype count,
+                                  const std::function<QString(const QString &, qsizetype)> &bind) {
+            for (qsizetype from = 0; from < count; from += perList) {
+                QStringList names;
+                for (qsizetype i = from; i < qMin(from + perList, count); ++i)
+                    names << bind(prefix + QString::number(i + 1), i);
+                lists << column + QStringLiteral(" in (") + names.join(QStringLiteral(", ")) +
+                             QLatin1Char(')');
+            }
+        };
+        addLists(QStringLiteral("m.Member_ID"), QStringLiteral("MEMBER_ID_"), numbers.size(),
+                 [&](const QString &name, qsizetype i) {
+                     where.bind(name, Variant(numbers.at(i)));
+                     // Compared as text of its own length, so a typed number is no overflow.
+                     return QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
+                         .arg(name)
+                         .arg(MaxMemberNumberLength);
+                 });
+        addLists(QStringLiteral("m.Member_Table_ID"), QStringLiteral("MEMBER_KEY_"), keys.size(),
+                 [&](const QString &name, qsizetype i) {
+                     where.bind(name, Variant(keys.at(i)));
+                     return QLatin1Char(':') + name;
+                 });
         // An empty list chooses no one rather than everyone.
         where.add(lists.isEmpty() ? QStringLiteral("1 = 0") : lists.join(QStringLiteral(") or (")));
     }
@@ -275,6 +291,15 @@ QString SelectionProblems(const LabelSelection &Selection)
 {
     const QStringList items = SelectionProblemItems(Selection);
     return items.isEmpty() ? QString() : SProblemStart + items.join(SProblemMore);
+}
+
+qint64 ChosenMemberKey(const QString &Number)
+{
+    bool ok = false;
+    const qint64 key = Number.toLongLong(&ok);
+    return ok && key > 0 && key <= std::numeric_limits<qint32>::max() && Number.front().isDigit()
+               ? key
+               : 0;
 }
 
 QStringList ParseMemberNumbers(const QString &Text)

@@ -50,7 +50,8 @@ struct LabelSelection
     MemberGroup memberGroup = MemberGroup::All;
     /// The code of the chosen member or directory group's look-up.
     QString groupCode;
-    /// The member numbers (MEMBER_ID) of the Chosen group.
+    /// The members of the Chosen group as typed: member IDs (MEMBER_ID), or the record numbers
+    /// the program shows (MEMBER_TABLE_ID).
     QStringList memberNumbers;
     bool statusChecked = false, typeChecked = false, employerChecked = false;
     QString statusCode, typeCode, employerCode;
@@ -96,6 +97,10 @@ QStringList SelectionProblemItems(const LabelSelection &Selection);
 /// Typed member numbers are compared as text of at most this length; a longer one is no
 /// member's (member numbers are far shorter).
 inline constexpr qsizetype MaxMemberNumberLength = 50;
+
+/// The record number (MEMBER_TABLE_ID) a typed entry may mean: its value when it is a whole
+/// positive number, else 0.
+qint64 ChosenMemberKey(const QString &Number);
 
 /// The member numbers of a typed list: separated by commas, semicolons or white space, blanks
 /// dropped, each once in the order typed.

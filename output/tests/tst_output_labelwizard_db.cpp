@@ -444,6 +444,12 @@ void OutputLabelWizardDbTest::recordQuery_data()
     QTest::newRow("chosen members: only the numbers listed") << c;
     c = member();
     c.selection.memberGroup = MemberGroup::Chosen;
+    c.selection.memberNumbers = {QString::number(m_ids["A"]), "LBLE", "0", "-3"};
+    c.included = {"A", "E"};
+    c.excluded = {"B", "C", "D", "F"};
+    QTest::newRow("chosen members: by record number or ID") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
     c.selection.memberNumbers = {"LBLA", "LBLB", "LBLD"};
     c.included = {"A"};
     c.excluded = {"B", "D", "E"};
