@@ -4,6 +4,7 @@
 #include "controls/core/zbvLibUtils.h"
 #include "data/core/NoBDE.h"
 #include "framework/Formutil.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilSql.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/DebugMode.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QSaveFile>
@@ -837,7 +837,8 @@ void TCustDataSurgeryForm::writeDump(TDumpType kind, QString fileName, QChar del
     if (!out.commit())
         throw Exception(SCannotWrite.arg(fileName));
     if (display)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        if (!HandToDesktop(fileName))
+            MessageDlg(genutil_files_messages::SNoProgramOpened.arg(fileName), mtError, mbOK);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 #include "comms/EMailCreation.h"
 
+#include "framework/core/GenutilFiles.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -126,7 +126,8 @@ void TEMailCreationDlg::openSelected()
         MessageDlg(FileDoesNotExistText(file), mtError, mbOK);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!HandToDesktop(file))
+        MessageDlg(genutil_files_messages::SNoProgramOpened.arg(file), mtError, mbOK);
 }
 
 bool TEMailCreationDlg::eventFilter(QObject *watched, QEvent *event)

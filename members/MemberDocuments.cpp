@@ -8,6 +8,7 @@
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "framework/core/GenutilFiles.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
 #include "members/SailingDocumentEntryDialog.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -508,8 +508,8 @@ void TMemberForm::ScanActionViewExecute(TObject *)
         throw Exception(FileDoesNotExist(path));
     if (GetScannerServices().OpenDocument)
         GetScannerServices().OpenDocument(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else if (!HandToDesktop(path))
+        MessageDlg(genutil_files_messages::SNoProgramOpened.arg(path), mtError, mbOK);
 }
 
 void TMemberForm::ScanActionEmailExecute(TObject *)

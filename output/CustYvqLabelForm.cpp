@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -130,6 +131,13 @@ QStringList labelFilesOf(const QString &folder, const QStringList &patterns)
     return QDir(folder).entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
+const QString SChosenMemberSQL =
+    QStringLiteral("select First_Name, Last_Name from Member where Member_ID = CAST(:MEMBER_ID AS "
+                   "VARCHAR(%1)) or Member_Table_ID = :MEMBER_TABLE_ID")
+        .arg(labels::MaxMemberNumberLength);
+const QString SMemberNotFound = QStringLiteral("No member has the number %1.");
+const QString SMembersNotFound = QStringLiteral("No members have the numbers %1.");
+
 } // namespace
 
 TCustYvqLabelWizardForm::TCustYvqLabelWizardForm(QWidget *AOwner) : TForm(AOwner)
@@ -224,6 +232,25 @@ void TCustYvqLabelWizardForm::buildPages()
                 g->addWidget(lookup, r, 1);
             ++r;
         }
+        GroupChosen = labelRadio(groups, "GroupChosen", QStringLiteral("C&hosen Members"),
+                                 QStringLiteral("Only the members whose numbers are listed"));
+        MemberNumbers = new QLineEdit(groups);
+        MemberNumbers->setObjectName(QStringLiteral("MemberNumbers"));
+        MemberNumbers->setPlaceholderText(QStringLiteral("Member numbers"));
+        MemberNumbers->setToolTip(
+            QStringLiteral("Member numbers or IDs, separated by commas or spaces"));
+        ChosenMembers = new QLabel(groups);
+        ChosenMembers->setObjectName(QStringLiteral("ChosenMembers"));
+        ChosenMembers->setWordWrap(true);
+        g->addWidget(GroupChosen, r, 0);
+        g->addWidget(MemberNumbers, r++, 1);
+        g->addWidget(ChosenMembers, r++, 0, 1, 2);
+        // Typing numbers chooses the group, as picking a code from a look-up would be expected to.
+        connect(MemberNumbers, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (!text.trimmed().isEmpty())
+                GroupChosen->setChecked(true);
+            ChosenMembers->clear();
+        });
         g->setRowStretch(r, 1);
         h->addWidget(groups);
 
@@ -668,6 +695,10 @@ labels::LabelSelection TCustYvqLabelWizardForm::Selection() const
             s.memberGroup = group.first;
             s.groupCode = labelLookupCode(group.second);
         }
+    if (GroupChosen->isChecked()) {
+        s.memberGroup = MemberGroup::Chosen;
+        s.memberNumbers = ParseMemberNumbers(MemberNumbers->text());
+    }
     s.statusChecked = StatusCheck->isChecked();
     s.statusCode = labelLookupCode(StatusLookup);
     s.typeChecked = TypeCheck->isChecked();
@@ -752,6 +783,39 @@ void TCustYvqLabelWizardForm::SetupSelect()
         AddError(item);
 }
 
+void TCustYvqLabelWizardForm::CheckChosenMembers()
+{
+    const QStringList numbers = ParseMemberNumbers(MemberNumbers->text());
+    QStringList names;
+    QSet<QString> found;
+    TQuery query;
+    query.SetDatabaseName(reportlauncher::ReportDatabaseName);
+    query.SQL().SetText(SChosenMemberSQL);
+    for (const QString &number : numbers) {
+        if (number.size() > MaxMemberNumberLength)
+            continue;
+        query.Close();
+        query.ParamByName(QStringLiteral("MEMBER_ID")).SetValue(Variant(number));
+        query.ParamByName(QStringLiteral("MEMBER_TABLE_ID"))
+            .SetValue(Variant(ChosenMemberKey(number)));
+        for (query.Open(); !query.Eof(); query.Next()) {
+            found.insert(number);
+            names << QStringLiteral("%1 %2 %3")
+                         .arg(number, query.Fields()[0]->AsString().trimmed(),
+                              query.Fields()[1]->AsString().trimmed());
+        }
+    }
+    query.Close();
+    QStringList missing;
+    for (const QString &number : numbers)
+        if (!found.contains(number))
+            missing << number;
+    ChosenMembers->setText(names.join(QStringLiteral("; ")));
+    if (!missing.isEmpty())
+        throw Exception((missing.size() == 1 ? SMemberNotFound : SMembersNotFound)
+                            .arg(missing.join(QStringLiteral(", "))));
+}
+
 void TCustYvqLabelWizardForm::showSortGroup()
 {
     const bool member = SourceMember->isChecked();
@@ -773,6 +837,8 @@ void TCustYvqLabelWizardForm::NextButtonClick()
         SetupSelect();
         if (!MessageText.isEmpty())
             throw Exception(MessageText + QLatin1Char('.'));
+        if (GroupChosen->isChecked() && SourceMember->isChecked())
+            CheckChosenMembers();
         showSortGroup();
         goTo(SortBy);
     } else if (page == CustomQuery || page == SortBy) {
@@ -894,7 +960,13 @@ void TCustYvqLabelWizardForm::btnPrintPreviewClick(bool List, bool Preview)
         LabelRows(*LabelDS, sequence, LayoutFieldNames(layout), currentOnly);
 
     report->SetDataSet(rows.get());
-    report->SetDocumentName(QFileInfo(layout).completeBaseName());
+    // The job's name is the document's: a PDF of it is offered under that name, not under the
+    // name of whatever the printer printed before.
+    const QString jobName = List ? SRecordListHeader : QFileInfo(layout).completeBaseName();
+    report->SetDocumentName(jobName);
+    const QString titleBefore = Printer()->Title();
+    const auto restoreTitle = qScopeGuard([titleBefore] { Printer()->SetTitle(titleBefore); });
+    Printer()->SetTitle(jobName);
     report->SetDeviceType(Preview ? QStringLiteral("Screen") : QStringLiteral("Printer"));
     if (Preview)
         report->SetStandardPreview();

@@ -97,6 +97,10 @@ public:
     QComboBox *CategoryLookup = nullptr, *SkillLookup = nullptr, *CommitteeLookup = nullptr,
               *OfficeLookup = nullptr, *StatusLookup = nullptr, *TypeLookup = nullptr,
               *EmployerLookup = nullptr;
+    QRadioButton *GroupChosen = nullptr;
+    QLineEdit *MemberNumbers = nullptr;
+    /// The chosen members' numbers and names, once the page has checked them.
+    QLabel *ChosenMembers = nullptr;
     QCheckBox *StatusCheck = nullptr, *TypeCheck = nullptr, *EmployerCheck = nullptr;
     QLineEdit *ZipFrom = nullptr, *ZipTo = nullptr;
     QCheckBox *ActiveRecords = nullptr, *SkipNoMail = nullptr, *SkipBadAddresses = nullptr;
@@ -142,6 +146,10 @@ protected:
     virtual void SetupLabelsFor();
     /// Collects the selection's problems into MessageText.
     virtual void SetupSelect();
+
+    /// Looks up each typed member number and shows the members found; raises Exception naming
+    /// the numbers no member has.
+    void CheckChosenMembers();
 
     /// What the statement depends on besides the page (options, the office, today).
     virtual labels::LabelQueryContext QueryContext();

@@ -1,5 +1,6 @@
 #include "output/LetterServices.h"
 
+#include "framework/core/GenutilFiles.h"
 #include "output/RtfReader.h"
 #include "output/core/RTFReport2.h"
 #include "output/core/msWordMerge.h"
@@ -9,10 +10,8 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -97,10 +96,30 @@ QString pictureField(TRTFReport2 &Report, TField *Field, const QString &Format, 
 
 bool RunFile(const QString &FileName)
 {
-    if (QFileInfo::exists(FileName) && QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)))
+    if (QFileInfo::exists(FileName) && HandToDesktop(FileName))
         return true;
     MessageDlg(SCannotOpen.arg(FileName), mtError, mbOK);
     return false;
+}
+
+void ShowLetter(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName)) {
+        MessageDlg(SCannotOpen.arg(FileName), mtError, mbOK);
+        return;
+    }
+    // A desktop with no program for letters still lets the user see the merged letter.
+    const auto inProgram = [FileName] {
+        try {
+            output::PreviewRtfLetter(FileName);
+        } catch (const Exception &error) {
+            MessageDlg(genutil_files_messages::SNoProgramOpened.arg(FileName) + u'\n' +
+                           error.Message(),
+                       mtError, mbOK);
+        }
+    };
+    if (!HandToDesktop(FileName, inProgram))
+        inProgram();
 }
 
 bool PrintFile(const QString &FileName)
@@ -121,7 +140,7 @@ bool PrintFile(const QString &FileName)
 void output::InstallLetterServices()
 {
     TRTFReportServices services;
-    services.ShowFile = [](const QString &FileName) { RunFile(FileName); };
+    services.ShowFile = [](const QString &FileName) { ShowLetter(FileName); };
     services.PrintFile = [](TRTFReport2 &Report, const QString &FileName) {
         output::PrintRtfLetter(FileName, Report.PrinterName);
     };

@@ -6,8 +6,12 @@
 #include <QString>
 
 /// Opens the file with the desktop's program for it; shows "Cannot open file "%s"." and answers
-/// false when there is none.
+/// false when no opener could be started, and tells the user when the opener then finds no
+/// program for the file.
 bool RunFile(const QString &FileName);
+/// Shows a merged RTF letter: in the desktop's program for it, or, when the desktop has none,
+/// in the program's own print preview.
+void ShowLetter(const QString &FileName);
 /// Prints a merged RTF letter in process on the routed "Form Letters" printer; when that fails,
 /// offers to open the file instead. Answers whether it printed.
 bool PrintFile(const QString &FileName);

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -32,7 +31,8 @@ std::function<void(const QString &)> TCustomZBVRTFEditorForm::OpenLetter =
         if (!program.isEmpty() &&
             QProcess::startDetached(program, {QStringLiteral("--writer"), FileName}))
             return;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+        if (!HandToDesktop(FileName))
+            MessageDlg(genutil_files_messages::SNoProgramOpened.arg(FileName), mtError, mbOK);
     };
 
 namespace {

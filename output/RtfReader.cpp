@@ -8,10 +8,13 @@
 #include "shell/core/ReportServices.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -659,36 +662,64 @@ std::unique_ptr<QTextDocument> TRtfReader::ReadFile(const QString &FileName)
     return Read(file.readAll(), QFileInfo(FileName).absolutePath());
 }
 
+namespace {
+
+/// Lays the document out on the printer's page and paints it, page after page; `newPage` moves
+/// the device to the next sheet.
+void paintDocumentPages(QTextDocument &Document, QPrinter *Device, QPainter *Painter,
+                        const std::function<void()> &NewPage)
+{
+    const QRectF page = Device->pageRect(QPrinter::DevicePixel);
+    const double scale = Device->logicalDpiX() / 72.0;
+    // The document is laid out in points; the page is scaled onto the printer's pixels.
+    Document.setPageSize(QSizeF(page.width() / scale, page.height() / scale));
+    const int pages = Document.pageCount();
+    const QSizeF size = Document.pageSize();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            NewPage();
+        Painter->save();
+        Painter->scale(scale, scale);
+        Painter->translate(0, -i * size.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, i * size.height(), size.width(), size.height());
+        Painter->setClipRect(context.clip);
+        Document.documentLayout()->draw(Painter, context);
+        Painter->restore();
+    }
+}
+
+} // namespace
+
 void PrintTextDocument(QTextDocument &Document, TPrinter &Printer, const QString &Title)
 {
     Printer.SetTitle(Title);
     Printer.BeginDoc();
     try {
-        QPrinter *device = Printer.QtPrinter();
-        const QRectF page = device->pageRect(QPrinter::DevicePixel);
-        const double scale = device->logicalDpiX() / 72.0;
-        // The document is laid out in points; the page is scaled onto the printer's pixels.
-        Document.setPageSize(QSizeF(page.width() / scale, page.height() / scale));
-        const int pages = Document.pageCount();
-        const QSizeF size = Document.pageSize();
-        QPainter *painter = Printer.Canvas();
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                Printer.NewPage();
-            painter->save();
-            painter->scale(scale, scale);
-            painter->translate(0, -i * size.height());
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, i * size.height(), size.width(), size.height());
-            painter->setClipRect(context.clip);
-            Document.documentLayout()->draw(painter, context);
-            painter->restore();
-        }
+        paintDocumentPages(Document, Printer.QtPrinter(), Printer.Canvas(),
+                           [&Printer] { Printer.NewPage(); });
     } catch (...) {
         Printer.Abort();
         throw;
     }
     Printer.EndDoc();
+}
+
+QPrintPreviewDialog *PreviewRtfLetter(const QString &FileName)
+{
+    std::shared_ptr<QTextDocument> document = TRtfReader::ReadFile(FileName);
+    // A preview asked for from a modal window belongs to it, or that window would block it.
+    auto *preview = new QPrintPreviewDialog(QApplication::activeModalWidget());
+    preview->setObjectName(QStringLiteral("LetterPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(QFileInfo(FileName).completeBaseName());
+    QObject::connect(
+        preview, &QPrintPreviewDialog::paintRequested, preview, [document](QPrinter *printer) {
+            QPainter painter(printer);
+            paintDocumentPages(*document, printer, &painter, [printer] { printer->newPage(); });
+        });
+    ShowPrintPreview(preview);
+    return preview;
 }
 
 void PrintRtfLetter(const QString &FileName, const QString &PrinterName)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 
+class QPrintPreviewDialog;
 class QTextDocument;
 class TPrinter;
 
@@ -36,5 +37,9 @@ void PrintTextDocument(QTextDocument &Document, TPrinter &Printer, const QString
 /// Prints a merged RTF letter on the printer routed for "Form Letters", or on `PrinterName`
 /// when one is given (an unknown name raises the engine's "Printer "%s" not found.").
 void PrintRtfLetter(const QString &FileName, const QString &PrinterName);
+
+/// Shows a merged RTF letter in the program's print preview (it deletes itself when closed).
+/// Raises Exception when the letter cannot be read.
+QPrintPreviewDialog *PreviewRtfLetter(const QString &FileName);
 
 } // namespace output

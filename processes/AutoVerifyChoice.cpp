@@ -6,8 +6,10 @@
 #include "framework/ChoiceFormParts.h"
 #include "framework/Formutil.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/SQLConnection.h"
@@ -18,7 +20,6 @@
 #include "processes/ProcessConnection.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -113,7 +114,8 @@ void TCustomAutoVerifyChoiceForm::VerifyTBClick()
         verify.UseCountyLookupFromZip = county();
     verify.LogFolder = LogFolder;
     verify.OpenReport = [](const QString &path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!HandToDesktop(path))
+            MessageDlg(genutil_files_messages::SNoProgramOpened.arg(path), mtError, mbOK);
     };
     if (BeforeRun)
         BeforeRun(verify);

@@ -685,9 +685,7 @@ int TCustomMainForm::ExecuteFile(const QString &ProgramName, const QString &File
         result = ShellOpenHandler(info.absoluteFilePath(), QStringLiteral("open"),
                                   QProcess::splitCommand(Parameters));
     else
-        result = QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
-                     ? framecmd::SeSuccess
-                     : 0;
+        result = HandToDesktop(info.absoluteFilePath()) ? framecmd::SeSuccess : 0;
     if (const auto error = framecmd::ExecuteFileError(result, ProgramName, FileName))
         ShowMessage(*error);
     return result;

@@ -42,6 +42,8 @@ int defaultShellOpen(const QString &fileName, const QString &verb, const QString
     const bool print = verb.compare(QLatin1String("print"), Qt::CaseInsensitive) == 0;
     QStringList arguments = parameters;
     arguments.append(fileName);
+    if (!print && parameters.isEmpty())
+        return HandToDesktop(fileName) ? ShellSuccess : 31;
     const QString program = print ? QStringLiteral("lp") : QStringLiteral("xdg-open");
     if (QStandardPaths::findExecutable(program).isEmpty())
         return 31;
@@ -59,6 +61,34 @@ QString genericKey(const QString &valueName)
 }
 
 } // namespace
+
+bool HandToDesktop(const QString &FileName, std::function<void()> NotOpened)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return QProcess::startDetached(opener, {FileName});
+    if (!NotOpened)
+        NotOpened = [FileName] { MessageDlg(SNoProgramOpened.arg(FileName), mtError, mbOK); };
+    // xdg-open starts fine even when it then finds no program for the file: only its exit code
+    // tells. It may run as long as the program it started, so it is not waited for.
+    auto *process = new QProcess(application);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, NotOpened](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             NotOpened();
+                     });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(opener, {FileName});
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
+}
 
 QString ShellErrorText(int shellResult)
 {

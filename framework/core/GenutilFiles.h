@@ -23,6 +23,8 @@ inline const QString SZipCreated = QStringLiteral("ZIP file created successfully
 inline const QString SZipError = QStringLiteral("Error creating ZIP: ");
 inline const QString SRegistryRoot = QStringLiteral("Software\\ZBV\\Tallyhall\\");
 inline const QString SEmailFailed = QStringLiteral("Error: Email failed due to: ");
+inline const QString SNoProgramOpened =
+    QStringLiteral("No program on this computer opened \"%1\".");
 inline const QString SWordMissing =
     QStringLiteral("To use this feature, you must have Microsoft Word installed on your computer.");
 } // namespace genutil_files_messages
@@ -35,13 +37,19 @@ QString ShellErrorText(int shellResult);
 /// Hands a file to the desktop for the verb ("open" or "print") with the parameters. Returns
 /// the shell result code: 33 (any value above 32) for success, otherwise one of the codes of
 /// ShellErrorText. The program installs the desktop's opener; tests install a recorder so that
-/// nothing is ever launched. Without a handler "xdg-open" (open) or "lp" (print) are run with
-/// the file as their one argument.
+/// nothing is ever launched. Without a handler "xdg-open" (HandToDesktop, for open) or "lp"
+/// (print) are run with the file as their one argument.
 using TShellOpenHandler =
     std::function<int(const QString &FileName, const QString &Verb, const QStringList &Parameters)>;
 extern TShellOpenHandler ShellOpenHandler;
 /// A result above 32 means the shell accepted the request.
 inline constexpr int ShellSuccess = 33;
+
+/// Hands a file or web address to the desktop's opener ("xdg-open") without waiting for it.
+/// False when no opener could be started. The opener tells only by its exit code that it found
+/// no program for the file (or the program failed): then `NotOpened` runs from the event loop,
+/// or, without one, the user is told "No program on this computer opened "<file>".".
+bool HandToDesktop(const QString &FileName, std::function<void()> NotOpened = {});
 
 /// True when the path is not empty and ends with a folder separator.
 bool ConfirmTrailingSlash(const QString &Path);

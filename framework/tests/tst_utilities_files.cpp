@@ -10,7 +10,9 @@
 #include "platform/core/SettableEnvironment.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +65,8 @@ private slots:
     void openMissingFiles();
     void openWebAddressesAndUnsafeFiles_data();
     void openWebAddressesAndUnsafeFiles();
+    void desktopWithoutProgramIsTold_data();
+    void desktopWithoutProgramIsTold();
     void runPrograms();
     void zipSkipsMissingFiles();
     void zipCancelled();
@@ -218,6 +222,49 @@ void TestUtilitiesFiles::openRefused()
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("Error:  desktop gone"));
     }
+}
+
+void TestUtilitiesFiles::desktopWithoutProgramIsTold_data()
+{
+    QTest::addColumn<int>("exitCode"); // of the stand-in xdg-open
+    QTest::addColumn<bool>("told");
+    QTest::newRow("a program took it") << 0 << false;
+    QTest::newRow("no method available") << 3 << true;
+    QTest::newRow("the program failed") << 4 << true;
+}
+
+// The desktop's opener starts fine and only its exit code says that nothing opened the file:
+// that end is told to the user, naming the file.
+void TestUtilitiesFiles::desktopWithoutProgramIsTold()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, told);
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+    const QString file = m_dir.filePath(QStringLiteral("letter.odt"));
+    writeFile(file, "text");
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    if (told)
+        prompts.expectMessage(mrOk, file);
+    QVERIFY(OpenOrPrintFile(file, QStringLiteral("open"), QString()));
+    QPointer<QProcess> process = qApp->findChildren<QProcess *>().value(0);
+    QVERIFY(process);
+    bool finished = false;
+    connect(process, &QProcess::finished, this, [&finished] { finished = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(finished || !process, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.messageTexts(),
+             told ? QStringList{genutil_files_messages::SNoProgramOpened.arg(file)}
+                  : QStringList());
+    QCOMPARE(prompts.unexpectedCount(), 0);
 }
 
 void TestUtilitiesFiles::openWebAddressesAndUnsafeFiles_data()

@@ -2,6 +2,7 @@
 
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsRules.h"
 #include "platform/core/Exception.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -94,7 +94,8 @@ TGeneralEmailDlg::TGeneralEmailDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
         const QString path = item->text();
         if (!QFileInfo::exists(path))
             throw Exception(SFileDoesNotExist.arg(path));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!HandToDesktop(path))
+            MessageDlg(genutil_files_messages::SNoProgramOpened.arg(path), mtError, mbOK);
     });
     SendButton = new TButton(this);
     SendButton->setObjectName(QStringLiteral("SendButton"));

@@ -6,7 +6,10 @@
 #include "platform/dataset/Field.h"
 #include "shell/core/LayoutTemplate.h"
 
+#include <QRegularExpression>
 #include <QSet>
+#include <functional>
+#include <limits>
 
 namespace labels {
 
@@ -101,7 +104,7 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
     // The group's joins come before any condition.
     QStringList groupConditions;
     const bool hasCode = !s.groupCode.isEmpty();
-    switch (hasCode ? s.memberGroup : MemberGroup::All) {
+    switch (hasCode || s.memberGroup == MemberGroup::Chosen ? s.memberGroup : MemberGroup::All) {
     case MemberGroup::All:
         break;
     case MemberGroup::Category:
@@ -119,6 +122,8 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
                 << QStringLiteral("On (m.member_table_id = mc.member_table_id)");
         groupConditions << QStringLiteral("mc.Committee_code = :GROUP_CODE");
         break;
+    case MemberGroup::Chosen:
+        break;
     case MemberGroup::UnionOffice:
         q.lines << QStringLiteral("Join Member_Office o")
                 << QStringLiteral("On (m.member_table_id = o.member_table_id)");
@@ -132,6 +137,44 @@ void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCo
         where.bind(QStringLiteral("GROUP_CODE"), Variant(s.groupCode));
     if (s.memberGroup == MemberGroup::UnionOffice && hasCode)
         where.bind(QStringLiteral("OFFICE_END"), Variant(TDateTime::fromDate(c.today)));
+    if (s.memberGroup == MemberGroup::Chosen) {
+        // One parameter a number; Firebird takes at most 1500 values in one IN list.
+        constexpr qsizetype perList = 1000;
+        QStringList numbers;
+        QList<qint64> keys;
+        for (const QString &number : s.memberNumbers) {
+            if (number.size() <= MaxMemberNumberLength)
+                numbers << number;
+            if (const qint64 key = ChosenMemberKey(number); key > 0)
+                keys << key;
+        }
+        QStringList lists;
+        const auto addLists = [&](const QString &column, const QString &prefix, qsizetype count,
+                                  const std::function<QString(const QString &, qsizetype)> &bind) {
+            for (qsizetype from = 0; from < count; from += perList) {
+                QStringList names;
+                for (qsizetype i = from; i < qMin(from + perList, count); ++i)
+                    names << bind(prefix + QString::number(i + 1), i);
+                lists << column + QStringLiteral(" in (") + names.join(QStringLiteral(", ")) +
+                             QLatin1Char(')');
+            }
+        };
+        addLists(QStringLiteral("m.Member_ID"), QStringLiteral("MEMBER_ID_"), numbers.size(),
+                 [&](const QString &name, qsizetype i) {
+                     where.bind(name, Variant(numbers.at(i)));
+                     // Compared as text of its own length, so a typed number is no overflow.
+                     return QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
+                         .arg(name)
+                         .arg(MaxMemberNumberLength);
+                 });
+        addLists(QStringLiteral("m.Member_Table_ID"), QStringLiteral("MEMBER_KEY_"), keys.size(),
+                 [&](const QString &name, qsizetype i) {
+                     where.bind(name, Variant(keys.at(i)));
+                     return QLatin1Char(':') + name;
+                 });
+        // An empty list chooses no one rather than everyone.
+        where.add(lists.isEmpty() ? QStringLiteral("1 = 0") : lists.join(QStringLiteral(") or (")));
+    }
 
     const auto restrict = [&where](bool checked, const QString &code, const QString &field,
                                    const QString &param) {
@@ -222,6 +265,10 @@ QStringList SelectionProblemItems(const LabelSelection &Selection)
             if (noCode)
                 items << QStringLiteral("union office");
             break;
+        case MemberGroup::Chosen:
+            if (s.memberNumbers.isEmpty())
+                items << QStringLiteral("member number");
+            break;
         case MemberGroup::All:
             break;
         }
@@ -244,6 +291,28 @@ QString SelectionProblems(const LabelSelection &Selection)
 {
     const QStringList items = SelectionProblemItems(Selection);
     return items.isEmpty() ? QString() : SProblemStart + items.join(SProblemMore);
+}
+
+qint64 ChosenMemberKey(const QString &Number)
+{
+    bool ok = false;
+    const qint64 key = Number.toLongLong(&ok);
+    return ok && key > 0 && key <= std::numeric_limits<qint32>::max() && Number.front().isDigit()
+               ? key
+               : 0;
+}
+
+QStringList ParseMemberNumbers(const QString &Text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    QStringList numbers;
+    QSet<QString> seen;
+    for (const QString &part : Text.split(separators, Qt::SkipEmptyParts))
+        if (!seen.contains(part)) {
+            seen.insert(part);
+            numbers << part;
+        }
+    return numbers;
 }
 
 LabelSource LabelQueryTableSource(const QString &SQL)

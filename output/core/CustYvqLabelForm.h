@@ -38,7 +38,8 @@ inline const QString SQuantityField = QStringLiteral("Literature_Quantity");
 } // namespace label_messages
 
 enum class LabelSource { Member, Directory, CustomQuery };
-enum class MemberGroup { All, Category, Skill, Committee, UnionOffice };
+/// Chosen: the members whose numbers the clerk listed, whatever group they belong to.
+enum class MemberGroup { All, Category, Skill, Committee, UnionOffice, Chosen };
 enum class DirectoryGroup { All, Category, Type };
 enum class LabelSort { LastName, Zip, MemberSSN };
 
@@ -49,6 +50,9 @@ struct LabelSelection
     MemberGroup memberGroup = MemberGroup::All;
     /// The code of the chosen member or directory group's look-up.
     QString groupCode;
+    /// The members of the Chosen group as typed: member IDs (MEMBER_ID), or the record numbers
+    /// the program shows (MEMBER_TABLE_ID).
+    QStringList memberNumbers;
     bool statusChecked = false, typeChecked = false, employerChecked = false;
     QString statusCode, typeCode, employerCode;
     QString zipFrom, zipTo;
@@ -89,6 +93,18 @@ struct LabelQuery
 /// The items the selection page lacks ("category", "member status", ...), in the order the
 /// sentence names them.
 QStringList SelectionProblemItems(const LabelSelection &Selection);
+
+/// Typed member numbers are compared as text of at most this length; a longer one is no
+/// member's (member numbers are far shorter).
+inline constexpr qsizetype MaxMemberNumberLength = 50;
+
+/// The record number (MEMBER_TABLE_ID) a typed entry may mean: its value when it is a whole
+/// positive number, else 0.
+qint64 ChosenMemberKey(const QString &Number);
+
+/// The member numbers of a typed list: separated by commas, semicolons or white space, blanks
+/// dropped, each once in the order typed.
+QStringList ParseMemberNumbers(const QString &Text);
 
 /// The builder a stored query belongs to: Member when its tables include MEMBER, else Directory
 /// when they include DIRECTORY, else CustomQuery.

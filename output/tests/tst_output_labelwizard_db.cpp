@@ -158,6 +158,7 @@ private slots:
     void manualModeClosesAfterPrinting();
     void previewUsableOverModalWizard();
     void memberLabelsToPdf();
+    void chosenMembersLabelsToPdf();
     void memberLayoutOnDirectoryQuery();
     void queryBuildersRequireNameAndAddress();
 
@@ -199,6 +200,7 @@ void OutputLabelWizardDbTest::initTestCase()
     for (int i = 0; i < 6; ++i) {
         const int id = m_ids[letters[i]];
         sql(QStringLiteral("UPDATE MEMBER SET LAST_NAME = 'Lbl%1', FIRST_NAME = 'Member', "
+                           "MEMBER_ID = 'LBL%1', "
                            "ZIP = '%2', NO_MAIL = 'F', BAD_ADDRESS = 'F', INACTIVE_RECORD = 'F', "
                            "MEMBER_STATUS_CODE = 'A', ADDRESS_STATUS_CODE = NULL, "
                            "EMPLOYER_CODE = NULL WHERE MEMBER_TABLE_ID = %3")
@@ -434,6 +436,33 @@ void OutputLabelWizardDbTest::recordQuery_data()
     c.selection.skipBadAddresses = false;
     c.included = {"A"};
     QTest::newRow("product statement, mailing address") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
+    c.selection.memberNumbers = {"LBLA", "LBLE"};
+    c.included = {"A", "E"};
+    c.excluded = {"B", "C", "D", "F"};
+    QTest::newRow("chosen members: only the numbers listed") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
+    c.selection.memberNumbers = {QString::number(m_ids["A"]), "LBLE", "0", "-3"};
+    c.included = {"A", "E"};
+    c.excluded = {"B", "C", "D", "F"};
+    QTest::newRow("chosen members: by record number or ID") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
+    c.selection.memberNumbers = {"LBLA", "LBLB", "LBLD"};
+    c.included = {"A"};
+    c.excluded = {"B", "D", "E"};
+    QTest::newRow("chosen members: the skip rules still apply") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
+    c.expectEmpty = true;
+    QTest::newRow("chosen members: none listed chooses no one") << c;
+    c = member();
+    c.selection.memberGroup = MemberGroup::Chosen;
+    c.selection.memberNumbers = {"LBLA') or (1=1", QString(60, QChar(u'9'))};
+    c.expectEmpty = true;
+    QTest::newRow("chosen members: a hostile or overlong number is a value") << c;
 
     const auto directory = [] {
         LabelCase entry;
@@ -762,6 +791,80 @@ void OutputLabelWizardDbTest::memberLabelsToPdf()
     QVERIFY2(text.contains(QStringLiteral("LblA")), qPrintable(text.left(600)));
     QVERIFY(text.contains(QStringLiteral("LblB")));
     QVERIFY(!text.contains(QStringLiteral("LblD"))); // inactive
+}
+
+// A clerk types the numbers of the ten members she chose: exactly their labels print, and the
+// PDF is offered under the label job's name, not the previous job's.
+void OutputLabelWizardDbTest::chosenMembersLabelsToPdf()
+{
+    SetReportPackEngine(&m_layouts);
+    const QList<QStringList> rows = m_db->queryRows(
+        QStringLiteral("SELECT FIRST 12 MEMBER_TABLE_ID FROM MEMBER WHERE MEMBER_TABLE_ID > %1 "
+                       "AND INACTIVE_RECORD = 'F' ORDER BY MEMBER_TABLE_ID")
+            .arg(m_ids["F"]));
+    QCOMPARE(rows.size(), 12);
+    QStringList numbers;
+    for (int i = 0; i < rows.size(); ++i) {
+        // Twelve marked members; the last two are not chosen.
+        facadetest::run(*m_db, QStringLiteral("UPDATE MEMBER SET MEMBER_ID = 'PICK%1', "
+                                              "LAST_NAME = 'Pick%1' WHERE MEMBER_TABLE_ID = %2")
+                                   .arg(i + 1, 2, 10, QChar(u'0'))
+                                   .arg(rows[i].first()));
+        if (i < 10)
+            numbers << QStringLiteral("PICK%1").arg(i + 1, 2, 10, QChar(u'0'));
+    }
+    const QString file = m_dir.filePath(QStringLiteral("chosen.pdf"));
+    labelPdfSettings(file);
+    {
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        registry.WriteString(reportlauncher::ByPassSaveAsValue, QStringLiteral("0"));
+    }
+    QVERIFY(SelectRoutedPrinter(zbv_printer_jobs::BatchLabels, true));
+    Printer()->SetTitle(QStringLiteral("MergeData")); // the letter printed before
+
+    TLabelWizardForm *w = newWizard();
+    w->show();
+    w->NextButtonClick();
+    w->SkipNoMail->setChecked(false);
+    w->SkipBadAddresses->setChecked(false);
+    // A number no member has stops the page and is named.
+    QTest::keyClicks(w->MemberNumbers, numbers.mid(0, 2).join(u',') + QStringLiteral(", NOSUCH"));
+    QVERIFY(w->GroupChosen->isChecked());
+    QCOMPARE(labelThrown([w] { w->NextButtonClick(); }),
+             QStringLiteral("No member has the number NOSUCH."));
+    QCOMPARE(w->Pages->currentWidget(), w->Select);
+    w->MemberNumbers->clear();
+    QTest::keyClicks(w->MemberNumbers, numbers.join(QStringLiteral(", ")) + u' ' + numbers[0]);
+    w->NextButtonClick();
+    QCOMPARE(w->Pages->currentWidget(), w->SortBy);
+    // The page shows whom the numbers found.
+    QVERIFY2(w->ChosenMembers->text().contains(QStringLiteral("PICK10 ")) &&
+                 w->ChosenMembers->text().contains(QStringLiteral(" Pick10")),
+             qPrintable(w->ChosenMembers->text()));
+    w->NextButtonClick();
+    w->NextButtonClick();
+    m_prompts.expectFile(file);
+    w->LabelsPrint->click();
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    const auto &asked = m_prompts.prompts();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(QFileInfo(asked.last().text).fileName(), QStringLiteral("MemberLabels3x10.pdf"));
+    // The printer's title is the caller's again.
+    QCOMPARE(Printer()->Title(), QStringLiteral("MergeData"));
+
+    const QString raw = labelPdfText(file);
+    QVERIFY2(!raw.isEmpty(), "pdftotext read nothing");
+    QCOMPARE(int(raw.count(QLatin1Char('\f'))), 1);
+    QStringList printed;
+    static const QRegularExpression pick(QStringLiteral("Pick\\d\\d"));
+    for (auto it = pick.globalMatch(raw); it.hasNext();)
+        printed << it.next().captured();
+    printed.sort();
+    QStringList expected;
+    for (const QString &number : numbers)
+        expected << QStringLiteral("Pick") + number.right(2);
+    QCOMPARE(printed, expected);
 }
 
 void OutputLabelWizardDbTest::memberLayoutOnDirectoryQuery()

@@ -7,6 +7,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "output/CustzbvMergeProcess.h"
+#include "output/LetterServices.h"
 #include "output/OutputInstall.h"
 #include "output/core/LetterMerge.h"
 #include "output/core/RTFReport2.h"
@@ -17,7 +18,12 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/ReportServices.h"
 
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,9 +63,12 @@ private slots:
     void labelRowsOfTwoConnections();
     void letterCommandsPreviewDemoLetters_data();
     void letterCommandsPreviewDemoLetters();
+    void letterPreviewWithoutDesktopProgram_data();
+    void letterPreviewWithoutDesktopProgram();
 
 private:
     TCustomzbvMergeProcessForm *newForm();
+    void recordShownLetters();
     int notesOf(int member, const QString &like);
 
     std::unique_ptr<TestDatabase> m_db;
@@ -95,6 +104,11 @@ void OutputLetterMergeDbTest::initTestCase()
         file.write(rtf);
     }
     InstallOutput();
+    recordShownLetters();
+}
+
+void OutputLetterMergeDbTest::recordShownLetters()
+{
     TRTFReportServices services = RTFReportServices();
     services.ShowFile = [this](const QString &FileName) {
         QFile file(FileName);
@@ -509,6 +523,88 @@ void OutputLetterMergeDbTest::letterCommandsPreviewDemoLetters()
         QVERIFY2(m_shown.first().contains(QStringLiteral("Dear Ann Lee,")),
                  qPrintable(m_shown.first()));
     }
+}
+
+void OutputLetterMergeDbTest::letterPreviewWithoutDesktopProgram_data()
+{
+    QTest::addColumn<bool>("opener"); // a stand-in xdg-open that finds no program, or none
+    QTest::newRow("the desktop's opener finds no program for letters") << true;
+    QTest::newRow("no desktop opener at all") << false;
+}
+
+// With Preview ticked the merged letter goes to the desktop; a desktop with no program for it
+// shows the letter in the program's own print preview, which restores to a usable size.
+void OutputLetterMergeDbTest::letterPreviewWithoutDesktopProgram()
+{
+    QFETCH(bool, opener);
+    output::InstallLetterServices();
+    const auto backToRecorder = qScopeGuard([this] { recordShownLetters(); });
+    QTemporaryDir bin;
+    if (opener) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + (opener ? ':' + path : QByteArray()));
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+
+    MergeProcessForm = LettersLabelsEngine().CreateMergeForm();
+    MergeProcessForm->SetMergeMethod(mmRTF);
+    MergeProcessForm->SetDocumentdirectory(m_dir.path());
+    MergeProcessForm->setDatabaseName(QStringLiteral("Tallyhall32Q"));
+    MergeProcessForm->SetLetterTableName(QStringLiteral("Auto_Letter"));
+    TCustomzbvMergeProcessForm::ChoiceDialog = [](TCustomzbvMergeProcessForm &Form, bool, bool,
+                                                  bool) {
+        Form.MergeGroup->SetItemIndex(0);
+        Form.PreviewCBX->SetChecked(true);
+        return Form.LetterLookup->count() > 0;
+    };
+    MergeProcessForm->ChooseAndPrintAutoLetter(
+        QStringLiteral("M"), QStringLiteral("Member.Member_Table_ID=%1").arg(m_member), nullptr,
+        false, false);
+    qputenv("PATH", path);
+    const auto findPreview = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(widget))
+                if (preview->isVisible())
+                    return preview;
+        return static_cast<QPrintPreviewDialog *>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findPreview(), 10000);
+    QPointer<QPrintPreviewDialog> preview = findPreview();
+    const auto closePreview = qScopeGuard([&preview] {
+        if (preview)
+            preview->close();
+    });
+    QVERIFY2(m_prompts.messageTexts().isEmpty(), qPrintable(m_prompts.messageTexts().join('|')));
+    QVERIFY(preview->isMaximized());
+
+    // What the preview draws is the merged letter.
+    QPrinter pdf(QPrinter::HighResolution);
+    const QString file = m_dir.filePath(QStringLiteral("preview.pdf"));
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file);
+    emit preview->paintRequested(&pdf);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.contains(QStringLiteral("Dear Ann Lee,")), qPrintable(words));
+
+    // Restore gives a window to work in, and the page at a readable zoom.
+    preview->showNormal();
+    QTRY_VERIFY(!preview->isMaximized());
+    const QSize available = preview->screen()->availableGeometry().size();
+    QVERIFY2(preview->width() >= available.width() / 2 &&
+                 preview->height() >= available.height() / 2,
+             qPrintable(QStringLiteral("%1x%2").arg(preview->width()).arg(preview->height())));
+    auto *pages = preview->findChild<QPrintPreviewWidget *>();
+    QVERIFY(pages);
+    QCoreApplication::processEvents();
+    QVERIFY2(pages->zoomFactor() >= 0.25, qPrintable(QString::number(pages->zoomFactor())));
 }
 
 QTEST_MAIN(OutputLetterMergeDbTest)

@@ -2,7 +2,10 @@
 
 #include "platform/core/Exception.h"
 
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
+#include <QScreen>
 
 namespace {
 
@@ -208,4 +211,19 @@ int TPrinter::PageHeight() const
 int TPrinter::PixelsPerInch() const
 {
     return m_printer->resolution();
+}
+
+void ShowPrintPreview(QPrintPreviewDialog *Preview)
+{
+    // Shown maximized, the window still needs a size of its own to go back to when the user
+    // restores it: without one it restores to a sliver and the page fits in at a few percent.
+    const QScreen *screen = Preview->parentWidget() ? Preview->parentWidget()->screen()
+                                                    : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        QRect normal(QPoint(), available.size() * 3 / 4);
+        normal.moveCenter(available.center());
+        Preview->setGeometry(normal);
+    }
+    Preview->showMaximized();
 }
