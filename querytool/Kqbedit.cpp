@@ -76,6 +76,7 @@ TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
     title.setBold(true);
     grdPreview->horizontalHeader()->setFont(title);
     grdPreview->horizontalHeader()->setStyleSheet(QStringLiteral("color: navy"));
+    ShowCaptionTitles(grdPreview);
     auto *previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(grdPreview);

@@ -190,7 +190,7 @@ void TZorvViewerForm::buildPages()
     panelLayout->addWidget(GridPrintButton);
     panelLayout->addWidget(EditButton);
     RecordCountPanel->setVisible(false);
-    PreviewGrid = new TzbvDBGrid(RecordsPage);
+    PreviewGrid = new TkqbResultGrid(RecordsPage);
     PreviewGrid->setObjectName(QStringLiteral("PreviewGrid"));
     PreviewGrid->SetReadOnly(true);
     PreviewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

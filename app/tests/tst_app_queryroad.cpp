@@ -65,12 +65,13 @@ void whenDesignerShows(bool &seen, std::function<void(TfrmKqbQueryDialog *)> dri
     });
 }
 
+/// The field names a table box's rows stand for (each shows its caption).
 QStringList listRows(const QListWidget *list)
 {
-    QStringList texts;
+    QStringList names;
     for (int r = 0; r < list->count(); ++r)
-        texts << list->item(r)->text();
-    return texts;
+        names << list->item(r)->data(Qt::UserRole).toString();
+    return names;
 }
 
 } // namespace tst_app_queryroad
@@ -204,6 +205,9 @@ void AppQueryRoadTest::queryBuiltSavedReopenedPrinted()
     QCOMPARE(prompts.unexpectedCount(), 0);
 
     const QString text = tst_app_queryroad::pdfText(pdf);
+    // The columns are captioned as a clerk reads them, not by the query's headers.
+    QVERIFY2(text.contains(QStringLiteral("Last Name")) && !text.contains(QStringLiteral("Last_name")),
+             qPrintable(text));
     for (const QStringList &row : m_program.db->queryRows(
              QStringLiteral("SELECT LAST_NAME, CITY FROM MEMBER WHERE LAST_NAME IS NOT NULL")))
         QVERIFY2(text.contains(row.at(0)), qPrintable(row.at(0) + u'\n' + text));
