@@ -166,8 +166,8 @@ TRecordListLayout LayoutRecordList(TDataSet &rows, const TkqbPage &page, QPaintD
             pen.y += recordLine;
         for (const Column &column : std::as_const(columns)) {
             const QRect cell(column.x, pen.y, column.width, recordLine);
-            pen.text(TRecordListItem::CaptionFont, cell, ReadableCaption(column.field->DisplayLabel()),
-                     textFlags | Qt::AlignLeft);
+            pen.text(TRecordListItem::CaptionFont, cell,
+                     ReadableCaption(column.field->DisplayLabel()), textFlags | Qt::AlignLeft);
             pen.line(QLine(cell.left(), cell.bottom(), cell.right(), cell.bottom()));
         }
         pen.y += recordLine + roundToInt(recordLine / 3.0);

@@ -18,8 +18,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QStyleOptionHeader>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -28,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 

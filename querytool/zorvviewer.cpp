@@ -7,6 +7,7 @@
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
 #include "framework/core/EntryServices.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvPrinter.h"
@@ -15,7 +16,6 @@
 #include "platform/core/Registry.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
-#include "framework/core/GenutilFiles.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -44,9 +44,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -479,8 +479,7 @@ bool TZorvViewerForm::OpenzbvQueryBuilder(const QString &sFileName, bool FullPat
         return zbvQueryBuilder1->Activate(sFileName);
     const QString file = GetSafeDirectoryName(m_folders.Query) + sFileName;
     if (!QFileInfo::exists(file)) {
-        MessageDlg(SReportFileStart + sFileName + SQueryNotFoundEnd, mtError,
-                   TMsgDlgButtons(mbOK));
+        MessageDlg(SReportFileStart + sFileName + SQueryNotFoundEnd, mtError, TMsgDlgButtons(mbOK));
         return false;
     }
     return zbvQueryBuilder1->Activate(file);
@@ -818,8 +817,8 @@ bool TZorvViewerForm::SaveZorvToFile(const QString &FileName)
     return ran;
 }
 
-bool TZorvViewerForm::GetMeADateRange(const QString &MyCaption, TDateTime &Date1,
-                                      TDateTime &Date2, bool ShowTime)
+bool TZorvViewerForm::GetMeADateRange(const QString &MyCaption, TDateTime &Date1, TDateTime &Date2,
+                                      bool ShowTime)
 {
     QDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("DateRangeDialog"));

@@ -3,9 +3,9 @@
 // The report wizard: the one window through which the program's screens run stored reports
 // (".kzw") and stored queries (".kqb"), and the engine that makes it for the main window.
 
+#include "platform/core/TDateTime.h"
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/ZorvViewerFiles.h"
-#include "platform/core/TDateTime.h"
 #include "querytool/zbvKZWScaledForm.h"
 #include "shell/core/ReportServices.h"
 

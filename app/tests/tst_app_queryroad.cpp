@@ -40,7 +40,8 @@ namespace tst_app_queryroad {
 QString pdfText(const QString &file)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QStringLiteral("pdftotext failed: ") +
                QString::fromUtf8(process.readAllStandardError());
@@ -89,6 +90,7 @@ private slots:
     void dateRange_data();
     void dateRange();
     void systemPdfPrinterRoute();
+    void queryBuilderWantsAFileOfTheQueryFolder();
 
 private:
     TMenuItem *menuItem(const char *name) const
@@ -157,12 +159,13 @@ void AppQueryRoadTest::queryBuiltSavedReopenedPrinted()
     whenDesignerShows(designer, [&](TfrmKqbQueryDialog *window) {
         caption = window->windowTitle();
         TkqbQueryEditor *panel = window->QueryEditor;
-        TkqbTableForm *member = panel->Joins->AddTable(QStringLiteral("Member"), true, 10, 10, 0, 0);
+        TkqbTableForm *member =
+            panel->Joins->AddTable(QStringLiteral("Member"), true, 10, 10, 0, 0);
         if (!member)
             return;
         for (const char *field : {"LAST_NAME", "CITY"}) {
-            member->lstTable->setCurrentRow(
-                int(tst_app_queryroad::listRows(member->lstTable).indexOf(QString::fromLatin1(field))));
+            member->lstTable->setCurrentRow(int(
+                tst_app_queryroad::listRows(member->lstTable).indexOf(QString::fromLatin1(field))));
             panel->Joins->OnDblClickField(member->lstTable);
         }
         window->mnuMain->mnuViewPreview->Click();
@@ -206,7 +209,8 @@ void AppQueryRoadTest::queryBuiltSavedReopenedPrinted()
 
     const QString text = tst_app_queryroad::pdfText(pdf);
     // The columns are captioned as a clerk reads them, not by the query's headers.
-    QVERIFY2(text.contains(QStringLiteral("Last Name")) && !text.contains(QStringLiteral("Last_name")),
+    QVERIFY2(text.contains(QStringLiteral("Last Name")) &&
+                 !text.contains(QStringLiteral("Last_name")),
              qPrintable(text));
     for (const QStringList &row : m_program.db->queryRows(
              QStringLiteral("SELECT LAST_NAME, CITY FROM MEMBER WHERE LAST_NAME IS NOT NULL")))
@@ -227,8 +231,8 @@ void AppQueryRoadTest::dateRange_data()
         << QDateTime(today, QTime(0, 0));
     const TDateTime from = TDateTime::fromDateTime(QDate(2025, 6, 2), QTime(9, 30));
     const TDateTime thru = TDateTime::fromDateTime(QDate(2025, 6, 30), QTime(17, 0));
-    QTest::newRow("dates and times") << from.value() << thru.value() << true
-                                     << from.toDateTime() << thru.toDateTime();
+    QTest::newRow("dates and times")
+        << from.value() << thru.value() << true << from.toDateTime() << thru.toDateTime();
 }
 
 void AppQueryRoadTest::dateRange()
@@ -255,8 +259,8 @@ void AppQueryRoadTest::dateRange()
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
     TDateTime date1(from), date2(thru);
-    QVERIFY(TZorvViewerForm::GetMeADateRange(QStringLiteral("Payments made"), date1, date2,
-                                             showTime));
+    QVERIFY(
+        TZorvViewerForm::GetMeADateRange(QStringLiteral("Payments made"), date1, date2, showTime));
     QCOMPARE(title, zorvviewer::SDateRangeCaption);
     QCOMPARE(label, QStringLiteral("Payments made"));
     QCOMPARE(seenFrom.date(), shownFrom.date());
@@ -307,10 +311,27 @@ void AppQueryRoadTest::systemPdfPrinterRoute()
     QCOMPARE(form->PrintZorvaanReportToMicrosoftPDF(pdf, true), pdf);
     const QString text = tst_app_queryroad::pdfText(pdf);
     const QStringList first =
-        m_program.db->queryRows(QStringLiteral("SELECT FIRST 1 LAST_NAME FROM MEMBER WHERE "
-                                               "LAST_NAME IS NOT NULL ORDER BY MEMBER_TABLE_ID"))
+        m_program.db
+            ->queryRows(QStringLiteral("SELECT FIRST 1 LAST_NAME FROM MEMBER WHERE "
+                                       "LAST_NAME IS NOT NULL ORDER BY MEMBER_TABLE_ID"))
             .first();
     QVERIFY2(text.contains(first.first()), qPrintable(text));
+}
+
+/// The query-builder wrapper opens a name of the query folder only when that file is there.
+void AppQueryRoadTest::queryBuilderWantsAFileOfTheQueryFolder()
+{
+    m_program.form->InitializeZorvanForm(false);
+    TZorvViewerForm *form = wizard();
+    QVERIFY(form);
+    m_program.prompts.clear();
+    m_program.prompts.expectMessage(mrOk, QStringLiteral("Report file \"Nowhere.kqb\" could not "
+                                                         "be found in the system-specified query "
+                                                         "directory.  Please verify query file "
+                                                         "locations."));
+    QVERIFY(!form->OpenzbvQueryBuilder(QStringLiteral("Nowhere.kqb"), false));
+    QCOMPARE(m_program.prompts.unexpectedCount(), 0);
+    QCOMPARE(m_program.prompts.pendingCount(), 0);
 }
 
 QTEST_MAIN(AppQueryRoadTest)

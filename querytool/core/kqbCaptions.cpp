@@ -10,10 +10,12 @@ namespace {
 bool isAbbreviation(const QString &word)
 {
     static const QStringList words = {
-        QStringLiteral("ID"),  QStringLiteral("SSN"), QStringLiteral("SIN"), QStringLiteral("MI"),
-        QStringLiteral("ZIP"), QStringLiteral("PCF"), QStringLiteral("EIN"), QStringLiteral("DOB"),
-        QStringLiteral("URL"), QStringLiteral("FIPS"), QStringLiteral("PDF"), QStringLiteral("SMS"),
-        QStringLiteral("COPE"), QStringLiteral("YTD"), QStringLiteral("W2"), QStringLiteral("RTF")};
+        QStringLiteral("ID"),   QStringLiteral("SSN"), QStringLiteral("SIN"),
+        QStringLiteral("MI"),   QStringLiteral("ZIP"), QStringLiteral("PCF"),
+        QStringLiteral("EIN"),  QStringLiteral("DOB"), QStringLiteral("URL"),
+        QStringLiteral("FIPS"), QStringLiteral("PDF"), QStringLiteral("SMS"),
+        QStringLiteral("COPE"), QStringLiteral("YTD"), QStringLiteral("W2"),
+        QStringLiteral("RTF")};
     return words.contains(word);
 }
 
@@ -81,7 +83,8 @@ QString ReadableCaption(const QString &name)
         parts.removeLast();
         suffix = QStringLiteral(" (upper case)");
     } else if (allUpper && parts.size() > 1 && (parts.last() == QLatin1String("NAME")) &&
-               (parts.first() == QLatin1String("LAST") || parts.first() == QLatin1String("FIRST")) &&
+               (parts.first() == QLatin1String("LAST") ||
+                parts.first() == QLatin1String("FIRST")) &&
                parts.size() == 2) {
         suffix = QStringLiteral(" (upper case)");
     } else if (parts.size() > 2 && parts.at(parts.size() - 2) == QLatin1String("TABLE") &&
