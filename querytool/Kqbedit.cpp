@@ -11,6 +11,7 @@
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
+#include "querytool/kqbPrintRecords.h"
 #include "querytool/kqbUtilUI.h"
 #include "querytool/kqbValue.h"
 #include "reportwriter/core/kqbBriskQuery.h"
@@ -75,6 +76,7 @@ TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
     title.setBold(true);
     grdPreview->horizontalHeader()->setFont(title);
     grdPreview->horizontalHeader()->setStyleSheet(QStringLiteral("color: navy"));
+    ShowCaptionTitles(grdPreview);
     auto *previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(grdPreview);
@@ -100,6 +102,12 @@ TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
     mnuMain->OnExport = [this] {
         if (m_query)
             m_query->ShowExportDialog();
+    };
+    // A query has no layout: its result rows print as a record list.
+    mnuMain->OnPrint = [this] {
+        TDataSet *rows = m_query ? m_query->ResultDataSet() : nullptr;
+        if (rows && rows->Active() && !rows->IsEmpty())
+            PrintRecords(*m_query, 1, 999, true);
     };
     QueryEditor->OnUpdateCaption = [this] { UpdateCaption(); };
     AttachValueEditor(QueryEditor);

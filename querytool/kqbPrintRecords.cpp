@@ -1,5 +1,7 @@
 #include "querytool/kqbPrintRecords.h"
 
+#include "querytool/core/kqbCaptions.h"
+
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Dialogs.h"
@@ -125,7 +127,8 @@ TRecordListLayout LayoutRecordList(TDataSet &rows, const TkqbPage &page, QPaintD
     for (int i = 0; i < rows.FieldCount(); ++i) {
         TField *field = rows.Fields()[i];
         const int product =
-            charWidth * std::max(field->DisplayWidth(), int(field->DisplayLabel().size()));
+            charWidth *
+            std::max(field->DisplayWidth(), int(ReadableCaption(field->DisplayLabel()).size()));
         const int width = product - roundToInt(product / 4.0);
         field->SetTag(x);
         if (x + width >= pageWidth - marginRight)
@@ -163,8 +166,8 @@ TRecordListLayout LayoutRecordList(TDataSet &rows, const TkqbPage &page, QPaintD
             pen.y += recordLine;
         for (const Column &column : std::as_const(columns)) {
             const QRect cell(column.x, pen.y, column.width, recordLine);
-            pen.text(TRecordListItem::CaptionFont, cell, column.field->DisplayLabel(),
-                     textFlags | Qt::AlignLeft);
+            pen.text(TRecordListItem::CaptionFont, cell,
+                     ReadableCaption(column.field->DisplayLabel()), textFlags | Qt::AlignLeft);
             pen.line(QLine(cell.left(), cell.bottom(), cell.right(), cell.bottom()));
         }
         pen.y += recordLine + roundToInt(recordLine / 3.0);

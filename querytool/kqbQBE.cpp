@@ -1,5 +1,7 @@
 #include "querytool/kqbQBE.h"
 
+#include "querytool/core/kqbCaptions.h"
+
 #include "controls/ImageMap.h"
 #include "controls/core/DPIUtil.h"
 #include "controls/frmValidatedPopup.h"
@@ -137,9 +139,16 @@ QListWidgetItem *TkqbTableList::AddRow(const QString &text)
         empty.fill(Qt::transparent);
         return QIcon(empty);
     }();
-    auto *row = new QListWidgetItem(blank, text, this);
+    auto *row = new QListWidgetItem(blank, ReadableCaption(text), this);
+    row->setData(Qt::UserRole, text);
     row->setSizeHint(QSize(0, qMax(ScaleIntegerBeforeShow(16), fontMetrics().height() + 1)));
     return row;
+}
+
+QString TkqbTableList::FieldAliasAt(int row) const
+{
+    const QListWidgetItem *at = item(row);
+    return at ? at->data(Qt::UserRole).toString() : QString();
 }
 
 QString TkqbTableList::TableAlias() const
@@ -168,10 +177,10 @@ QStringList TkqbTableList::SelectedFields() const
     if (row < 0)
         return {};
     if (row > 0)
-        return {item(row)->text()};
+        return {FieldAliasAt(row)};
     QStringList fields;
     for (int r = 1; r < count(); ++r)
-        fields << item(r)->text();
+        fields << FieldAliasAt(r);
     return fields;
 }
 
@@ -180,7 +189,7 @@ void TkqbTableList::SetFields(const QStringList &fields)
     QStringList marked;
     for (int r = 1; r < count() && r <= 255; ++r) {
         if (FieldStatus.at(r - 1) == u'1')
-            marked << item(r)->text();
+            marked << FieldAliasAt(r);
     }
     clear();
     FieldStatus = QString(255, QLatin1Char('0'));
@@ -193,7 +202,7 @@ void TkqbTableList::SetFields(const QStringList &fields)
         item(1)->setFont(bold);
     }
     for (int r = 1; r < count(); ++r) {
-        if (marked.contains(item(r)->text(), Qt::CaseInsensitive))
+        if (marked.contains(FieldAliasAt(r), Qt::CaseInsensitive))
             SetMark(r, true);
     }
 }
@@ -297,8 +306,9 @@ TkqbTableForm::TkqbTableForm(TkqbJoinsEditor *diagram, const QString &alias, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(0);
-    m_title = new QLabel(alias, this);
+    m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("Caption"));
+    SetCaption(alias);
     m_title->setContentsMargins(4, 2, 4, 2);
     m_title->setAutoFillBackground(true);
     QPalette palette = m_title->palette();
@@ -322,12 +332,14 @@ TkqbTableForm::TkqbTableForm(TkqbJoinsEditor *diagram, const QString &alias, QWi
 
 QString TkqbTableForm::Caption() const
 {
-    return m_title->text();
+    return m_title->property("tableAlias").toString();
 }
 
 void TkqbTableForm::SetCaption(const QString &caption)
 {
-    m_title->setText(caption);
+    // The box is titled with the table's caption; the alias stays its name.
+    m_title->setProperty("tableAlias", caption);
+    m_title->setText(ReadableCaption(caption));
 }
 
 int TkqbTableForm::FrameHeight() const
@@ -340,7 +352,7 @@ kqbdiagram::TableBox TkqbTableForm::Box() const
     kqbdiagram::TableBox box;
     box.frame = geometry();
     for (int r = 0; r < lstTable->count(); ++r)
-        box.rows << lstTable->item(r)->text();
+        box.rows << lstTable->FieldAliasAt(r);
     box.listHeight = lstTable->height();
     box.topRow = qMax(0, lstTable->indexAt(QPoint(2, 2)).row());
     return box;
@@ -527,12 +539,14 @@ void TkqbJoinsEditor::SortFieldNames()
     m_schema->ListFields(table->TableAlias(), fields);
     if (table->Sorted())
         fields.sort(Qt::CaseInsensitive);
-    const QString current =
-        form->lstTable->currentItem() ? form->lstTable->currentItem()->text() : QString();
+    const QString current = form->lstTable->FieldAliasAt(form->lstTable->currentRow());
     form->lstTable->SetFields(fields);
-    const QList<QListWidgetItem *> same = form->lstTable->findItems(current, Qt::MatchExactly);
-    if (!same.isEmpty())
-        form->lstTable->setCurrentItem(same.first());
+    for (int r = 0; r < form->lstTable->count(); ++r) {
+        if (!current.isEmpty() && form->lstTable->FieldAliasAt(r) == current) {
+            form->lstTable->setCurrentRow(r);
+            break;
+        }
+    }
     CalcJoins();
 }
 
@@ -716,7 +730,7 @@ void TkqbJoinsEditor::UpdateFieldStatus(const QString &tableAlias, const QString
     if (!form)
         return;
     for (int r = 1; r < form->lstTable->count() && r <= 255; ++r) {
-        if (SameText(form->lstTable->item(r)->text(), fieldAlias)) {
+        if (SameText(form->lstTable->FieldAliasAt(r), fieldAlias)) {
             form->lstTable->SetMark(r, active);
             return;
         }
@@ -867,8 +881,8 @@ void TkqbJoinsEditor::FieldDropped(TkqbTableList *source, TkqbTableList *target,
         return;
     target->setCurrentRow(targetRow);
     if (kqbdiagram::DropFieldOnField(*m_schema, source->TableAlias(),
-                                     source->item(sourceRow)->text(), target->TableAlias(),
-                                     target->item(targetRow)->text())) {
+                                     source->FieldAliasAt(sourceRow), target->TableAlias(),
+                                     target->FieldAliasAt(targetRow))) {
         CalcJoins();
         IsChanged = true;
     }

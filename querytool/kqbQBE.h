@@ -37,7 +37,11 @@ public:
     QString FieldStatus;
     void SetMark(int row, bool on);
     /// Appends a row with room for its mark.
+    /// A row for a field alias ("*" for all fields): it shows the alias's caption
+    /// (ReadableCaption) and keeps the alias, which FieldAliasAt answers.
     QListWidgetItem *AddRow(const QString &text);
+    /// The field alias of a row (the text the row was added with).
+    QString FieldAliasAt(int row) const;
     /// The rows made again: "*", then `fields` (the first in bold); the marks stay with their
     /// fields.
     void SetFields(const QStringList &fields);

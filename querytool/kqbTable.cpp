@@ -1,5 +1,7 @@
 #include "querytool/kqbTable.h"
 
+#include "querytool/core/kqbCaptions.h"
+
 #include "querytool/core/kqbModel.h"
 #include "querytool/kqbUtilUI.h"
 
@@ -69,7 +71,11 @@ void TfrmKqbAddTable::FillForQuery(TkqbModel *model)
     QStringList tables;
     if (model)
         model->ListTables(tables);
-    lstTables->addItems(tables);
+    // Each table shows its caption; its alias is what is added.
+    for (const QString &table : std::as_const(tables)) {
+        auto *row = new QListWidgetItem(ReadableCaption(table), lstTables);
+        row->setData(Qt::UserRole, table);
+    }
     rgpShow->SetItemIndex(0);
     rgpShow->setVisible(false);
 }
@@ -79,5 +85,5 @@ void TfrmKqbAddTable::AddSelected()
     const QListWidgetItem *item = lstTables->currentItem();
     if (!item || !item->isSelected() || !OnAddTable)
         return;
-    OnAddTable(item->text());
+    OnAddTable(item->data(Qt::UserRole).toString());
 }

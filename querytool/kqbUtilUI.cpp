@@ -1,5 +1,7 @@
 #include "querytool/kqbUtilUI.h"
 
+#include "querytool/core/kqbCaptions.h"
+
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
@@ -568,4 +571,40 @@ TButton *MakeDialogButton(QWidget *parent, const QString &name, const QString &c
     made->SetCaption(caption);
     made->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
     return made;
+}
+
+QString TkqbResultGrid::ColumnTitle(int logicalColumn) const
+{
+    return ReadableCaption(TzbvDBGrid::ColumnTitle(logicalColumn));
+}
+
+namespace {
+
+/// A title row that shows each header's caption.
+class CaptionHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->text = ReadableCaption(option->text);
+    }
+};
+
+} // namespace
+
+void ShowCaptionTitles(TDBGrid *grid)
+{
+    const QHeaderView *old = grid->horizontalHeader();
+    auto *header = new CaptionHeader(Qt::Horizontal, grid);
+    header->setFont(old->font());
+    header->setStyleSheet(old->styleSheet());
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setHighlightSections(old->highlightSections());
+    header->setStretchLastSection(old->stretchLastSection());
+    header->setDefaultAlignment(old->defaultAlignment());
+    grid->setHorizontalHeader(header);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/zbvDBGrid.h"
 #include "platform/ui/Controls.h"
 #include "querytool/core/kqbTypes.h"
 #include "querytool/core/kqbUtil.h"
@@ -125,3 +126,17 @@ QString OpenAsSpreadsheet(TDBGrid *grid, bool allowSelection);
 /// The clipboard format spreadsheet programs read SYLK sheets from.
 inline const QString SylkMimeType =
     QStringLiteral("application/x-openoffice-sylk;windows_formatname=\"Sylk\"");
+
+/// A grid of a query's result rows. Its titles are the captions a clerk reads for the value
+/// headers (ReadableCaption); the fields keep the headers, which reports and files name.
+class TkqbResultGrid : public TzbvDBGrid
+{
+    Q_OBJECT
+
+public:
+    using TzbvDBGrid::TzbvDBGrid;
+    QString ColumnTitle(int logicalColumn) const override;
+};
+
+/// Makes a plain result grid's title row show captions in place of the value headers.
+void ShowCaptionTitles(TDBGrid *grid);

@@ -7,6 +7,7 @@
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
 #include "framework/core/EntryServices.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvPrinter.h"
@@ -16,6 +17,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printers.h"
@@ -36,9 +38,15 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
 
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -99,6 +107,22 @@ TZorvViewerForm::TZorvViewerForm(QWidget *AOwner) : TKzwScaledForm(AOwner)
     kqbBriskQuery1->setObjectName(QStringLiteral("kqbBriskQuery1"));
     DataSource1 = new TDataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    zbvQueryBuilder1 = new TzbvQueryBuilder(this);
+    zbvQueryBuilder1->setObjectName(QStringLiteral("zbvQueryBuilder1"));
+    zbvQueryBuilder1->AutoSetup = false;
+    zbvQueryBuilder1->AutoValidate = false;
+    zbvQueryBuilder1->UsePathInFilename = false;
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->SetDefaultExt(QStringLiteral("*.kzw"));
+    OpenDialog1->SetTitle(SOpenReportTitle);
+    OpenDialog1->SetFilter(SReportFilesFilter);
+    OpenDialog1->SetOptions(OpenDialog1->Options() | ofFileMustExist);
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->SetDefaultExt(QStringLiteral("*.kzw"));
+    SaveDialog1->SetTitle(SSaveReportTitle);
+    SaveDialog1->SetOptions(SaveDialog1->Options() | ofOverwritePrompt);
     buildPages();
     buildExportMenu();
     kzwReport1->SetPreview(kzwPreview);
@@ -166,7 +190,7 @@ void TZorvViewerForm::buildPages()
     panelLayout->addWidget(GridPrintButton);
     panelLayout->addWidget(EditButton);
     RecordCountPanel->setVisible(false);
-    PreviewGrid = new TzbvDBGrid(RecordsPage);
+    PreviewGrid = new TkqbResultGrid(RecordsPage);
     PreviewGrid->setObjectName(QStringLiteral("PreviewGrid"));
     PreviewGrid->SetReadOnly(true);
     PreviewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -223,12 +247,17 @@ void TZorvViewerForm::InitializeZorvViewerForm(const TZorvViewerSetup &Setup, Tk
     kqbBriskQuery1->DatabaseName = database;
     kzwReport1->SetDataModel(Model);
     kqbBriskQuery1->SetDataModel(Model);
+    zbvQueryBuilder1->DatabaseName = database;
+    zbvQueryBuilder1->DataModel = Model;
     DefaultPrinter = Setup.DefaultPrinter;
     TurnOffScalingDuringReportDisplay = Setup.PreventZorvanScaling;
     if (!Setup.ReportDialogCaption.isEmpty())
         ReportDialogCaption = Setup.ReportDialogCaption;
     if (Model && !Setup.DataModelFile.isEmpty() && QFileInfo(Setup.DataModelFile).isFile())
         Model->LoadFromFile(Setup.DataModelFile);
+    // Only this spelling of the routing's preferred name takes the system printer's route.
+    UseMicrosoftPrintToPDF =
+        ReportPrinting().PreferredPDFPrinterName() == QStringLiteral("Microsoft Print To PDF");
     OpenFileName.clear();
     UpdateZorvCaption();
 }
@@ -245,6 +274,7 @@ void TZorvViewerForm::UpdateDirectoryVars(const QString &Standard, const QString
 {
     zorvviewer::UpdateDirectoryVars(m_folders, Standard, Custom, Added, Query, Custom2);
     kzwPreview->ReportFolder = m_folders.Added;
+    zbvQueryBuilder1->QueryFolder = m_folders.Query;
 }
 
 void TZorvViewerForm::SetHeaderProcedure(std::function<void()> Procedure)
@@ -361,9 +391,98 @@ QString TZorvViewerForm::runReportDialog(const QString &file, int startTab)
     return dialog.FileName();
 }
 
-void TZorvViewerForm::OpenZorvanBriskquery(const QString &, bool, const QString &)
+void TZorvViewerForm::OpenZorvanBriskquery(const QString &Mode, bool Execute,
+                                           const QString &TargetFileName)
 {
-    notEnabled();
+    if (TkqbModel *model = kqbBriskQuery1->DataModel())
+        model->DefaultFolder = m_folders.Query;
+    TkqbQuery *step = kqbBriskQuery1->GetQueries(0);
+    if (!step)
+        step = kqbBriskQuery1->AddQuery(QStringLiteral("Step 1"));
+    step->ClearTables();
+    step->ClearJoins();
+    step->ClearValues();
+    kqbBriskQuery1->FileName.clear();
+    if (Mode.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
+        QString name = TargetFileName;
+        if (name.isEmpty()) {
+            OpenDialog1->SetInitialDir(m_folders.Query);
+            OpenDialog1->SetFileName(QString());
+            if (!m_folders.Query.isEmpty())
+                QDir::setCurrent(m_folders.Query);
+            if (!OpenDialog1->Execute())
+                return;
+            name = OpenDialog1->FileName();
+        }
+        // A file that did not load has said why; the designer would only show an empty query.
+        if (!kqbBriskQuery1->LoadFromFile(name))
+            return;
+        kqbBriskQuery1->FileName = name;
+        OpenFileName = name;
+    } else {
+        OpenFileName.clear();
+    }
+    UpdateZorvCaption();
+    if (!Execute)
+        return;
+    TkqbQueryDialog dialog;
+    dialog.setObjectName(QStringLiteral("kqbQueryDialog1"));
+    dialog.BriskQuery = kqbBriskQuery1;
+    dialog.WindowCaption = SQueryBuilderCaption;
+    dialog.OnSaveDialog = [this](bool saveAs, QString &fileName) {
+        CustomSaveDialog(saveAs, fileName);
+    };
+    dialog.Execute(QString());
+    if (!kqbBriskQuery1->FileName.isEmpty())
+        OpenFileName = kqbBriskQuery1->FileName;
+    UpdateZorvCaption();
+}
+
+void TZorvViewerForm::CustomSaveDialog(bool, QString &DesignerFileName)
+{
+    TkqbBriskQuery::BuildSQL(*kqbBriskQuery1);
+    const QString current = kqbBriskQuery1->FileName;
+    const QString folder = current.isEmpty() ? m_folders.Query : QFileInfo(current).path();
+    SaveDialog1->SetFilter(SQueriesDialogFilter);
+    SaveDialog1->SetInitialDir(folder);
+    SaveDialog1->SetFileName(QFileInfo(current).fileName());
+    // The report extension of the dialog is not a query's: the query adds its own.
+    const QString reportExtension = SaveDialog1->DefaultExt();
+    SaveDialog1->SetDefaultExt(QString());
+    const auto restore = qScopeGuard([this, reportExtension] {
+        SaveDialog1->SetDefaultExt(reportExtension);
+        SaveDialog1->SetFilter(QString());
+    });
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
+    if (!SaveDialog1->Execute())
+        Abort();
+    const QString chosen = TkqbBriskQuery::QueryFileName(SaveDialog1->FileName(), false);
+    if (!kqbBriskQuery1->SaveToFile(chosen))
+        Abort();
+    kqbBriskQuery1->FileName = chosen;
+    OpenFileName = chosen;
+    DesignerFileName = chosen;
+}
+
+bool TZorvViewerForm::OpenzbvQueryBuilder(const QString &sFileName, bool FullPathName)
+{
+    if (TkqbModel *model = zbvQueryBuilder1->DataModel.data())
+        model->DefaultFolder = m_folders.Query;
+    zbvQueryBuilder1->QueryFolder = m_folders.Query;
+    if (sFileName.isEmpty()) {
+        OpenFileName.clear();
+        zbvQueryBuilder1->FileName.clear();
+        return zbvQueryBuilder1->Activate(QString());
+    }
+    if (FullPathName)
+        return zbvQueryBuilder1->Activate(sFileName);
+    const QString file = GetSafeDirectoryName(m_folders.Query) + sFileName;
+    if (!QFileInfo::exists(file)) {
+        MessageDlg(SReportFileStart + sFileName + SQueryNotFoundEnd, mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    return zbvQueryBuilder1->Activate(file);
 }
 
 void TZorvViewerForm::CreateKZWAutoHeader()
@@ -600,6 +719,8 @@ bool TZorvViewerForm::IsPrinterQueueEmpty(const QString &APrinterName)
 QString TZorvViewerForm::PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
                                                  const QString &PDFReportPrinterName)
 {
+    if (UseMicrosoftPrintToPDF)
+        return PrintZorvaanReportToMicrosoftPDF(FileName, ExecuteReport);
     const QString jobType =
         PDFReportPrinterName.isEmpty() ? zbv_printer_jobs::PDF : PDFReportPrinterName;
     // The routing makes the preferred PDF printer current for job type "PDF" (and answers
@@ -645,6 +766,99 @@ QString TZorvViewerForm::PrintZorvaanReportToPDF(const QString &FileName, bool E
     if (FileIsEmpty(file))
         throw Exception(SPdfNotWritten.arg(file));
     return file;
+}
+
+QString TZorvViewerForm::PrintZorvaanReportToMicrosoftPDF(const QString &FileName,
+                                                          bool ExecuteReport)
+{
+    QString printerName;
+    for (const QString &installed : Printer()->Printers())
+        if (installed.compare(SMicrosoftPdfPrinter, Qt::CaseInsensitive) == 0)
+            printerName = installed;
+    if (printerName.isEmpty())
+        throw Exception(SMicrosoftPdfNotInstalled);
+    Printer()->SetPrinterName(printerName);
+    const QString file = ExpandEnvVars(
+        FileName.isEmpty()
+            ? PdfFileNameFor(kzwReport1->FileName.isEmpty() ? OpenFileName : kzwReport1->FileName,
+                             PdfFolder())
+            : FileName);
+    if (ExecuteReport) {
+        RunReport();
+        if (TotalCount == 0) {
+            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            return QString();
+        }
+    }
+    // The printer's port is the file: its driver writes the job there, sometimes only on a
+    // later try.
+    Printer()->SetOutputFileName(file);
+    const auto portBack = qScopeGuard([printerName] {
+        Printer()->SetOutputFileName(QString());
+        Printer()->SetPrinterName(printerName);
+    });
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        WaitForPrinterQueueToClear(printerName, QueueWait);
+        if (IsRecordList())
+            PrintRecords(*kzwReport1, 1, 999, false);
+        else
+            kzwReport1->PrintReport(false, 0, 0, QString());
+        WaitForPrinterQueueToClear(printerName, QueueWait);
+        if (!FileIsEmpty(file))
+            break;
+    }
+    return file;
+}
+
+bool TZorvViewerForm::SaveZorvToFile(const QString &FileName)
+{
+    const bool ran = RunReport();
+    kzwReport1->ExportReport(FileName, QString());
+    return ran;
+}
+
+bool TZorvViewerForm::GetMeADateRange(const QString &MyCaption, TDateTime &Date1, TDateTime &Date2,
+                                      bool ShowTime)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("DateRangeDialog"));
+    dialog.setWindowTitle(SDateRangeCaption);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *caption = new QLabel(MyCaption, &dialog);
+    caption->setObjectName(QStringLiteral("CaptionLabel"));
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    layout->addWidget(caption);
+    auto *row = new QHBoxLayout;
+    const TDateTime today = Date();
+    const QDateTime from = (Date1.value() < 1 ? TDateTime(today.value() - 30) : Date1).toDateTime();
+    const QDateTime thru = (Date2.value() < 1 ? today : Date2).toDateTime();
+    const auto picker = [&dialog, ShowTime](const char *name, const QDateTime &start) {
+        auto *edit = new QDateTimeEdit(&dialog);
+        edit->setObjectName(QLatin1String(name));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(ShowTime ? QStringLiteral("MM/dd/yyyy hh:mm AP")
+                                        : QStringLiteral("MM/dd/yyyy"));
+        edit->setDateTime(start);
+        return edit;
+    };
+    QDateTimeEdit *fromEdit = picker("DateTimePicker1", from);
+    QDateTimeEdit *thruEdit = picker("DateTimePicker2", thru);
+    row->addWidget(fromEdit);
+    row->addWidget(new QLabel(SDateRangeThru, &dialog));
+    row->addWidget(thruEdit);
+    layout->addLayout(row);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Date1 = TDateTime::fromDateTime(fromEdit->dateTime());
+    Date2 = TDateTime::fromDateTime(thruEdit->dateTime());
+    return true;
 }
 
 bool TZorvViewerForm::ExportRecords(const QString &FileName, TZorvExportType Type)

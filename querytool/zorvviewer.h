@@ -3,6 +3,7 @@
 // The report wizard: the one window through which the program's screens run stored reports
 // (".kzw") and stored queries (".kqb"), and the engine that makes it for the main window.
 
+#include "platform/core/TDateTime.h"
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/ZorvViewerFiles.h"
 #include "querytool/zbvKZWScaledForm.h"
@@ -18,9 +19,11 @@ class TButton;
 class TDataSource;
 class TLabel;
 class TMenuItem;
+class TOpenDialog;
 class TPageControl;
 class TPanel;
 class TPopupMenu;
+class TSaveDialog;
 class TTabSheet;
 class TkqbBriskQuery;
 class TkqbModel;
@@ -29,6 +32,7 @@ class TkzwPreviewToolbar;
 class TkzwReportDialog;
 class TkzwReport;
 class TzbvDBGrid;
+class TzbvQueryBuilder;
 
 namespace zorvviewer {
 inline const QString SReportWizardCaption = QStringLiteral("Report Wizard");
@@ -39,6 +43,18 @@ inline const QString SPdfJobNotRouted =
 inline const QString SPdfNotWritten = QStringLiteral("The PDF file %1 was not written.");
 inline const QString SRecordsOf = QStringLiteral(" of ");
 inline const QString SRecordsEnd = QStringLiteral(" record(s)");
+inline const QString SQueryBuilderCaption = QStringLiteral("Query Builder");
+inline const QString SQueriesDialogFilter = QStringLiteral("Queries (*.kqb)|*.kqb");
+inline const QString SReportFilesFilter =
+    QStringLiteral("KZW Files (*.kzw)|*.kzw|All files (*.*)|*.*");
+inline const QString SOpenReportTitle = QStringLiteral("Open Zorvan Report");
+inline const QString SSaveReportTitle = QStringLiteral("Save Zorvan Report File");
+inline const QString SMicrosoftPdfPrinter = QStringLiteral("Microsoft Print to PDF");
+inline const QString SMicrosoftPdfNotInstalled =
+    QStringLiteral("Microsoft Print to PDF is not installed.  This print driver is required for "
+                   "the Print to PDF feature. ");
+inline const QString SDateRangeCaption = QStringLiteral("Select Range of Dates:");
+inline const QString SDateRangeThru = QStringLiteral("Thru");
 } // namespace zorvviewer
 
 /// The report wizard (`ZorvViewerForm`). Holds the report being run (`kzwReport1`, with its
@@ -79,7 +95,11 @@ public:
     void SetLayoutPageVisible(bool Visible) override { LayoutPageVisible = Visible; }
     QString NewReportWithValues(const QString &Table, const QString &Alias,
                                 const QStringList &Fields) override;
-    void OpenZorvanBriskquery(const QString &Mode, bool Flag, const QString &FileName) override;
+    /// "EDIT" loads the query file (without a name, one chosen in the query folder; cancelling
+    /// does nothing), any other mode starts a new query; with `Execute` the query designer
+    /// opens on it, saving through CustomSaveDialog.
+    void OpenZorvanBriskquery(const QString &Mode, bool Execute,
+                              const QString &TargetFileName) override;
     void EditReportLabel(const QString &LabelName, const QString &Caption) override;
     bool GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField, QString &SQL,
                                bool AskForParams) override;
@@ -117,12 +137,33 @@ public:
     QString PdfFolder();
     /// Tests the printer's queue (the program's own PDF printer has none).
     bool IsPrinterQueueEmpty(const QString &APrinterName);
+    /// The PDF route through the system printer "Microsoft Print to PDF": its output goes to the
+    /// file, printing is tried until the file has bytes (at most ten times). Raises when that
+    /// printer is not installed; empty text when the report has no rows.
+    QString PrintZorvaanReportToMicrosoftPDF(const QString &FileName, bool ExecuteReport);
+    /// Runs the report and writes its archive to `FileName`; the result is that of running.
+    bool SaveZorvToFile(const QString &FileName);
+    /// Opens the query-builder wrapper on a query file: none (a new query), the name as given
+    /// (`FullPathName`), else the name in the query folder, which must exist (else an error box
+    /// and false).
+    bool OpenzbvQueryBuilder(const QString &sFileName, bool FullPathName);
+    /// The designer's save handler: the query's SQL is built, a file name asked for (starting
+    /// at the query's own; cancelling raises EAbort) and the query saved to it.
+    void CustomSaveDialog(bool SaveAs, QString &DesignerFileName);
+    /// Asks for a range of dates ("Select Range of Dates:"): from `Date1` (below 1: 30 days
+    /// before today) thru `Date2` (below 1: today), with their times when `ShowTime`. True on
+    /// OK, with the chosen values written back.
+    static bool GetMeADateRange(const QString &MyCaption, TDateTime &Date1, TDateTime &Date2,
+                                bool ShowTime);
 
     const zorvviewer::TZorvFolders &Folders() const { return m_folders; }
 
     // ---- components --------------------------------------------------------------------------
     TkzwReport *kzwReport1;
     TkqbBriskQuery *kqbBriskQuery1;
+    TzbvQueryBuilder *zbvQueryBuilder1;
+    TOpenDialog *OpenDialog1;
+    TSaveDialog *SaveDialog1;
     TPageControl *TabbedNotebook1;
     TTabSheet *PreviewPage;
     TTabSheet *RecordsPage;
@@ -143,6 +184,8 @@ public:
     QString ReportDialogCaption = zorvviewer::SReportWizardCaption;
     bool ShowRecordCount = true;
     bool TurnOffScalingDuringReportDisplay = false;
+    /// PDF output goes through the system printer "Microsoft Print to PDF".
+    bool UseMicrosoftPrintToPDF = false;
     int TotalCount = 0;
     /// Receives the name of every report file opened ("NEW REPORT" for a new one); by default
     /// the main window's DoOptionalZorvAudit.

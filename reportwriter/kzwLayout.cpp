@@ -1,5 +1,7 @@
 #include "reportwriter/kzwLayout.h"
 
+#include "querytool/core/kqbCaptions.h"
+
 #include "controls/core/DPIUtil.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -641,6 +644,25 @@ QString TKzwLayout::BandCaption(int vIndex, const QFontMetrics &metrics) const
     return caption + dots;
 }
 
+QString TKzwLayout::BandToolTipAt(int frameY) const
+{
+    if (fLabelsActive)
+        return QString();
+    // The strip is drawn 26 pixels down the frame and its marks 10 pixels down the strip.
+    const int y = frameY - ::CalcPixels(26) - ::CalcPixels(10) + barPageVert->value();
+    for (int slot = 0; slot < SectionSlots; ++slot) {
+        const TKzwSectionRecord &record = Sections[std::size_t(slot)];
+        if (!record.Section || y < GetSectionTop(slot) || y >= GetSectionBottom(slot))
+            continue;
+        QString text = GetSectionDesc(slot);
+        if (record.TypeCode == kzwGroup && text.endsWith(record.GroupField))
+            text = text.left(text.size() - record.GroupField.size()) +
+                   ReadableCaption(record.GroupField);
+        return text;
+    }
+    return QString();
+}
+
 // ---- Change tracking and the host ------------------------------------------------------------
 
 void TKzwLayout::ModifyReport()
@@ -1072,6 +1094,16 @@ void TKzwLayout::keyPressEvent(QKeyEvent *event)
 bool TKzwLayout::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A band too short for its caption is still named whole under the pointer.
+    if (watched == pntFrame && type == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = BandToolTipAt(help->pos().y());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, pntFrame);
+        return true;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
         type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return TkzwFrame::eventFilter(watched, event);
@@ -1775,11 +1807,22 @@ void TKzwLayout::DropFields(const TKzwFieldDrop &drop, int X, int Y)
     PlaceTool = kzwToolNone;
     ShowCheckNameError = false;
     int d = 0;
+    // A label is at least as wide as its text, so the name in the design is read whole.
+    const auto fitText = [this](const QString &name, const QString &text) {
+        QWidget *placed = ControlByName(name);
+        if (!placed)
+            return;
+        const int needed = placed->fontMetrics().horizontalAdvance(text) + ::CalcPixels(8);
+        if (needed > placed->width())
+            placed->resize(needed, placed->height());
+    };
     for (const QString &field : drop.Fields) {
         if (drop.AutoCaption) {
             EditDefaultFont(drop.FontName, drop.FontSize, TFontStyles(fsBold), drop.FontColor);
-            PlaceLabel(field + QStringLiteral(" Caption"), field, X, Y + d, ::CalcPixels(18),
-                       ::CalcPixels(130));
+            const QString caption = ReadableCaption(field);
+            fitText(PlaceLabel(field + QStringLiteral(" Caption"), caption, X, Y + d,
+                               ::CalcPixels(18), ::CalcPixels(130)),
+                    caption);
             d += ::CalcPixels(20);
         }
         QString opening;
@@ -1791,7 +1834,9 @@ void TKzwLayout::DropFields(const TKzwFieldDrop &drop, int X, int Y)
         opening += u'[';
         closing.prepend(u']');
         EditDefaultFont(drop.FontName, drop.FontSize, TFontStyles(), drop.FontColor);
-        PlaceLabel(field, opening + field + closing, X, Y + d, ::CalcPixels(18), ::CalcPixels(130));
+        fitText(PlaceLabel(field, opening + field + closing, X, Y + d, ::CalcPixels(18),
+                           ::CalcPixels(130)),
+                opening + field + closing);
         d += ::CalcPixels(20);
     }
     ShowCheckNameError = true;

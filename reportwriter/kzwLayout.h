@@ -184,6 +184,9 @@ public:
     /// The caption the section strip shows in a slot's band: the description, else the
     /// abbreviation, else as much of it as fits with "..."; empty when the band is too low.
     QString BandCaption(int vIndex, const QFontMetrics &metrics) const;
+    /// What hovering the band strip at `frameY` (the frame's own coordinate) says: the band's
+    /// description whole, a group's field by its caption; empty off the bands.
+    QString BandToolTipAt(int frameY) const;
 
     // ---- Change tracking and the host
     // ------------------------------------------------------------

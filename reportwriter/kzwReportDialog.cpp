@@ -111,6 +111,7 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
     title.setBold(true);
     PreviewGrid->horizontalHeader()->setFont(title);
     PreviewGrid->horizontalHeader()->setStyleSheet(QStringLiteral("color: navy"));
+    ShowCaptionTitles(PreviewGrid);
     nbkPreview->addWidget(PreviewGrid);
     kzwPreview = new TkzwPreview(nbkPreview);
     kzwPreview->setObjectName(QStringLiteral("kzwPreview"));

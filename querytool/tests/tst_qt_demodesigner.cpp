@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -65,7 +66,19 @@ private:
     TkqbModel *m_model;
 };
 
+/// The names a list's rows stand for (a row that shows a caption keeps its name beside it).
 QStringList rows(const QListWidget *list)
+{
+    QStringList texts;
+    for (int r = 0; r < list->count(); ++r) {
+        const QVariant name = list->item(r)->data(Qt::UserRole);
+        texts << (name.isValid() ? name.toString() : list->item(r)->text());
+    }
+    return texts;
+}
+
+/// What a list's rows show.
+QStringList shownRows(const QListWidget *list)
 {
     QStringList texts;
     for (int r = 0; r < list->count(); ++r)
@@ -211,6 +224,16 @@ private slots:
         const int lastName = rows(member->lstTable).indexOf("LAST_NAME");
         QCOMPARE(member->lstTable->FieldStatus.at(lastName - 1), u'1');
         QCOMPARE(employer->lstTable->FieldStatus.left(3), QStringLiteral("010"));
+        // A clerk reads captions: the box's title and its rows; the names stay behind them.
+        QCOMPARE(member->findChild<QLabel *>(QStringLiteral("Caption"))->text(),
+                 QStringLiteral("Member 1"));
+        const QStringList shown = shownRows(member->lstTable);
+        QCOMPARE(shown.at(lastName), QStringLiteral("Last Name (upper case)"));
+        QCOMPARE(shown.at(rows(member->lstTable).indexOf("LAST_NAME_MIXED")),
+                 QStringLiteral("Last Name"));
+        QCOMPARE(shown.at(rows(member->lstTable).indexOf("MEMBER_TABLE_ID")),
+                 QStringLiteral("Member Record ID"));
+        QCOMPARE(shown.first(), QStringLiteral("*"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         panel->Joins->CalcJoins();

@@ -3,6 +3,7 @@
 #include "platform/core/SettableEnvironment.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "querytool/core/kqbCaptions.h"
 #include "querytool/core/kqbUtil.h"
 
 #include <QDir>
@@ -56,6 +57,54 @@ class UtilTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The caption shown for a database name: the program's own captions, the words of a raw
+    // table, field or header name, and text a person wrote left alone.
+    void caption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *name, const char *shown) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(shown);
+        };
+        // Tables under the data model's aliases.
+        row("Applied_payment_undo", "Applied Payment Undo");
+        row("Member", "Member");
+        row("Member_1", "Member 1");
+        row("JOB_REFERRAL_REGISTRATION", "Job Referral Registration");
+        // Fields as the database names them, and headers the tool made of them.
+        row("MEMBER_TABLE_ID", "Member Record ID");
+        row("Member_table_id", "Member Record ID");
+        row("LAST_NAME_MIXED", "Last Name");
+        row("Last_name_mixed", "Last Name");
+        row("LAST_NAME", "Last Name (upper case)");
+        row("Last_name", "Last Name");
+        row("HOME_E_MAIL_UPPER", "Home E-mail (upper case)");
+        row("MEMBER_ID", "SSN");
+        row("Member_id", "SSN");
+        row("MI", "MI");
+        row("CITY", "City");
+        row("ZIP", "ZIP");
+        row("EMPLOYER_CODE", "Employer Code");
+        row("Employer_code_2", "Employer Code 2");
+        row("TRANSACTION_NUMBER", "Transaction Number");
+        row("PLUS_4", "ZIP+4");
+        row("DUES_AMOUNT", "Dues Amount");
+        // What a person wrote, and what is not a plain name, stays as it is.
+        row("Last Name", "Last Name");
+        row("Surname", "Surname");
+        row("DuesPaid", "DuesPaid");
+        row("Amount (USD)", "Amount (USD)");
+        row("", "");
+        row("1099_TOTAL", "1099_TOTAL");
+    }
+
+    void caption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(ReadableCaption(name), shown);
+    }
+
     void pointInRect_data()
     {
         QTest::addColumn<int>("x");

@@ -155,8 +155,8 @@ private slots:
         QTest::addColumn<QStringList>("placed");
         QTest::newRow("captions and Sum")
             << true << "@Sum"
-            << QStringList{"CITY Caption|CITY|100,300|bold", "CITY|@Sum([CITY])|100,320|plain",
-                           "STATE Caption|STATE|100,340|bold", "STATE|@Sum([STATE])|100,360|plain"};
+            << QStringList{"CITY Caption|City|100,300|bold", "CITY|@Sum([CITY])|100,320|plain",
+                           "STATE Caption|State|100,340|bold", "STATE|@Sum([STATE])|100,360|plain"};
         QTest::newRow("plain fields")
             << false << ""
             << QStringList{"CITY|[CITY]|100,300|plain", "STATE|[STATE]|100,320|plain"};
@@ -178,6 +178,27 @@ private slots:
         QCOMPARE(design.surface.PlaceTool, kzwToolNone);
         QCOMPARE(design.surface.SelectedCount(), placed.size());
         QVERIFY(design.prompts.service.messageTexts().isEmpty());
+    }
+
+    /// A long field is read whole in the design, under a caption a clerk reads.
+    void droppedFieldShowsWhole()
+    {
+        DesignSurface design;
+        TKzwFieldDrop drop;
+        drop.Fields = {"Transaction_number_of_the_batch"};
+        drop.AutoCaption = true;
+        design.surface.DropFields(drop, 100, 300);
+        const TKzwControl *caption = design.control("Transaction_number_of_the_batch Caption");
+        const TKzwControl *field = design.control("Transaction_number_of_the_batch");
+        QVERIFY(caption && field);
+        QCOMPARE(qobject_cast<const TKzwLabel *>(caption)->Caption,
+                 QString("Transaction Number Of The Batch"));
+        QVERIFY(caption->width() >=
+                caption->fontMetrics().horizontalAdvance("Transaction Number Of The Batch"));
+        QCOMPARE(qobject_cast<const TKzwLabel *>(field)->Caption,
+                 QString("[Transaction_number_of_the_batch]"));
+        QVERIFY(field->width() >=
+                field->fontMetrics().horizontalAdvance("[Transaction_number_of_the_batch]"));
     }
 
     void copyAndPasteUseTheSurfacesOwnClipboard()

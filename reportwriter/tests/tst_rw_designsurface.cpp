@@ -185,6 +185,30 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(caption) < 58);
     }
 
+    /// A band too short for its caption names itself whole under the pointer, its group
+    /// field by the field's caption; off the bands nothing is said.
+    void shortBandNamedOnHover()
+    {
+        DesignSurface design;
+        design.surface.ResetLayout(true);
+        design.surface.AddSection(kzwGroup, kzwHeader, 12, "TRANSACTION_NUMBER");
+        const int slot =
+            design.surface.GetSectionIndex(kzwGroup, kzwHeader, QString("TRANSACTION_NUMBER"));
+        QVERIFY(slot >= 0);
+        QFont font("Arial");
+        font.setPointSize(8);
+        font.setBold(true);
+        QVERIFY(design.surface.BandCaption(slot, QFontMetrics(font)) !=
+                design.surface.GetSectionDesc(slot));
+        // The strip's marks sit 36 pixels further down the frame than the page's.
+        const int middle =
+            (design.surface.GetSectionTop(slot) + design.surface.GetSectionBottom(slot)) / 2;
+        QCOMPARE(design.surface.BandToolTipAt(middle + 36),
+                 QString("Group Header: Transaction Number"));
+        QCOMPARE(design.surface.BandToolTipAt(design.surface.GetSectionTop(0) - 20 + 36),
+                 QString());
+    }
+
     void saveAndReloadKeepStackingAndDropGuides()
     {
         DesignSurface design;

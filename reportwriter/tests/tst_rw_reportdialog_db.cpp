@@ -250,7 +250,9 @@ private slots:
                 qobject_cast<TKzwCustomLabel *>(layout->ControlByName(header + " Caption"));
             const auto *field = qobject_cast<TKzwCustomLabel *>(layout->ControlByName(header));
             QVERIFY(caption && field);
-            QCOMPARE(caption->Caption, header);
+            // The caption reads as words; the field keeps the header it binds to.
+            QCOMPARE(header, QString("Last_name"));
+            QCOMPARE(caption->Caption, QString("Last Name"));
             QCOMPARE(field->Caption, "@Count([" + header + "])");
             QCOMPARE(field->y(), caption->y() + 20);
             QVERIFY(window->Designer()->cmbNames->findText(header) >= 0);
