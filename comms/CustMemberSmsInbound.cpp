@@ -157,6 +157,14 @@ void TCustMemberSmsInboundForm::LoadInboundMessages()
 {
     if (FIsClosing || FInboundLoading)
         return;
+    // Without an account there is nothing to ask the relay for; the window says why it is empty.
+    TTextCredentialSet c;
+    c.Found = GetTextCredentials(c.UserName, c.Password, c.NumberFrom, DatabaseName);
+    if (!c.Found || c.UserName.trimmed().isEmpty()) {
+        RecentLabel->setText(member_sms_inbound_messages::SNoChannel);
+        MessageLabel->setText(QStringLiteral("Message"));
+        return;
+    }
     FInboundLoading = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     RecentLabel->setText(QStringLiteral("Loading..."));
@@ -167,7 +175,6 @@ void TCustMemberSmsInboundForm::LoadInboundMessages()
         MessageLabel->setText(QStringLiteral("Message"));
     });
     try {
-        const TTextCredentialSet c = RequireTextCredentials(DatabaseName);
         QPointer<TCustMemberSmsInboundForm> self(this);
         FInboundThread = TRecentInboundMessagesThread::CreateWithCredentials(
             1, 200, c.UserName, c.Password, c.NumberFrom,

@@ -1,7 +1,8 @@
 #pragma once
 
 // "Inbound Text Messages": the newest texts members sent to the union's number, each matched
-// to a member by mobile number, with the chat program a click away for a matched member.
+// to a member by mobile number, with the chat program a click away for a matched member. An
+// office without a text-message channel is told so in the window; nothing is fetched.
 
 #include "comms/core/uMessageHubRestClient.h"
 #include "platform/ui/Forms.h"
@@ -12,6 +13,13 @@ class QLabel;
 class QPlainTextEdit;
 class QTableWidget;
 class TRecentInboundMessagesThread;
+
+namespace member_sms_inbound_messages {
+/// Shown above the empty list when the database holds no text-message channel with an account.
+inline const QString SNoChannel =
+    QStringLiteral("No text-message channel is set up for this office, so there are no inbound "
+                   "texts to show.");
+} // namespace member_sms_inbound_messages
 
 class TCustMemberSmsInboundForm : public TForm
 {
@@ -34,6 +42,8 @@ public:
         int MemberTableId = 0;
     };
 
+    /// Starts the fetch of the newest texts; without a channel (or its account) it only says so
+    /// in RecentLabel.
     void LoadInboundMessages();
     void OnInboundMessagesSuccess(const QList<TSnsMessage> &messages);
     void OnInboundMessagesError(const QString &message);

@@ -121,6 +121,12 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     HintLbl->SetCaption(syncmsg::SFieldsHint);
     HintLbl->setStyleSheet(QStringLiteral("color: red;"));
     HintLbl->SetBounds(8, 6, 900, 17);
+    NotSetUpLbl = new TLabel(TopPanel);
+    NotSetUpLbl->setObjectName(QStringLiteral("NotSetUpLbl"));
+    NotSetUpLbl->SetAutoSize(false);
+    NotSetUpLbl->SetWordWrap(true);
+    NotSetUpLbl->SetBounds(8, 26, 1220, 34);
+    NotSetUpLbl->setVisible(false);
 
     BottomPanel = new TPanel(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
@@ -301,8 +307,11 @@ void TCustomEmailSyncForm::FormCreate(TObject *Sender)
 void TCustomEmailSyncForm::FormShow(TObject *Sender)
 {
     TEntryForm::FormShow(Sender);
-    if (!Helper)
+    if (!Helper) {
+        if (FNoAccount)
+            emailSyncGuarded([this] { loadSavedLists(); });
         return;
+    }
     emailSyncGuarded([this] { RefreshBtnClick(); });
 }
 
@@ -322,6 +331,17 @@ void TCustomEmailSyncForm::chooseProvider()
     const QString token = SafeDecrypt(option(QStringLiteral("ExternalEmailAccessToken")));
     const QString key = SafeDecrypt(option(QStringLiteral("ExternalEmailAPIKey")));
     const QString provider = option(QStringLiteral("ExternalEmailProvider"));
+    // Every request of either provider carries the access token: without one the service would
+    // only refuse (or not be reached), so it is not asked at all.
+    if ((provider == syncmsg::SSendGrid || provider == syncmsg::SConstantContact) &&
+        token.trimmed().isEmpty()) {
+        Provider = provider == syncmsg::SSendGrid ? espSendGrid : espConstantContact;
+        FNoAccount = true;
+        NotSetUpLbl->SetCaption(email_sync_window_messages::SNoAccount.arg(provider));
+        NotSetUpLbl->setVisible(true);
+        TopPanel->SetHeight(64);
+        return;
+    }
     try {
         if (provider == syncmsg::SSendGrid) {
             Provider = espSendGrid;
@@ -343,6 +363,27 @@ void TCustomEmailSyncForm::chooseProvider()
     } catch (const Exception &e) {
         MessageDlg(e.Message(), mtError, mbOK);
     }
+}
+
+bool TCustomEmailSyncForm::serviceReady()
+{
+    if (Helper)
+        return true;
+    if (FNoAccount)
+        ShowMessage(NotSetUpLbl->Caption());
+    return false;
+}
+
+void TCustomEmailSyncForm::loadSavedLists()
+{
+    ListsSDS->AfterScroll = {};
+    if (ListsSDS->Active())
+        ListsSDS->Close();
+    ListsSDS->Open();
+    ListsSDS->SetIndexFieldNames(QStringLiteral("EMAIL_SYNC_NAME"));
+    ListsSDS->First();
+    DisplayCurrentQueryList();
+    ListsSDS->AfterScroll = [this](TDataSet *) { DisplayCurrentQueryList(); };
 }
 
 void TCustomEmailSyncForm::LogToMemo(const QString &text)
@@ -413,8 +454,11 @@ void TCustomEmailSyncForm::DisplayCurrentQueryList()
 
 void TCustomEmailSyncForm::RefreshBtnClick()
 {
-    if (!Helper)
+    if (!Helper) {
+        if (FNoAccount)
+            loadSavedLists();
         return;
+    }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const bool wasOpen = ListsSDS->Active();
     const Variant remembered =
@@ -478,7 +522,7 @@ void TCustomEmailSyncForm::updateList(const email_sync::TSyncListRow &row)
 
 void TCustomEmailSyncForm::UpdateOneBtnClick()
 {
-    if (!Helper || !ListsSDS->Active() || ListsSDS->IsEmpty())
+    if (!serviceReady() || !ListsSDS->Active() || ListsSDS->IsEmpty())
         return;
     TWaitCursor wait;
     setControlsEnabled(false);
@@ -493,7 +537,7 @@ void TCustomEmailSyncForm::UpdateOneBtnClick()
 
 void TCustomEmailSyncForm::UpdateAllBtnClick()
 {
-    if (!Helper || !ListsSDS->Active())
+    if (!serviceReady() || !ListsSDS->Active())
         return;
     TWaitCursor wait;
     QList<email_sync::TSyncListRow> rows;
@@ -544,7 +588,7 @@ void TCustomEmailSyncForm::listsAfterPost()
 
 void TCustomEmailSyncForm::DeleteListClick()
 {
-    if (!Helper || !ListsSDS->Active() || ListsSDS->IsEmpty())
+    if (!serviceReady() || !ListsSDS->Active() || ListsSDS->IsEmpty())
         return;
     const email_sync::TSyncListRow row = currentRow();
     if (MessageDlg(syncmsg::SDeleteListQuestion.arg(row.Name), mtConfirmation, mbYesNo) != mrYes)
@@ -578,7 +622,7 @@ void TCustomEmailSyncForm::QueryFileBtnClick()
 
 void TCustomEmailSyncForm::ImportStatusBtnClick()
 {
-    if (!Helper)
+    if (!serviceReady())
         return;
     QString job;
     if (!InputQuery(syncmsg::SImportStatusCaption, syncmsg::SImportStatusPrompt, job))

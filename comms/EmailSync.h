@@ -2,7 +2,8 @@
 
 // The "Email Sync Management" window: the saved e-mail lists with their query files, the members
 // each query chooses, and the keeping of the lists at the outside e-mail list service in step
-// with them (comms/core/EmailSyncLists.h).
+// with them (comms/core/EmailSyncLists.h). A provider without the office's access token is not
+// asked: the window says so and shows the saved lists and their members.
 
 #include "comms/EmailSyncInstall.h"
 #include "comms/core/ConstantContactUtils.h"
@@ -28,6 +29,15 @@ class TzbvDBGrid;
 class TzbvSQLDataSet;
 
 enum TEmailSyncProvider { espConstantContact, espSendGrid };
+
+namespace email_sync_window_messages {
+/// Shown at the top of the window (and for a command that needs the service) when the chosen
+/// provider has no access token: %1 is the provider's name.
+inline const QString SNoAccount =
+    QStringLiteral("The e-mail list service %1 is not set up: no access token is stored (option "
+                   "ExternalEmailAccessToken). Saved lists and their members are shown; nothing "
+                   "is sent to the service.");
+} // namespace email_sync_window_messages
 
 /// What the window takes from the rest of the program; an empty member keeps the default.
 struct TEmailSyncServices
@@ -71,8 +81,11 @@ public:
     std::unique_ptr<TSendGridHelper> SendGridHelper;
     std::unique_ptr<TConstantContactHelper> ConstantContactHelper;
     TEmailSyncProvider Provider = espSendGrid;
-    /// Whether a provider could be made (else the window closes).
+    /// Whether a provider could be made (else the window closes, or shows the office's own
+    /// lists when the provider has no access token).
     bool ProviderReady() const { return Helper != nullptr; }
+    /// The provider is named but has no access token: nothing is sent to it.
+    bool ServiceNotSetUp() const { return FNoAccount; }
     /// The progress bar's steps during the last update.
     int ProgressSteps = 0;
 
@@ -84,7 +97,7 @@ public:
     TDataSource *QueryMembersDS = nullptr;
     TClientDataSet *UpdateCDS = nullptr;
     TPanel *TopPanel = nullptr, *BottomPanel = nullptr, *ButtonPanel = nullptr;
-    TLabel *HintLbl = nullptr, *LoadingLbl = nullptr;
+    TLabel *HintLbl = nullptr, *LoadingLbl = nullptr, *NotSetUpLbl = nullptr;
     TGroupBox *ListsGB = nullptr, *MembersGB = nullptr;
     TSplitter *Splitter1 = nullptr;
     TzbvDBGrid *ListsGrid = nullptr, *MembersGrid = nullptr;
@@ -103,6 +116,10 @@ protected:
 private:
     QString option(const QString &name) const;
     void chooseProvider();
+    /// The saved rows and the current row's members, without the service.
+    void loadSavedLists();
+    /// True with a provider; else says why a command cannot reach the service.
+    bool serviceReady();
     void connectProvider(TEmailProvider &provider);
     void updateList(const email_sync::TSyncListRow &row);
     email_sync::TSyncListRow currentRow() const;
@@ -112,6 +129,7 @@ private:
     QString querySQL(const QString &queryFile) const;
 
     bool FPosting = false;
+    bool FNoAccount = false;
 };
 
 /// The concrete window the menu opens.

@@ -5,6 +5,8 @@
 #include "framework/core/CustomForm.h"
 #include "members/core/MemberMoneyServices.h"
 #include "online/core/SessionGeneratorClient.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLabel>
 #include <QNetworkCookie>
 #include <QSslCertificate>
 #include <QTimer>
@@ -75,6 +78,12 @@ TMemberWebView::TMemberWebView(QWidget *AOwner) : TScaledForm(AOwner)
     auto *page = new MemberWebPage(this, FProfile, Browser);
     connect(page, &QWebEnginePage::certificateError, this, &answerCertificateError);
     Browser->setPage(page);
+    NotSetUpLabel = new QLabel(this);
+    NotSetUpLabel->setObjectName(QStringLiteral("NotSetUpLabel"));
+    NotSetUpLabel->setAlignment(Qt::AlignCenter);
+    NotSetUpLabel->setWordWrap(true);
+    NotSetUpLabel->setMargin(24);
+    NotSetUpLabel->setVisible(false);
     BottomPanel = new TPanel(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     BottomPanel->SetBevelOuter(bvNone);
@@ -89,6 +98,7 @@ TMemberWebView::TMemberWebView(QWidget *AOwner) : TScaledForm(AOwner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Browser, 1);
+    layout->addWidget(NotSetUpLabel, 1);
     layout->addWidget(BottomPanel);
 
     Timer1 = new QTimer(this);
@@ -123,13 +133,36 @@ void TMemberWebView::LoadPage()
     TDatabase *database = Session.FindDatabase(framework::MainDatabaseName);
     if (!database)
         throw Exception(QStringLiteral("No database named ") + framework::MainDatabaseName);
+    // A row without interaction data is a portal the office has not set up: neither the session
+    // generator nor the page is asked for.
+    bool stored = false;
+    {
+        const std::unique_ptr<TDataSet> rows =
+            GetEndpointDataset(*database, Service, AppType, EnvCode(), Context, Role);
+        stored = !rows->Eof() && !rows->Fields()[0]->AsString().trimmed().isEmpty();
+    }
+    if (!stored) {
+        showNotSetUp();
+        return;
+    }
     TDispatchJsonObject interaction =
         InteractionData(*database, Service, AppType, EnvCode(), Context, Role);
+    if (interaction.Get(QStringLiteral("url")).value().toString().trimmed().isEmpty()) {
+        showNotSetUp();
+        return;
+    }
     const QString path = interaction.Get(QStringLiteral("path")).value().toString();
     AddAllowedPath(path);
     LoadPageAsMember(interaction.Get(QStringLiteral("url")).value().toString(), path, true,
                      interaction.Get(QStringLiteral("apiKey")).value().toString(), MemberTableId,
                      AppType);
+}
+
+void TMemberWebView::showNotSetUp()
+{
+    NotSetUpLabel->setText(member_web_view_messages::SPortalNotSetUp.arg(Service));
+    Browser->setVisible(false);
+    NotSetUpLabel->setVisible(true);
 }
 
 void TMemberWebView::LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,

@@ -2,12 +2,14 @@
 
 // "Pay Charges": a portal page for one member inside the program, in an embedded browser logged
 // in through a session from the session generator. The browser keeps to the portal's host and
-// the page's allowed paths, over https with its certificates checked.
+// the page's allowed paths, over https with its certificates checked. An office without the
+// portal's address says so in the window instead of asking the network.
 
 #include "framework/zbvScaledForm.h"
 
 #include <QStringList>
 
+class QLabel;
 class QTimer;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -16,6 +18,13 @@ class TBitBtn;
 class TPanel;
 
 using TAlternatePaths = QStringList;
+
+namespace member_web_view_messages {
+/// Shown in place of the page when the service's ENDPOINT row is missing or holds no address.
+inline const QString SPortalNotSetUp =
+    QStringLiteral("No member portal is set up for this office: no web address is stored for "
+                   "its \"%1\" service.");
+} // namespace member_web_view_messages
 
 class TMemberWebView : public TScaledForm
 {
@@ -36,7 +45,8 @@ public:
     /// The portal's base address of the page loaded (the navigation filter's host).
     QString BaseUrl() const { return FBaseUrl; }
 
-    /// Reads the ENDPOINT row and loads the page (the timer's first tick).
+    /// Reads the ENDPOINT row and loads the page (the timer's first tick); without a stored
+    /// portal address it shows SPortalNotSetUp instead.
     void LoadPage();
     /// Gets a member session, sets its cookies and goes to the page.
     void LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,
@@ -49,6 +59,8 @@ public:
     bool AcceptNavigation(const QUrl &Url) const;
 
     QWebEngineView *Browser;
+    /// In the browser's place when no portal is set up; hidden otherwise.
+    QLabel *NotSetUpLabel;
     TPanel *BottomPanel;
     TBitBtn *CloseBtn;
     QTimer *Timer1;
@@ -57,6 +69,8 @@ protected:
     void FormShow() override;
 
 private:
+    void showNotSetUp();
+
     QStringList FAllowedPaths;
     QString FBaseUrl;
     QWebEngineProfile *FProfile;

@@ -1,7 +1,8 @@
 // The "Email Sync Management" window on a fresh database against a local HTTPS list service:
 // the refresh that reconciles saved lists with the service's, a new row, a refused list read,
 // the replacement of a list by its query's members (invalid and missing e-mails, progress, long
-// names), the contact limit that leaves the service list alone, and an unknown provider.
+// names), the contact limit that leaves the service list alone, an unknown provider, and a
+// provider without the office's access token, which is never asked.
 
 #include "comms/EmailSync.h"
 #include "controls/core/zbvCryptoUtil.h"
@@ -12,6 +13,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +95,7 @@ class CommsEmailSyncTest : public QObject
     ScriptedPromptService m_prompts;
     std::unique_ptr<PromptServiceScope> m_promptScope;
     QString m_provider = QStringLiteral("SendGrid");
+    QString m_token = QStringLiteral("sg-token");
 
     void exec(const QString &sql) { facadetest::run(*m_db, sql); }
 
@@ -149,7 +152,7 @@ private slots:
             if (name == QLatin1String("ExternalEmailProvider"))
                 return m_provider;
             if (name == QLatin1String("ExternalEmailAccessToken"))
-                return Encrypt(QStringLiteral("sg-token"));
+                return m_token.isEmpty() ? QString() : Encrypt(m_token);
             return QString();
         };
         services.QueryFolder = [this] { return m_dir.filePath(QStringLiteral("queries")); };
@@ -203,6 +206,7 @@ private slots:
         m_service.deleteStatus = 204;
         m_service.created = 0;
         m_provider = QStringLiteral("SendGrid");
+        m_token = QStringLiteral("sg-token");
     }
 
     void cleanup() { m_server.reset(); }
@@ -350,6 +354,44 @@ private slots:
         QVERIFY(requests("DELETE").isEmpty());
         QVERIFY(requests("POST").isEmpty());
         QCOMPARE(tableRows(*m_db), QStringList{"Everyone|L9|"});
+        delete form.data();
+    }
+
+    // The office named a provider but stored no access token: the window stays, says so, shows
+    // the saved lists with their members, and a command that needs the service only repeats it.
+    void providerWithoutTokenShowsTheSavedLists_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("SendGrid") << syncmsg::SSendGrid;
+        QTest::newRow("ConstantContact") << syncmsg::SConstantContact;
+    }
+
+    void providerWithoutTokenShowsTheSavedLists()
+    {
+        QFETCH(QString, provider);
+        m_provider = provider;
+        m_token.clear();
+        exec(
+            QStringLiteral("insert into EMAIL_SYNC_LISTS values (4, 'Stewards', 'L1', 'Ten.kqb')"));
+        QPointer<TCustomEmailSyncForm> form = openForm();
+        QVERIFY(form && form->isVisible());
+        QVERIFY(form->ServiceNotSetUp());
+        const QString notSetUp = email_sync_window_messages::SNoAccount.arg(provider);
+        QVERIFY(form->NotSetUpLbl->isVisible());
+        QCOMPARE(form->NotSetUpLbl->Caption(), notSetUp);
+        QVERIFY2(m_prompts.messageTexts().isEmpty(),
+                 qPrintable(m_prompts.messageTexts().join('\n')));
+        QCOMPARE(form->ListsSDS->RecordCount(), 1);
+        QCOMPARE(form->QueryMembersCDS->RecordCount(), 10);
+
+        m_prompts.expectMessage(mrOk, notSetUp);
+        form->UpdateAllBtn->Click();
+        QCOMPARE(m_prompts.unexpectedCount(), 0);
+        QCOMPARE(m_prompts.messageTexts(), QStringList{notSetUp});
+        form->RefreshBtn->Click();
+        QCOMPARE(form->QueryMembersCDS->RecordCount(), 10);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
         delete form.data();
     }
 

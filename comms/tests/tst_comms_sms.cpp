@@ -820,6 +820,42 @@ private slots:
         QCOMPARE(open->RecentLabel->text(), QStringLiteral("Recent Messages"));
     }
 
+    // An office without a text-message channel (or with one that holds no account) opens the
+    // window on an empty list that says so: no error box, no thread, no request to the relay.
+    void inboundWindowWithoutChannelSaysSo_data()
+    {
+        QTest::addColumn<bool>("blankChannel");
+        QTest::newRow("no channel") << false;
+        QTest::newRow("channel without account") << true;
+    }
+
+    void inboundWindowWithoutChannelSaysSo()
+    {
+        QFETCH(bool, blankChannel);
+        if (blankChannel) {
+            fb::Attachment a = m_db->attach();
+            fb::Transaction t(a);
+            a.execute(
+                t, QStringLiteral("insert into COMMUNICATION_CHANNEL values ('TEXTS', 'SMS', ?)"),
+                {TZbvSmsChannelSettings{"", "", ""}.ToXML()});
+            t.commit();
+        }
+        TCustMemberSmsInboundForm::DatabaseName = DatabaseName;
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        const int before = int(m_server->requests().size());
+        std::unique_ptr<TCustMemberSmsInboundForm> form(TForm::Create<TCustMemberSmsInboundForm>());
+        form->show();
+        QTRY_COMPARE(form->RecentLabel->text(), member_sms_inbound_messages::SNoChannel);
+        QCoreApplication::processEvents();
+        QVERIFY(!form->InboundLoading());
+        QCOMPARE(TRecentInboundMessagesThread::LiveCount(), 0);
+        QCOMPARE(form->InboundGrid->rowCount(), 0);
+        QCOMPARE(int(m_server->requests().size()), before);
+        QCOMPARE(prompts.unexpectedCount(), 0);
+        QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('\n')));
+    }
+
     void screenshots()
     {
         const QString tabPng = qEnvironmentVariable("TH_SMS_TAB_PNG");

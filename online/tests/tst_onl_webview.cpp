@@ -2,14 +2,18 @@
 // generator and the portal (its test-made certificate named as the site's own): the page is
 // asked for with the session cookie, and a link off the allowed page does not load. Qt WebEngine
 // runs without its sandbox here (tests may run as root); when the browser cannot start on this
-// display the test says so and skips.
+// display the test says so and skips. On the demo office, whose dues page has no portal address,
+// the window says that no portal is set up instead of failing.
 
 #include "controls/tests/HttpTestServer.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "framework/core/CustomForm.h"
 #include "online/MemberWebView.h"
 #include "online/core/SessionGeneratorClient.h"
 #include "platform/ui/FormGuard.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -61,6 +65,7 @@ class OnlineWebViewTest : public QObject
 private slots:
     void initTestCase();
     void pageLoadsWithTheSessionCookie();
+    void demoOfficeWithoutPortalSaysSo();
 };
 
 void OnlineWebViewTest::initTestCase()
@@ -113,6 +118,34 @@ void OnlineWebViewTest::pageLoadsWithTheSessionCookie()
     QCOMPARE(view->Browser->url().path(), QStringLiteral("/portal/pay/dues"));
     for (const TestRequest &request : m_server->requests())
         QVERIFY(request.path != "/portal/admin");
+}
+
+void OnlineWebViewTest::demoOfficeWithoutPortalSaysSo()
+{
+    const testsupport::TestDatabase db(testsupport::TestDatabase::Where::Embedded, true, 20);
+    const facadetest::Connected connected(db, framework::MainDatabaseName);
+    QCOMPARE(db.queryRows(QStringLiteral("SELECT COUNT(*) FROM ENDPOINT WHERE SERVICE = "
+                                         "'MEMBER_DUES' AND INTERACTION_DATA IS NULL")),
+             QList<QStringList>{{QStringLiteral("1")}});
+    const QString notSetUp = member_web_view_messages::SPortalNotSetUp.arg("MEMBER_DUES");
+    // The demo's row without an address, then no row at all: the same plain words, no error.
+    for (const bool row : {true, false}) {
+        if (!row)
+            facadetest::run(db,
+                            QStringLiteral("DELETE FROM ENDPOINT WHERE SERVICE = 'MEMBER_DUES'"));
+        auto *view = new TMemberWebView(nullptr);
+        const th::FormGuard guard(view);
+        view->Service = QStringLiteral("MEMBER_DUES");
+        view->AppType = QStringLiteral("YVQ DUES");
+        view->MemberTableId = 1;
+        view->show();
+        view->Timer1->stop();
+        view->LoadPage();
+        QVERIFY(view->NotSetUpLabel->isVisible());
+        QCOMPARE(view->NotSetUpLabel->text(), notSetUp);
+        QVERIFY(!view->Browser->isVisible());
+        QVERIFY(view->BaseUrl().isEmpty());
+    }
 }
 
 QTEST_MAIN(OnlineWebViewTest)

@@ -1,7 +1,9 @@
 // The demo office's push notifications: the phone-app channel (the message hub account; the
 // office has not stored its password) handles bulk push notifications, the option that shows
 // the push menu items is on, and the first members who installed the app carry their hub
-// entity id.
+// entity id. The windows of inbound texts and of the e-mail lists are shown so that staff can
+// try them; the office has no text-message channel and no account at the list service, which
+// those windows say.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -35,6 +37,15 @@ void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &)
             t, QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) "
                               "VALUES ('%1', 'True') MATCHING (OPTION_CODE)")
                    .arg(QLatin1String(option)));
+    // Tools > Inbound Text Messages (and the main window's poll, which stays quiet without a
+    // channel) and Other > Manage External Emails, the office's lists meant for SendGrid.
+    for (const auto &[option, value] : {std::pair{"ShowMemberSmsTabInboundTimer", "True"},
+                                        std::pair{"EnableExternalEmailMgmt", "True"},
+                                        std::pair{"ExternalEmailProvider", "SendGrid"}})
+        attachment.execute(t,
+                           QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, "
+                                          "OPTION_VALUE) VALUES (?, ?) MATCHING (OPTION_CODE)"),
+                           {QString::fromLatin1(option), QString::fromLatin1(value)});
     attachment.executeImmediate(
         t, QStringLiteral("UPDATE MEMBER SET ENTITY_ID = 'HUB-' || MEMBER_TABLE_ID WHERE "
                           "MEMBER_TABLE_ID <= 4"));

@@ -1,6 +1,7 @@
 // The demo office's district table: congressional, state house and state senate districts for
 // the ZIP codes its members live in, so that district look-ups find something; and web-portal
-// accounts of a few members, the first with its logins, requests and a dues payment.
+// accounts of a few members, the first with its logins, requests and a dues payment; and the
+// endpoint row of the members' dues page, without a portal address.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -221,6 +222,12 @@ void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &)
     }
     loadDemoWebAccounts(attachment, t);
     loadDemoWebChanges(attachment, t);
+    // The member window's Web Dues page has its endpoint row, but the office has no portal: the
+    // row's address and key (encrypted INTERACTION_DATA) are left for the office to store, and
+    // the page says that no portal is set up.
+    attachment.execute(t, QStringLiteral("INSERT INTO ENDPOINT (SERVICE, PROGRAM, ENVIRONMENT, "
+                                         "CONTEXT, ROLE) VALUES ('MEMBER_DUES', 'YVQ DUES', "
+                                         "'PROD', 'DEFAULT', 'STAFF')"));
     t.commit();
 }
 

@@ -1,5 +1,6 @@
 // The demo office's report catalogue: three tabs of "Standard Reports" listing the dues layouts
-// and stored reports the demo set-up copies into the standard report folder.
+// and stored reports the demo set-up copies into the standard report folder; and the clerk's
+// right to the main window's tax statements, which the edition hides.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -47,6 +48,12 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
     // The division statement takes its division from the financial reports' settings page.
     attachment.execute(t, QStringLiteral("UPDATE REPORT_LISTING SET TABSHEET_NAME = 'FSDuesTab' "
                                          "WHERE ITEM_NAME = 'Tax Statement'"));
+    // The office prints the yearly statements: the clerk's row (both bits clear) shows and
+    // enables Reports > Tax Statement, as the demo's other rows do for the office's windows.
+    attachment.execute(t, QStringLiteral("INSERT INTO ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, "
+                                         "SUPEROBJECT_NAME, OBJECT_NAME, SUBOBJECT_NAME, FLAGS) "
+                                         "VALUES (NEXT VALUE FOR ZBV_ROLE_DATA_ID, 'CLERK', "
+                                         "'DUES', 'TMAINFORM', 'TaxStatement1', 0)"));
     t.commit();
 }
 
