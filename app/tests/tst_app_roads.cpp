@@ -2,7 +2,8 @@
 // then the windows a clerk uses, ending in what she looks at. A member found in the member
 // search pays in the payment window (typed amounts, the refused ones told once beside their
 // field's name, Cancel leaving), the receipt goes to the program's PDF printer and is read back,
-// and the payment is voided from the member's payment history.
+// and the payment is voided from the member's payment history. A letter for a member, chosen
+// from her member window, prints to PDF.
 
 #include "app/tests/RoadTestSupport.h"
 #include "controls/zbvDBGrid.h"
@@ -41,8 +42,12 @@ private slots:
     void cleanupTestCase();
     void init();
     void paymentTypedSavedReceiptVoided();
+    void letterForAMemberToPdf();
 
 private:
+    /// Members > Members, the member's last and first name typed into the member search: the
+    /// member window it opens on her, or nullptr.
+    TMemberForm *findMember(TMainForm &main, WindowScript &script, const QString &member);
     QString value(const QString &sql) const { return m_program.db->queryValue(sql).toString(); }
     QString report() const
     {
@@ -52,6 +57,30 @@ private:
 
     roadtest::ClerkProgram m_program;
 };
+
+TMemberForm *AppRoadsTest::findMember(TMainForm &main, WindowScript &script, const QString &member)
+{
+    const QStringList person =
+        m_program.db
+            ->queryRows(QStringLiteral("SELECT FIRST_NAME, LAST_NAME FROM MEMBER WHERE "
+                                       "MEMBER_TABLE_ID = ") +
+                        member)
+            .value(0);
+    if (person.size() != 2)
+        return nullptr;
+    // A search by last and first name finds her at once.
+    script.expect("TzbvMemberSearchForm", [person](QWidget *window) {
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(window);
+        search->LastnameEdit->SetText(person.at(1).toUpper());
+        search->FirstnameEdit->SetText(person.at(0).toUpper());
+        QTest::mouseClick(search->SearchBtn, Qt::LeftButton);
+    });
+    main.Members1->Click();
+    if (!roadtest::waitFor([] { return MemberForm != nullptr; }))
+        return nullptr;
+    auto *form = qobject_cast<TMemberForm *>(MemberForm.data());
+    return form && form->MemberTableID() == member.toInt() ? form : nullptr;
+}
 
 void AppRoadsTest::initTestCase()
 {
@@ -95,18 +124,8 @@ void AppRoadsTest::paymentTypedSavedReceiptVoided()
         const auto seen = [&] {
             return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|');
         };
-        // Members > Members: the search by last and first name finds her at once.
-        script.expect("TzbvMemberSearchForm", [&](QWidget *window) {
-            auto *search = static_cast<TCustomzbvMemberSearchForm *>(window);
-            search->LastnameEdit->SetText(person.at(1).toUpper());
-            search->FirstnameEdit->SetText(person.at(0).toUpper());
-            QTest::mouseClick(search->SearchBtn, Qt::LeftButton);
-        });
-        main.Members1->Click();
-        QVERIFY2(roadtest::waitFor([] { return MemberForm != nullptr; }), qPrintable(seen()));
-        auto *member = qobject_cast<TMemberForm *>(MemberForm.data());
-        QVERIFY(member);
-        QCOMPARE(member->MemberTableID(), PayingMember.toInt());
+        TMemberForm *member = findMember(main, script, PayingMember);
+        QVERIFY2(member, qPrintable(seen()));
 
         // Payment History > Payment opens the payment window on her.
         member->MainPageControl->SetActivePage(member->PaymentHistoryTab);
@@ -203,6 +222,59 @@ void AppRoadsTest::paymentTypedSavedReceiptVoided()
                  QStringLiteral("Entered on the wrong member"));
         QVERIFY(history->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), ttid.toInt(), {}));
         QCOMPARE(history->FieldByName(QStringLiteral("VOIDED"))->AsString(), QStringLiteral("T"));
+        QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
+        QVERIFY2(m_program.prompts.unexpectedCount() == 0, qPrintable(seen()));
+    });
+    QVERIFY2(started, qPrintable(report()));
+}
+
+/// The member window's Letter button: the letter chosen in "Letter Choices" without a preview
+/// prints on the office's letter printer, the program's PDF printer, and the PDF greets her.
+void AppRoadsTest::letterForAMemberToPdf()
+{
+    const QString linda = QStringLiteral("10");
+    const QStringList person =
+        m_program.db
+            ->queryRows(QStringLiteral("SELECT FIRST_NAME, LAST_NAME, ADDRESS_1 FROM MEMBER WHERE "
+                                       "MEMBER_TABLE_ID = ") +
+                        linda)
+            .value(0);
+    QCOMPARE(person.size(), 3);
+    const QString pdf = m_program.files.filePath(QStringLiteral("welcome.pdf"));
+    const bool started = m_program.run([&](TMainForm &main) {
+        WindowScript script;
+        const auto seen = [&] {
+            return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
+                   QStringLiteral(" / not shown: ") + script.pending().join(u'|');
+        };
+        TMemberForm *member = findMember(main, script, linda);
+        QVERIFY2(member, qPrintable(seen()));
+        QStringList offered;
+        script.expect("TfrmValidatedPopup", [&](QWidget *window) {
+            auto *letters = window->findChild<TComboBox *>(QStringLiteral("LetterLookup"));
+            auto *preview = window->findChild<TCheckBox *>(QStringLiteral("PreviewCBX"));
+            auto *ok = window->findChild<TBitBtn *>(QStringLiteral("btnOK"));
+            if (!letters || !preview || !ok) {
+                window->close();
+                return;
+            }
+            for (int i = 0; i < letters->count(); ++i)
+                offered << letters->itemText(i);
+            letters->setCurrentIndex(
+                letters->findText(QStringLiteral("WELCOME"), Qt::MatchStartsWith));
+            preview->SetChecked(false);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        m_program.prompts.expectFile(pdf);
+        QTest::mouseClick(member->LetterBtn, Qt::LeftButton);
+        QVERIFY2(
+            roadtest::waitFor([&] { return QFile::exists(pdf) || !script.unexpected.isEmpty(); }),
+            qPrintable(seen() + offered.join(u',')));
+        QVERIFY2(QFile::exists(pdf), qPrintable(seen() + offered.join(u',')));
+        const QString text = roadtest::pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Dear %1 %2,").arg(person.at(0), person.at(1))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(person.at(2), Qt::CaseInsensitive), qPrintable(text));
         QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
         QVERIFY2(m_program.prompts.unexpectedCount() == 0, qPrintable(seen()));
     });
