@@ -8,6 +8,7 @@
 // so no road can hang.
 
 #include "app/ProgramInstall.h"
+#include "data/core/NoBDE.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h"
@@ -19,10 +20,12 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/core/kqbQorlDataModel.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/demo/DemoGroups.h"
 #include "shell/MAIN.h"
 #include "shell/Startup.h"
+#include "shell/core/ReportLauncher.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QApplication>
@@ -78,6 +81,8 @@ public:
     {
         m_steps.push_back({className, std::move(act)});
     }
+    /// Windows of `className` come and go on their own (a progress window): never closed.
+    void allow(const char *className) { m_allowed << QByteArray(className); }
     /// Steps not yet taken, by class name.
     QStringList pending() const
     {
@@ -113,6 +118,9 @@ private:
             }
         }
         QWidget *modal = QApplication::activeModalWidget();
+        for (const QByteArray &name : std::as_const(m_allowed))
+            if (modal && modal->inherits(name.constData()))
+                modal = nullptr;
         if (modal && !m_done.contains(modal) &&
             (m_steps.empty() || !modal->inherits(m_steps.front().className))) {
             ++m_modalTicks;
@@ -127,6 +135,7 @@ private:
     }
 
     std::deque<Step> m_steps;
+    QList<QByteArray> m_allowed;
     QList<QPointer<QWidget>> m_done;
     QTimer m_timer;
     bool m_acting = false;
@@ -246,6 +255,9 @@ public:
     /// "office" below it.
     QTemporaryDir files;
 
+    /// The machine the program runs on: its variables name the services a site points it at.
+    SettableEnvironment &environment() { return m_environment; }
+
     QString officeFolder(const QString &name) const
     {
         return QDir(files.filePath(QStringLiteral("office"))).filePath(name) + u'/';
@@ -285,6 +297,22 @@ private:
             t.commit();
         }
         schema::demo::loadDemoLetters(attachment, options);
+        // The query tool's data model of the office, as the demo set-up writes it.
+        {
+            TDatabase database;
+            database.SetDatabaseName(reportlauncher::ReportDatabaseName);
+            database.SetLoginPrompt(false);
+            database.Params().SetValues(QStringLiteral("Database"), db->params().database);
+            database.Params().SetValues(QStringLiteral("User_Name"), db->params().user);
+            database.Params().SetValues(QStringLiteral("Password"), db->params().password);
+            database.Open();
+            TkqbQorlDataModel model;
+            model.AutoLoad(reportlauncher::ReportDatabaseName,
+                           reportlauncher::DataModelExcludedTables, {});
+            model.SaveToFile(officeFolder(QStringLiteral("report-templates")) +
+                             QStringLiteral("DataModel.txt"));
+            database.Close();
+        }
         const QString source = qEnvironmentVariable("TH_SOURCE_DIR");
         for (const char *folder :
              {"dues/reports", "dispatch/reports", "organisation/reports", "processes/reports"}) {
