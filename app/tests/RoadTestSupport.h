@@ -97,6 +97,17 @@ public:
 private:
     void look()
     {
+        if (qEnvironmentVariableIsSet("TH_ROAD_TRACE") && ++m_ticks % 50 == 0) {
+            QStringList shown;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->isVisible())
+                    shown << QString::fromLatin1(window->metaObject()->className());
+            qInfo().noquote() << "road: shown" << shown.join(u',') << "modal"
+                              << (QApplication::activeModalWidget()
+                                      ? QApplication::activeModalWidget()->metaObject()->className()
+                                      : "none")
+                              << "acting" << m_acting << "pending" << pending().join(u',');
+        }
         if (m_acting)
             return;
         if (!m_steps.empty()) {
@@ -140,6 +151,7 @@ private:
     QTimer m_timer;
     bool m_acting = false;
     int m_modalTicks = 0;
+    int m_ticks = 0;
 };
 
 /// Waits, letting the program run, until `done` holds or a generous bound of event rounds has
@@ -152,6 +164,39 @@ inline bool waitFor(const std::function<bool()> &done, int rounds = 3000)
     }
     return done();
 }
+
+/// The scripted prompts, and standing answers to a question that may come more than once (a
+/// retry question answered No ends its loop whatever the count).
+class RoadPrompts : public ScriptedPromptService
+{
+public:
+    /// Every message containing `fragment` is answered `result` and recorded in `standing`.
+    void answerAlways(const QString &fragment, TModalResult result)
+    {
+        m_standing.append({fragment, result});
+    }
+    QStringList standing;
+
+    TModalResult messageDlg(const QString &caption, const QString &text, TMsgDlgType type,
+                            TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) override
+    {
+        for (const auto &[fragment, result] : std::as_const(m_standing))
+            if (text.contains(fragment)) {
+                standing << text;
+                return result;
+            }
+        return ScriptedPromptService::messageDlg(caption, text, type, buttons, defaultButton);
+    }
+    void clearAll()
+    {
+        clear();
+        standing.clear();
+        m_standing.clear();
+    }
+
+private:
+    QList<std::pair<QString, TModalResult>> m_standing;
+};
 
 /// The program, started once for each road on one demo office.
 class ClerkProgram
@@ -247,7 +292,7 @@ public:
         return reached;
     }
 
-    ScriptedPromptService prompts;
+    RoadPrompts prompts;
     /// The messages start-up showed before the road began.
     QStringList startupMessages;
     std::unique_ptr<testsupport::TestDatabase> db;

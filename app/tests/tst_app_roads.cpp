@@ -5,7 +5,8 @@
 // and the payment is voided from the member's payment history. A letter for a member, chosen
 // from her member window, prints to PDF. The bulk e-mail and the bulk text wizards send to the
 // office's group of members through a local mail server and a local text service, counted there
-// and in the communication log.
+// and in the communication log. Linda Martin is dispatched from her member window to an open
+// job request.
 
 #include "app/tests/RoadTestSupport.h"
 #include "comms/CustzbvEmail.h"
@@ -14,6 +15,8 @@
 #include "controls/tests/HttpTestServer.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "dispatch/DispatchMember.h"
+#include "dispatch/JobRequestDlg.h"
 #include "dues/engine/AdjustmentRules.h"
 #include "dues/engine/Payment.h"
 #include "framework/zbvDBLookupDlg.h"
@@ -141,6 +144,7 @@ private slots:
     void letterForAMemberToPdf();
     void bulkEmailToTheGroup();
     void bulkTextToTheGroup();
+    void dispatchOfLindaMartin();
 
 private:
     /// Members > Members, the member's last and first name typed into the member search: the
@@ -173,11 +177,20 @@ TMemberForm *AppRoadsTest::findMember(TMainForm &main, WindowScript &script, con
     if (person.size() != 2)
         return nullptr;
     // A search by last and first name finds her at once.
-    script.expect("TzbvMemberSearchForm", [person](QWidget *window) {
+    script.expect("TzbvMemberSearchForm", [person, member](QWidget *window) {
         auto *search = static_cast<TCustomzbvMemberSearchForm *>(window);
         search->LastnameEdit->SetText(person.at(1).toUpper());
         search->FirstnameEdit->SetText(person.at(0).toUpper());
         QTest::mouseClick(search->SearchBtn, Qt::LeftButton);
+        if (!search->isVisible())
+            return;
+        // A list of results: her row, and OK. Anything else ends the search.
+        if (search->ResultsShown() &&
+            search->LocalSearchQuery->Locate(QStringLiteral("MEMBER_TABLE_ID"),
+                                             Variant(member.toInt())))
+            QTest::mouseClick(search->OKBitBtn, Qt::LeftButton);
+        if (search->isVisible())
+            search->close();
     });
     main.Members1->Click();
     if (!roadtest::waitFor([] { return MemberForm != nullptr; }))
@@ -207,7 +220,7 @@ void AppRoadsTest::cleanupTestCase()
 
 void AppRoadsTest::init()
 {
-    m_program.prompts.clear();
+    m_program.prompts.clearAll();
 }
 
 void AppRoadsTest::paymentTypedSavedReceiptVoided()
@@ -610,6 +623,76 @@ void AppRoadsTest::bulkTextToTheGroup()
                  recipients - reachable);
         QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
         QVERIFY2(m_program.prompts.unexpectedCount() == 0, qPrintable(seen()));
+    });
+    QVERIFY2(started, qPrintable(report()));
+}
+
+/// Linda Martin, ready for dispatch, is dispatched from her member window's Dispatch page to
+/// the first open job request: the assignment is written, her registration is ended as
+/// dispatched, and the page lists the assignment.
+void AppRoadsTest::dispatchOfLindaMartin()
+{
+    const QString linda = QStringLiteral("10");
+    const auto count = [this, linda](const char *sql) {
+        return value(QString::fromLatin1(sql).arg(linda)).toInt();
+    };
+    const int assignments =
+        count("SELECT COUNT(*) FROM EMPLOYMENT_HISTORY WHERE MEMBER_TABLE_ID = %1");
+    QCOMPARE(count("SELECT COUNT(*) FROM JOB_REFERRAL_REGISTRATION WHERE MEMBER_TABLE_ID = %1 "
+                   "AND REGISTRATION_STATUS_CODE = 'A'"),
+             1);
+    const bool started = m_program.run([&](TMainForm &main) {
+        WindowScript script;
+        const auto seen = [&] {
+            return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
+                   QStringLiteral(" / not shown: ") + script.pending().join(u'|');
+        };
+        TMemberForm *member = findMember(main, script, linda);
+        QVERIFY2(member, qPrintable(seen()));
+        member->MainPageControl->SetActivePage(member->DispatchTab);
+        QCOMPARE(member->RegGrid->model()->rowCount(), 1);
+        QString employer;
+        // The open job requests: the first one is taken.
+        script.expect("TJobDispatchDlg", [&](QWidget *window) {
+            auto *jobs = static_cast<TJobDispatchDlg *>(window);
+            if (jobs->JobRequestSDS->Active() && !jobs->JobRequestSDS->IsEmpty()) {
+                jobs->JobRequestSDS->First();
+                employer = jobs->CurrentJobOrder().EmployerCode;
+            }
+            QTest::mouseClick(jobs->SelectBtn, Qt::LeftButton);
+        });
+        // The dispatch as the job request fills it: OK.
+        script.expect("TDispatchMemberDlg", [&](QWidget *window) {
+            auto *dialog = static_cast<TDispatchMemberDlg *>(window);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        // What follows the dispatch is answered as a clerk would: No to a retry.
+        m_program.prompts.answerAlways(QStringLiteral("Do you wish to retry"), mrNo);
+        QTest::mouseClick(member->bbDispatch, Qt::LeftButton);
+        QVERIFY2(roadtest::waitFor([&] {
+                     return count("SELECT COUNT(*) FROM EMPLOYMENT_HISTORY WHERE "
+                                  "MEMBER_TABLE_ID = %1") > assignments;
+                 }),
+                 qPrintable(seen()));
+        QVERIFY2(!employer.isEmpty(), qPrintable(seen()));
+        QCOMPARE(value(QStringLiteral("SELECT FIRST 1 TRIM(EMPLOYER_CODE) FROM EMPLOYMENT_HISTORY "
+                                      "WHERE MEMBER_TABLE_ID = %1 ORDER BY "
+                                      "EMPLOYMENT_HISTORY_TABLE_ID DESC")
+                           .arg(linda)),
+                 employer.trimmed());
+        QCOMPARE(count("SELECT COUNT(*) FROM JOB_REFERRAL_REGISTRATION WHERE MEMBER_TABLE_ID = %1 "
+                       "AND REGISTRATION_STATUS_CODE = 'D'"),
+                 1);
+        QCOMPARE(member->AssignmentGrid->model()->rowCount(), assignments + 1);
+        QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
+        // After the dispatch the assignment letter is printed and e-mailed to the employer. The
+        // program installs no report run and no e-mail for the dispatch commands, and ships no
+        // "AssignmentLetter.kzw": the clerk is told "Feature not enabled" twice and asked to
+        // retry the e-mail.
+        const QStringList told = m_program.prompts.messageTexts() + m_program.prompts.standing;
+        QEXPECT_FAIL("", "the dispatch's assignment letter report and e-mail are not installed",
+                     Continue);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
     });
     QVERIFY2(started, qPrintable(report()));
 }
