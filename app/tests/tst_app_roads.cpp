@@ -536,8 +536,16 @@ void AppRoadsTest::bulkTextToTheGroup()
     HttpTestServer service(textService);
     m_program.environment().setVariable(zbv_sms_messages::SServiceUrlVariable,
                                         service.url(QStringLiteral("/msg/service.dll")));
-    const auto unset = qScopeGuard(
-        [this] { m_program.environment().unsetVariable(zbv_sms_messages::SServiceUrlVariable); });
+    // The channel writes a log file per batch in the user's data folder: this road's go again.
+    const QDir logs(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                    QStringLiteral("/sms_log"));
+    const QStringList logsBefore = logs.entryList(QDir::Files);
+    const auto unset = qScopeGuard([this, logs, logsBefore] {
+        m_program.environment().unsetVariable(zbv_sms_messages::SServiceUrlVariable);
+        for (const QString &file : logs.entryList(QDir::Files))
+            if (!logsBefore.contains(file))
+                QFile::remove(logs.filePath(file));
+    });
     // The office's text channel, as its administrator set it up, sends the bulk texts.
     TZbvSmsGateway channel;
     channel.SetAuthorizationId(QStringLiteral("local101"));
