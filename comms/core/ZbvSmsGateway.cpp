@@ -377,7 +377,8 @@ QString TZbvSmsGateway::CreateContent(const TZwqSmsBatch &batch) const
     QStringList numbers;
     for (const TCommunicationsRecipient *r : batch.Recipients) {
         const QString number = ConvertDestination(r->SMSPhoneNumber());
-        if (!number.isEmpty())
+        // Two memberships of one person share a number: the text goes to it once.
+        if (!number.isEmpty() && !numbers.contains(u'"' + number + u'"'))
             numbers.append(u'"' + number + u'"');
     }
     if (numbers.isEmpty())
@@ -418,20 +419,22 @@ void TZbvSmsGateway::ProcessResponse(const TZwqSmsBatch &batch, const QByteArray
             if (items.Items(i)->kind() != TJSONValue::Kind::Object)
                 continue;
             const auto &item = static_cast<const TJSONObject &>(*items.Items(i));
-            TCommunicationsRecipient *r =
-                RecipientByPhoneNumber(batch, JsonGetString(&item, QStringLiteral("phoneNumber")));
-            if (!r)
-                continue;
+            const QString phoneNumber = JsonGetString(&item, QStringLiteral("phoneNumber"));
             const TJSONValue *itemResult = item.GetValue(QStringLiteral("result"));
-            if (!itemResult) {
-                r->SetStatus(QStringLiteral("Error"));
-                r->SetReturnedKey(QStringLiteral("No SNS_MESSAGE_TABLE_ID"));
-            } else if (itemResult->kind() == TJSONValue::Kind::True) {
-                r->SetStatus(QStringLiteral("Queued"));
-                r->SetReturnedKey(JsonGetString(&item, QStringLiteral("SNS_MESSAGE_TABLE_ID")));
-            } else {
-                r->SetStatus(QStringLiteral("Error"));
-                r->SetStatusMessage(JsonGetString(&item, QStringLiteral("message")));
+            // The number's one text reached every recipient of the batch who shares it.
+            for (TCommunicationsRecipient *r : batch.Recipients) {
+                if (ConvertDestination(r->SMSPhoneNumber()) != phoneNumber)
+                    continue;
+                if (!itemResult) {
+                    r->SetStatus(QStringLiteral("Error"));
+                    r->SetReturnedKey(QStringLiteral("No SNS_MESSAGE_TABLE_ID"));
+                } else if (itemResult->kind() == TJSONValue::Kind::True) {
+                    r->SetStatus(QStringLiteral("Queued"));
+                    r->SetReturnedKey(JsonGetString(&item, QStringLiteral("SNS_MESSAGE_TABLE_ID")));
+                } else {
+                    r->SetStatus(QStringLiteral("Error"));
+                    r->SetStatusMessage(JsonGetString(&item, QStringLiteral("message")));
+                }
             }
         }
     }
@@ -492,6 +495,13 @@ void TZbvSmsGateway::sendThroughService(TZwqSmsBatchManager &manager)
             continue;
         }
         QString resultText;
+        // Numbers the service cannot use are left out of the batch: those recipients get
+        // nothing, and their log rows say why.
+        for (TCommunicationsRecipient *r : manager.Batch().Recipients)
+            if (ConvertDestination(r->SMSPhoneNumber()).isEmpty()) {
+                r->SetStatus(QStringLiteral("Error"));
+                r->SetStatusMessage(zbv_sms_messages::SNoUsableNumber);
+            }
         try {
             const QString content = CreateContent(manager.Batch());
             progress(number, count, zbv_sms_messages::SProcessingBatch.arg(number).arg(count));

@@ -205,6 +205,11 @@ private slots:
             << "Hi"
             << "" << QStringList({"1-555-123-4567", "(555) 765 4321", ""})
             << "{\"messageText\":\"Hi\",\"phoneNumbers\":[\"+15557654321\"]}";
+        // Two memberships of one person: one text.
+        QTest::newRow("shared number once")
+            << "Hi"
+            << "" << QStringList({"555-765-4321", "(555) 765 4321", "5551234567"})
+            << "{\"messageText\":\"Hi\",\"phoneNumbers\":[\"+15557654321\",\"+15551234567\"]}";
         QTest::newRow("no text") << ""
                                  << "" << one << zbv_sms_messages::SNoText;
         QTest::newRow("no usable number")
@@ -239,7 +244,7 @@ private slots:
     void perNumberResults()
     {
         TSMSCommunicationsMessage message;
-        for (const char *number : {"5550000001", "5550000002", "5550000003"})
+        for (const char *number : {"5550000001", "5550000002", "5550000003", "555-000-0001"})
             message.AddRecipient(TCommunicationsRecipient::createWithPhoneNumber(
                 QString(), QString::fromLatin1(number), rtMember));
         message.SetIsSilent(true);
@@ -258,6 +263,9 @@ private slots:
         QCOMPARE(message.GetRecipient(1)->Status(), QStringLiteral("Error"));
         QCOMPARE(message.GetRecipient(1)->StatusMessage(), QStringLiteral("opted out"));
         QCOMPARE(message.GetRecipient(2)->ReturnedKey(), QStringLiteral("No SNS_MESSAGE_TABLE_ID"));
+        // The recipient who shares the first number was reached by the same text.
+        QCOMPARE(message.GetRecipient(3)->Status(), QStringLiteral("Queued"));
+        QCOMPARE(message.GetRecipient(3)->ReturnedKey(), QStringLiteral("77"));
 
         gateway.ProcessResponse(manager.Batch(), "{\"result\":false,\"message\":\"quota\"}");
         QCOMPARE(message.GetRecipient(0)->Status(), QStringLiteral("Error"));
