@@ -989,6 +989,14 @@ void TCustomYvqMainForm::resizeEvent(QResizeEvent *event)
 {
     TCustomMainForm::resizeEvent(event);
     PositionWindowTabsBand();
+    // Once the client area has taken its new size, the child windows that no longer fit are
+    // brought back inside it, their buttons within reach.
+    QTimer::singleShot(0, this, [this] {
+        if (ClientArea())
+            for (QMdiSubWindow *sub : ClientArea()->subWindowList())
+                if (auto *form = qobject_cast<TForm *>(sub->widget()))
+                    form->FitIntoClientArea();
+    });
 }
 
 bool TCustomYvqMainForm::eventFilter(QObject *watched, QEvent *event)
