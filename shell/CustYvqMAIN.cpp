@@ -218,6 +218,25 @@ void TCustomYvqMainForm::RunModalForm(const QString &className)
         form->ShowModal();
 }
 
+void TCustomYvqMainForm::refreshAdministratorCommands()
+{
+    // The windows refuse anyone else ("Only an administrator may use this window."): the role's
+    // rights rows cannot open them.
+    static const char *const heldBack = "AdministratorOnlyHeldBack";
+    const bool administrator = AppDB && AppDB->IsAdminRole();
+    for (TMenuItem *item : {DeleteOldHistory1, GeneratedCodes1}) {
+        if (!item)
+            continue;
+        if (!administrator && item->Enabled()) {
+            item->SetEnabled(false);
+            item->setProperty(heldBack, true);
+        } else if (administrator && item->property(heldBack).toBool()) {
+            item->SetEnabled(true);
+            item->setProperty(heldBack, false);
+        }
+    }
+}
+
 TForm *TCustomYvqMainForm::OpenWithSearch(const QString &className, const char *searchMethod)
 {
     const TFormType type = FindFormType(className);
@@ -368,6 +387,10 @@ void TCustomYvqMainForm::buildLayerMenus()
                        open("TNoticeChoiceForm"));
     GeneratedCodes1 = add(Tools1, "GeneratedCodes1", QStringLiteral("&Generated Codes..."), {},
                           open("TGeneratorChoiceForm"));
+    // Opening a menu is where its commands' states are settled, after any role change.
+    for (TMenuItem *menu : {Maintenance1, Tools1})
+        connect(menu->SubMenu(), &QMenu::aboutToShow, this,
+                [this] { refreshAdministratorCommands(); });
     ChargesandRates2 = add(Tools1, "ChargesandRates2", QStringLiteral("Flat Rate Charge Setup"), {},
                            open("TChargeEditForm"));
     Import1 = add(Tools1, "Import1", QStringLiteral("&Import"), {},
@@ -693,6 +716,7 @@ void TCustomYvqMainForm::SetAllToolbarImages()
 void TCustomYvqMainForm::FormShow()
 {
     TCustomMainForm::FormShow();
+    refreshAdministratorCommands();
     FWindowTabsReady = true;
     ResetShowFlag();
     HeaderTypes.clear();
@@ -965,6 +989,14 @@ void TCustomYvqMainForm::resizeEvent(QResizeEvent *event)
 {
     TCustomMainForm::resizeEvent(event);
     PositionWindowTabsBand();
+    // Once the client area has taken its new size, the child windows that no longer fit are
+    // brought back inside it, their buttons within reach.
+    QTimer::singleShot(0, this, [this] {
+        if (ClientArea())
+            for (QMdiSubWindow *sub : ClientArea()->subWindowList())
+                if (auto *form = qobject_cast<TForm *>(sub->widget()))
+                    form->FitIntoClientArea();
+    });
 }
 
 bool TCustomYvqMainForm::eventFilter(QObject *watched, QEvent *event)

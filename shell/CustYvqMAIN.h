@@ -216,6 +216,9 @@ protected:
 
 private:
     void buildLayerMenus();
+    /// The commands whose windows only an administrator may use are disabled for other roles
+    /// (whatever the role's rights rows say) and given back when the role is an administrator.
+    void refreshAdministratorCommands();
     void buildFormsToolbars();
     void buildWindowTabs();
     void windowTabsActiveFormChange(TObject *Sender);

@@ -88,16 +88,29 @@ void runModalByName(const QString &className, QPointer<TForm> *holder,
     form->ShowModal();
 }
 
-/// Closes the child windows, the last created first.
+/// Closes the child windows, the last created first; then the program's other windows that
+/// stand on their own beside the main window (a feature window shown outside the client area is
+/// still one of the main window's windows to the user, and would otherwise stay behind it).
+/// Modal dialogs and hidden forms are left alone.
 void closeAllChildren(TCustomMainForm *mainForm)
 {
-    if (!mainForm->ClientArea())
-        return;
-    const QList<QMdiSubWindow *> windows =
-        mainForm->ClientArea()->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (auto *form = qobject_cast<TForm *>((*it)->widget()))
-            form->Close();
+    if (mainForm->ClientArea()) {
+        const QList<QMdiSubWindow *> windows =
+            mainForm->ClientArea()->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (auto *form = qobject_cast<TForm *>((*it)->widget()))
+                form->Close();
+        }
+    }
+    QList<QPointer<TForm>> standing;
+    for (TForm *form : Screen->Forms()) {
+        if (form != mainForm && form->isVisible() && form->isWindow() && !form->Modal() &&
+            !form->SubWindow() && form != QApplication::activeModalWidget())
+            standing << form;
+    }
+    for (auto it = standing.rbegin(); it != standing.rend(); ++it) {
+        if (*it)
+            (*it)->Close();
     }
 }
 

@@ -27,6 +27,8 @@ private slots:
     void builtWindowsReachableForTheClerk_data();
     void builtWindowsReachableForTheClerk();
     void administratorKeepsTheEditionsStates();
+    void administratorsWindowsOnlyForAdministrators_data();
+    void administratorsWindowsOnlyForAdministrators();
 
 private:
     /// Applies the rights of `role` to the main window as the login does.
@@ -82,7 +84,6 @@ void AppMenusTest::builtWindowsReachableForTheClerk_data()
         {"ReportBatches1", "TAutoReportChoiceForm"},
         {"DeleteChargesBatches1", "TChargesBatchesForm"},
         {"ApplyPayments1", "TApplyPaymentsForm"},
-        {"DeleteOldHistory1", "TDelOldHistoryForm"},
         {"Member2", "TMemberForm"},
         {"Committees1", "TCommitteeChoiceForm"},
         {"Officers1", "TOfficeChoiceForm"},
@@ -132,6 +133,43 @@ void AppMenusTest::administratorKeepsTheEditionsStates()
     QVERIFY(!named("BulkProcessing1")->Visible());
     QVERIFY(named("Security1")->Visible());
     QVERIFY(reachable(named("Batches1")));
+}
+
+void AppMenusTest::administratorsWindowsOnlyForAdministrators_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("clerk") << QStringLiteral("CLERK") << false;
+    QTest::newRow("administrator") << QStringLiteral("ADM") << true;
+    // After the clerk, as a role change does.
+    QTest::newRow("clerk, then administrator") << QStringLiteral("CLERK,ADM") << true;
+}
+
+/// The windows that refuse everyone but an administrator are not offered to other roles, even
+/// where the role's rights rows open them; a user opens the menu before reaching them.
+void AppMenusTest::administratorsWindowsOnlyForAdministrators()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, reachable);
+    std::unique_ptr<TMainForm> form(TForm::Create<TMainForm>(nullptr));
+    AppDB = m_program.connection.get();
+    const auto unassign = qScopeGuard([] { AppDB = nullptr; });
+    for (const QString &one : role.split(u',')) {
+        QString master;
+        m_program.connection->SetCurrentRole(one);
+        m_program.connection->LoadRoles(one, master);
+        m_program.connection->SetDataControls(form.get(), false, false);
+        for (const char *menu : {"Dues1", "Maintenance1", "Tools1"})
+            emit form->findChild<TMenuItem *>(QString::fromLatin1(menu))->SubMenu()->aboutToShow();
+    }
+    // The edition hides Maintenance from the administrator; its command itself stays enabled.
+    for (const char *name : {"DeleteOldHistory1", "GeneratedCodes1"}) {
+        const TMenuItem *item = form->findChild<TMenuItem *>(QString::fromLatin1(name));
+        QVERIFY2(reachable ? item->Enabled() : !AppMenusTest::reachable(item), name);
+    }
+    QCOMPARE(
+        AppMenusTest::reachable(form->findChild<TMenuItem *>(QStringLiteral("GeneratedCodes1"))),
+        reachable);
 }
 
 QTEST_MAIN(AppMenusTest)

@@ -372,6 +372,9 @@ private:
     void checkWindow(const QString &className, QStringList &findings);
     /// Frees every window but the main window.
     void closeOthers();
+    /// The main window made as small as a 1024x700 laptop screen leaves it while a record window
+    /// is open: the record window stays inside, its buttons within reach.
+    void checkSmallerMainWindow(TForm *form, const QString &className, QStringList &findings);
     /// The first column of the first row of `sql` on the demo office.
     QString recordKey(const QString &sql) const { return m_db->queryValue(sql).toString(); }
 
@@ -631,6 +634,8 @@ void AppWindowFitTest::checkWindow(const QString &className, QStringList &findin
                             .arg(screen.width())
                             .arg(screen.height());
     }
+    if (RecordLoaders.contains(className) && form->SubWindow())
+        checkSmallerMainWindow(form.data(), className, findings);
     // TH_WINDOWFIT_SHOTS names a folder for a picture of each window and page, to look at.
     const QString shots = qEnvironmentVariable("TH_WINDOWFIT_SHOTS");
     auto picture = [&](const QString &page) {
@@ -683,6 +688,47 @@ void AppWindowFitTest::checkWindow(const QString &className, QStringList &findin
         form->Free();
     QCoreApplication::processEvents();
     closeOthers();
+}
+
+void AppWindowFitTest::checkSmallerMainWindow(TForm *form, const QString &className,
+                                              QStringList &findings)
+{
+    const QRect was = m_main->geometry();
+    const bool maximised = m_main->isMaximized();
+    m_main->showNormal();
+    m_main->setGeometry(QRect(was.topLeft(), QSize(1024, 700)));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QMdiSubWindow *sub = form->SubWindow();
+    const QRect area = sub->mdiArea()->viewport()->rect();
+    if (!area.contains(sub->geometry()))
+        findings << QStringLiteral("%1: leaves the main window's area at 1024x700 (%2,%3 %4x%5 in "
+                                   "%6x%7)")
+                        .arg(className)
+                        .arg(sub->x())
+                        .arg(sub->y())
+                        .arg(sub->width())
+                        .arg(sub->height())
+                        .arg(area.width())
+                        .arg(area.height());
+    // A button is within reach when the window shows it or scrolls to it.
+    QStringList outOfReach;
+    for (QAbstractButton *button : form->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(form) || button->text().isEmpty() ||
+            (form->ScrollArea() && form->ScrollArea()->isAncestorOf(button)))
+            continue;
+        const QRect place(button->mapTo(sub, QPoint(0, 0)), button->size());
+        if (!sub->rect().contains(place) || !area.contains(place.translated(sub->pos())))
+            outOfReach << describe(button);
+    }
+    if (!outOfReach.isEmpty())
+        findings << QStringLiteral("%1: at 1024x700 out of reach: %2")
+                        .arg(className, outOfReach.join(QStringLiteral(", ")));
+    if (maximised)
+        m_main->showMaximized();
+    else
+        m_main->setGeometry(was);
+    QCoreApplication::processEvents();
 }
 
 void AppWindowFitTest::closeOthers()

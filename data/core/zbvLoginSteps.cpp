@@ -161,6 +161,20 @@ std::optional<QString> TzbvCheckConnection::OptionValue(const QString &table,
     return value;
 }
 
+bool TzbvCheckConnection::RoleExists(const QString &role)
+{
+    ensureConnected();
+    TLiteQuery q;
+    q.SetSQLConnection(m_database);
+    q.SQL().SetText(
+        QStringLiteral("Select RDB$ROLE_NAME from RDB$ROLES where RDB$ROLE_NAME = :ROLE_NAME"));
+    q.ParamByName(QStringLiteral("ROLE_NAME")).SetAsString(role);
+    q.Open();
+    const bool exists = !q.Eof();
+    q.Close();
+    return exists;
+}
+
 QStringList TzbvCheckConnection::RoleMemberships(const QString &user,
                                                  const QString &applicationType,
                                                  const QString &role)
@@ -291,7 +305,11 @@ void TzbvLoginSteps::OkPressed()
         }
         return;
     }
-    if (RoleText.isEmpty())
+    // The database administrator works as the administrator's role unless he names a role the
+    // database has: a name that is no role (his own user name, say) would give him the rights
+    // of no one and the title of an administrator.
+    const QString role = RoleText.trimmed().toUpper();
+    if (role.isEmpty() || !IsValidRoleName(role) || !m_check.RoleExists(role))
         RoleText = QStringLiteral("ADM");
     Role = RoleText;
     accept();

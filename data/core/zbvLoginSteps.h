@@ -99,6 +99,12 @@ public:
                                         const QString &role) = 0;
     /// Whether the database has ZBV_APP_ROLE and the SUPEROBJECT_NAME column of ZBV_ROLE_DATA.
     virtual bool HasApplicationRoleData() = 0;
+    /// Whether the database has a role of that name (upper case).
+    virtual bool RoleExists(const QString &role)
+    {
+        Q_UNUSED(role);
+        return true;
+    }
 };
 
 /// The check connection over a facade connection (the dialog's CheckDatabase).
@@ -116,6 +122,7 @@ public:
     QStringList RoleMemberships(const QString &user, const QString &applicationType,
                                 const QString &role) override;
     bool HasApplicationRoleData() override;
+    bool RoleExists(const QString &role) override;
 
 private:
     void ensureConnected();

@@ -83,6 +83,13 @@ struct FakeCheckConnection : ILoginCheckConnection
         return roles;
     }
     bool HasApplicationRoleData() override { return true; }
+    QStringList databaseRoles{QStringLiteral("ADM"), QStringLiteral("CLERK")};
+    bool RoleExists(const QString &role) override
+    {
+        if (!connected)
+            Connect();
+        return databaseRoles.contains(role);
+    }
 };
 
 /// Accepts the passwords it is told, in the domains it is told (any domain when empty).

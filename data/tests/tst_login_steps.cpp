@@ -22,6 +22,8 @@ private slots:
     void cleanupTestCase();
     void decisionTable_data();
     void decisionTable();
+    void sysdbaRole_data();
+    void sysdbaRole();
     void rolesFromGrants();
     void typedRoleMustBeGranted_data();
     void typedRoleMustBeGranted();
@@ -342,6 +344,38 @@ void TestLoginSteps::customLogin()
     QCOMPARE(steps.Role, QStringLiteral("CLERK"));
     // No role query: the site's own check decides.
     QVERIFY(check.roleQueries.isEmpty());
+}
+
+void TestLoginSteps::sysdbaRole_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("none") << ""
+                          << "ADM";
+    QTest::newRow("a role of the database") << "CLERK"
+                                            << "CLERK";
+    QTest::newRow("his own name") << "SYSDBA"
+                                  << "ADM";
+    QTest::newRow("no such role") << "NOSUCH"
+                                  << "ADM";
+    QTest::newRow("not a role name") << "A B"
+                                     << "ADM";
+}
+
+/// The database administrator works as ADM unless he names a role the database has.
+void TestLoginSteps::sysdbaRole()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, role);
+    FakeCheckConnection check;
+    TzbvLoginSteps steps(check, QStringLiteral("Tallyhall"));
+    steps.Settings = testSettings();
+    steps.UserText = QStringLiteral("SYSDBA");
+    steps.PasswordText = QStringLiteral("masterkey");
+    steps.RoleText = typed;
+    steps.OkPressed();
+    QVERIFY(steps.Accepted);
+    QCOMPARE(steps.Role, role);
 }
 
 void TestLoginSteps::addParams_data()

@@ -474,6 +474,21 @@ void TForm::Show()
     activateWindow();
 }
 
+void TForm::FitIntoClientArea()
+{
+    if (!m_subWindow || !m_subWindow->isVisible() || m_subWindow->isMaximized() ||
+        m_subWindow->isMinimized() || !m_subWindow->mdiArea())
+        return;
+    const QRect room = m_subWindow->mdiArea()->viewport()->rect();
+    if (room.isEmpty())
+        return;
+    if (m_subWindow->width() > room.width() || m_subWindow->height() > room.height())
+        scrollClientArea();
+    const QRect fitted = fittedInto(m_subWindow->geometry(), room, m_subWindow->minimumSizeHint());
+    if (fitted != m_subWindow->geometry())
+        m_subWindow->setGeometry(fitted);
+}
+
 void TForm::scrollClientArea()
 {
     if (m_scrollArea || m_clientArea)

@@ -145,6 +145,10 @@ public:
     /// The scroll area that holds the form's controls once its window had to be made smaller than
     /// the form's design to fit the screen or the main window (nullptr until then).
     QScrollArea *ScrollArea() const { return m_scrollArea; }
+    /// Keeps a shown MDI child inside its main window's area once the area has shrunk: moved back
+    /// in and, when it no longer fits, cut to the area with its controls in a scroll area. A
+    /// maximised or minimised child, or any other form, is left as it is.
+    void FitIntoClientArea();
 
     void Show();
     void Hide();

@@ -735,11 +735,13 @@ void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
     };
     for (TMenuItem *menu : {form->Dues1, form->MemberForms, form->Others1})
         walk(menu);
+    // Only an administrator may use the generated codes; no one is logged in here.
+    QVERIFY(!form->GeneratedCodes1->Enabled());
     for (TMenuItem *item :
          {form->StandardReports1, form->AutoLetters1, form->GeneralMemberQuery1,
-          form->GeneratedCodes1, form->MailingExport1, form->DocumentManager1, form->PCFLookup1,
-          form->GrievanceSetup1, form->BasicDivisionDuesAmounts1, form->ExportTableData1,
-          form->MyAuthorizedDivisions1, form->Import1, form->MigrateData1,
+          form->MailingExport1, form->DocumentManager1, form->PCFLookup1, form->GrievanceSetup1,
+          form->BasicDivisionDuesAmounts1, form->ExportTableData1, form->MyAuthorizedDivisions1,
+          form->Import1, form->MigrateData1,
           form->findChild<TMenuItem *>(QStringLiteral("UserExportPreview1")),
           form->findChild<TMenuItem *>(QStringLiteral("UserExportPrint1")),
           form->findChild<TMenuItem *>(QStringLiteral("UserExportEdit1")),
