@@ -179,11 +179,15 @@ void TMemberForm::buildActivityEntry()
         {DuesCheckLookupCombo, activityentry_types::SDues},
         {PositionLookupCombo, QStringLiteral("WORKING POSITION")},
         {PensionStatusLookupCombo, QStringLiteral("PENSION")}};
-    for (const auto &[combo, kind] : plain)
+    for (const auto &entry : plain) {
+        // Plain variables: clang before 16 cannot capture structured bindings in a lambda.
+        TMembershipLookupCombo *combo = entry.first;
+        const QString kind = entry.second;
         combo->OnActivityRequest = [this, combo, kind] {
             if (activityRow(MemberSDS))
                 EnterNewActivity(kind, combo);
         };
+    }
 }
 
 TDBLookupComboBox *TMemberForm::comboForActivity(const QString &Kind) const
