@@ -422,8 +422,12 @@ void TCustomYvqMemberFormNew::FormCreate(TObject *Sender)
         TargetSSNEdit->SetDataSource(PrimaryDataSource);
         TargetSSNEdit->SetDataField(SMemberIdField);
     }
-    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(PrimaryDataset()))
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(PrimaryDataset())) {
+        // Searches and the Query/Filter Set start from the statement as the form made it, kept
+        // as the loaded one; the condition added here only holds the window empty until then.
+        sql->Loaded();
         sql->SQL().Add(SOpenEmptyLine);
+    }
     // That condition only opens the form empty: searches put theirs in its place.
     MainQueryController->DiscardOldWhereClause = true;
     SetPrimaryKeyField(SMemberKeyField);
