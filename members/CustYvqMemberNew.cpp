@@ -775,6 +775,10 @@ void TCustomYvqMemberFormNew::GetFormRecord(const QString &Action, TStrings *Val
 void TCustomYvqMemberFormNew::GetMainRecord(TzbvDBLookupDlg *SearchDialog, const QString &FieldName,
                                             const QString &Target)
 {
+    // Where the window shows no Table box, only the search's Set turns the table on: a new
+    // search goes back to the record.
+    if (QueryCB->Checked() && QueryPanel->isHidden())
+        QueryCB->SetChecked(false);
     // The main window's dialog serves every member window: it finds members for this one now.
     if (SearchDialog && SearchDialog == MemberSearchDialog()) {
         SearchDialog->SetDataSource(PrimaryDataSource);

@@ -1221,9 +1221,20 @@ void MembersFormTest::searchSetListsTheFilteredMembers()
     auto *form = qobject_cast<TMemberForm *>(window.data());
     QVERIFY(form);
     QPointer<TzbvSearchForm> searchForm;
+    // The search form keeps the handler it was first shown with: it reads the step in hand.
+    bool chooseSet = true;
     // The search opens as the Members command opens it; the clerk chooses Query/Filter Set.
-    form->MainSearchDlg->OnShow = [&searchForm](TObject *, TzbvSearchForm *SearchForm) {
+    form->MainSearchDlg->OnShow = [&searchForm, &chooseSet](TObject *, TzbvSearchForm *SearchForm) {
         searchForm = SearchForm;
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        if (!chooseSet) {
+            search->LastnameEdit->SetText(QStringLiteral("ZEBULON"));
+            search->SearchBtnClick(search->SearchBtn);
+            // Never hang on a search left open.
+            if (search->isVisible())
+                search->BitBtn1->Click();
+            return;
+        }
         QTimer::singleShot(0, SearchForm, [SearchForm] {
             QVERIFY(SearchForm->NewFilterBtn->isVisible());
             QTest::mouseClick(SearchForm->NewFilterBtn, Qt::LeftButton);
@@ -1257,6 +1268,13 @@ void MembersFormTest::searchSetListsTheFilteredMembers()
     QTest::mouseClick(form->LabelButton, Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(m_labelRuns, QStringList{QStringLiteral("110,112 choice")});
+
+    // The next search goes back to the record it finds.
+    chooseSet = false;
+    QTest::mouseClick(form->FindButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(form->MemberTableID(), 111);
+    QVERIFY(!form->TableViewShowing());
 }
 
 void MembersFormTest::searchEscapeCloses_data()
