@@ -9,6 +9,7 @@
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
 #include "controls/MultipleInstances.h"
+#include "controls/zbvFilterDialogForm.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dispatch/CourseInstall.h"
@@ -123,6 +124,9 @@ void InstallProgramParts()
     InstallNoBdeQueryFactory();
     InstallUpdateErrorDialogs();
     UseProgressDialogForFilers();
+    // Without it a filter button (an entry window's Set, the search's Query/Filter Set) shows
+    // nothing at all.
+    UseFilterDialogForm();
     InstallGenUtilsServices();
     zbvFastDirExist::InstallHandlers();
     RegisterMainWindowClasses();

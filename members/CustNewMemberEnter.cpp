@@ -12,6 +12,7 @@
 #include "framework/core/SearchTerms.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "members/FieldWords.h"
 #include "members/core/MemberWrite.h"
 #include "members/core/NewMemberRules.h"
 #include "platform/core/Exception.h"
@@ -355,6 +356,7 @@ TDataSet *TCustNewMemberEnterForm::TargetDataSet() const
 void TCustNewMemberEnterForm::FormCreate()
 {
     TScaledLibraryForm::FormCreate();
+    members::TellFieldLimits(this);
     FEncryptedSSN = MainWindowEncryptedSSN();
     if (FEncryptedSSN) {
         SSNEdit->SetDataField(cnmTempMemberIdField);

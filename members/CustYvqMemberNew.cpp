@@ -422,8 +422,12 @@ void TCustomYvqMemberFormNew::FormCreate(TObject *Sender)
         TargetSSNEdit->SetDataSource(PrimaryDataSource);
         TargetSSNEdit->SetDataField(SMemberIdField);
     }
-    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(PrimaryDataset()))
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(PrimaryDataset())) {
+        // Searches and the Query/Filter Set start from the statement as the form made it, kept
+        // as the loaded one; the condition added here only holds the window empty until then.
+        sql->Loaded();
         sql->SQL().Add(SOpenEmptyLine);
+    }
     // That condition only opens the form empty: searches put theirs in its place.
     MainQueryController->DiscardOldWhereClause = true;
     SetPrimaryKeyField(SMemberKeyField);
@@ -771,6 +775,10 @@ void TCustomYvqMemberFormNew::GetFormRecord(const QString &Action, TStrings *Val
 void TCustomYvqMemberFormNew::GetMainRecord(TzbvDBLookupDlg *SearchDialog, const QString &FieldName,
                                             const QString &Target)
 {
+    // Where the window shows no Table box, only the search's Set turns the table on: a new
+    // search goes back to the record.
+    if (QueryCB->Checked() && QueryPanel->isHidden())
+        QueryCB->SetChecked(false);
     // The main window's dialog serves every member window: it finds members for this one now.
     if (SearchDialog && SearchDialog == MemberSearchDialog()) {
         SearchDialog->SetDataSource(PrimaryDataSource);

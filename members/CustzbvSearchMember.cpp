@@ -33,11 +33,12 @@ TCustomzbvMemberSearchForm::TCustomzbvMemberSearchForm(QWidget *AOwner)
         "MEMBER.CARD_NUMBER, MEMBER.MEMBER_TYPE_CODE, MEMBER.MEMBER_STATUS_CODE, "
         "MEMBER.MEMBER_TABLE_ID, MEMBER.NAME_SUFFIX, MEMBER.CITY, MEMBER.INACTIVE_RECORD\n"
         "FROM MEMBER"));
-    zbvdbGrid1->SetSelected({QStringLiteral("MEMBER_ID\t11"), QStringLiteral("LAST_NAME\t50"),
-                             QStringLiteral("NAME_SUFFIX\t10"), QStringLiteral("FIRST_NAME\t35"),
-                             QStringLiteral("MI\t2"), QStringLiteral("MEMBER_TYPE_CODE\t35"),
-                             QStringLiteral("MEMBER_STATUS_CODE\t35"),
-                             QStringLiteral("MEMBER_TABLE_ID\t10"), QStringLiteral("CITY\t35")});
+    zbvdbGrid1->SetSelected(
+        {QStringLiteral("MEMBER_TABLE_ID\t10\tMember No"), QStringLiteral("MEMBER_ID\t11\tSSN"),
+         QStringLiteral("LAST_NAME\t50\tLast"), QStringLiteral("NAME_SUFFIX\t10\tSufx"),
+         QStringLiteral("FIRST_NAME\t35\tFirst"), QStringLiteral("MI\t2\tINIT"),
+         QStringLiteral("MEMBER_TYPE_CODE\t35\tMbr Code"),
+         QStringLiteral("MEMBER_STATUS_CODE\t35\tStatus"), QStringLiteral("CITY\t35\tCity")});
 
     IDEdit = addSearchEdit("IDLabel", "SSN", "IDEdit", "MEMBER_ID", 8, 20, 100, &IDLabel);
     LastnameEdit = addSearchEdit("LastnameLabel", "Last Name", "LastnameEdit", "LAST_NAME", 8, 48,
@@ -94,6 +95,8 @@ TCustomzbvMemberSearchForm::TCustomzbvMemberSearchForm(QWidget *AOwner)
             UpdateIDPicture();
     };
     BitBtn1->SetCaption(QStringLiteral("&Cancel"));
+    // Escape leaves the search as Cancel does.
+    BitBtn1->SetCancel(true);
 }
 
 TDBEdit *TCustomzbvMemberSearchForm::addSearchEdit(const char *labelName, const char *caption,

@@ -22,6 +22,7 @@
 #include "framework/csPropertySaver.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "framework/zbvOptions.h"
+#include "members/FieldWords.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
 #include "members/NewMemberEnter.h"
@@ -177,6 +178,7 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     buildPcfPage();
     buildDispatchPages();
     wireLetterHandlers();
+    TellFieldLimits(this);
     // Bar buttons and check boxes get their captions from several places; each is at least as
     // wide as its caption needs.
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
@@ -244,6 +246,8 @@ void TMemberForm::wireHandlers()
         for (const auto &[label, control] : labelled)
             if (TField *field = DataSet->FindField(control->DataField()))
                 field->SetDisplayLabel(label->Caption());
+        // The table view lists every column: words there too, never the column names.
+        CaptionFields(*DataSet);
         for (const char *name : {"LAST_NAME_MIXED", "FIRST_NAME_MIXED"})
             if (TField *field = DataSet->FindField(QLatin1String(name)))
                 field->SetRequired(true);
@@ -521,6 +525,10 @@ void TMemberForm::memberCalcFields(TDataSet *DataSet)
     }
     if (TField *fullName = DataSet->FindField(QStringLiteral("FullName")))
         fullName->SetAsString(header);
+    if (TField *number = DataSet->FindField(QStringLiteral("MemberNumber"))) {
+        const QString key = fieldText(DataSet, QStringLiteral("MEMBER_TABLE_ID"));
+        number->SetAsString(key.isEmpty() ? QString() : SMemberNumberCaption + key);
+    }
     if (TField *pension = DataSet->FindField(QStringLiteral("Pension_Calc")))
         pension->SetAsString(fieldText(DataSet, QStringLiteral("PENSIONER")) == QLatin1String("T")
                                  ? QStringLiteral("Pensioner")

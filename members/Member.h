@@ -56,6 +56,8 @@ inline const QString STransferReview =
                    "fields.");
 inline const QString SOffshoreEmployer = QStringLiteral(
     "Employer for Offshore Division should be changed using Dispatch tab.  Continue anyway?");
+/// The record header's member number ("Member No 10").
+inline const QString SMemberNumberCaption = QStringLiteral("Member No ");
 } // namespace member_messages
 
 /// Statement texts of the member window. Values always travel as parameters.
@@ -193,6 +195,8 @@ public:
     TDBText *DivisionText;
     TDBText *PensionerText;
     TDBText *FVOXText;
+    /// The member number (MEMBER_TABLE_ID) beside the name.
+    TDBText *MemberNumberText;
     TPopupMenu *HeaderPopupMenu;
     TMenuItem *Addadditionalmembership1;
     TBitBtn *LetterBtn;

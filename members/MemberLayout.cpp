@@ -332,8 +332,10 @@ void TMemberForm::buildDatasets()
     MemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetRandomIntegerKey(true);
     ignore(MemberSDS,
            {"MEMBER_TYPE_CODE", "MEMBER_DIVISION_CODE", "MEMBER_STATUS_CODE", "EMPLOYER"});
-    calcField(MemberSDS, "FullName", 120);
-    calcField(MemberSDS, "Pension_Calc", 10);
+    calcField(MemberSDS, "FullName", 120)->SetDisplayLabel(QStringLiteral("Name"));
+    calcField(MemberSDS, "Pension_Calc", 10)->SetDisplayLabel(QStringLiteral("Pensioner"));
+    // The header's wording of MEMBER_TABLE_ID, which the table view lists already.
+    calcField(MemberSDS, "MemberNumber", 30)->SetVisible(false);
     PrimaryDataSource->SetDataSet(MemberSDS);
 
     MemberUnionBDS =
@@ -444,7 +446,7 @@ void TMemberForm::buildHeaderAndButtons()
     HeaderPanel->SetWidth(430);
     HeaderPanel->SetBevelOuter(bvNone);
     TDataSource *member = PrimaryDataSource;
-    FullNameText = bound<TDBText>(HeaderPanel, "FullNameText", member, "FullName", 6, 4, 420, 20);
+    FullNameText = bound<TDBText>(HeaderPanel, "FullNameText", member, "FullName", 6, 4, 310, 20);
     {
         QFont font = FullNameText->font();
         font.setBold(true);
@@ -464,6 +466,8 @@ void TMemberForm::buildHeaderAndButtons()
     PensionerText =
         bound<TDBText>(HeaderPanel, "PensionerText", member, "Pension_Calc", 318, 28, 60, 16);
     FVOXText = bound<TDBText>(HeaderPanel, "FVOXText", member, "FVOX_MEMBER_ID", 382, 28, 48, 16);
+    MemberNumberText =
+        bound<TDBText>(HeaderPanel, "MemberNumberText", member, "MemberNumber", 320, 6, 108, 18);
     HeaderPopupMenu = named<TPopupMenu>(this, "HeaderPopupMenu");
     Addadditionalmembership1 = new TMenuItem(HeaderPopupMenu);
     Addadditionalmembership1->SetName(QStringLiteral("Addadditionalmembership1"));

@@ -403,6 +403,13 @@ void TMemberForm::LabelButtonClick(TObject *)
 {
     if (!MemberSDS->Active() || MemberSDS->IsEmpty())
         return;
+    // A window that lists several members (its table after a filter) labels the members the
+    // clerk narrowed it to: the wizard offers all of them, or the current one.
+    if (MemberSDS->RecordCount() > 1) {
+        MainRunIndLabel(MemberSDS, false, false, true,
+                        optionText(QStringLiteral("MemberLabelReport")));
+        return;
+    }
     const QStringList lines = MemberLabelLines(
         memberValue(QStringLiteral("FIRST_NAME_MIXED")), memberValue(QStringLiteral("MI")),
         memberValue(QStringLiteral("LAST_NAME_MIXED")),

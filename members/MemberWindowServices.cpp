@@ -111,6 +111,18 @@ void MainPrintReportBuilderReport(const QString &ReportFile, const QString &Para
     mainWindow()->PrintReportBuilderReport(raPrint, QString());
 }
 
+void MainRunIndLabel(TDataSet *DataSet, bool Single, bool AutoMode, bool ShowSingleMultipleChoice,
+                     const QString &TemplateName)
+{
+    if (environment.RunIndLabel) {
+        environment.RunIndLabel(DataSet, Single, AutoMode, ShowSingleMultipleChoice, TemplateName);
+        return;
+    }
+    if (!mainWindow())
+        throw Exception(custmain::SFeatureNotEnabled);
+    mainWindow()->RunIndLabel(DataSet, Single, AutoMode, ShowSingleMultipleChoice, TemplateName);
+}
+
 QString MainStaffCode()
 {
     if (environment.StaffCode)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+class TDataSet;
 class TForm;
 
 namespace members {
@@ -34,6 +35,10 @@ struct MemberFormEnvironment
     std::function<QString()> StaffCode;
     /// The user's own e-mail address (documents are e-mailed from it).
     std::function<QString()> UserEmailAddress;
+    /// Runs the label wizard over the members of DataSet (the main window's RunIndLabel).
+    std::function<void(TDataSet *DataSet, bool Single, bool AutoMode,
+                       bool ShowSingleMultipleChoice, const QString &TemplateName)>
+        RunIndLabel;
 };
 
 void SetMemberFormEnvironment(MemberFormEnvironment Environment);
@@ -48,6 +53,10 @@ void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTable
 void MainPrintReportBuilderReport(const QString &ReportFile, const QString &ParameterName,
                                   int Value);
 QString MainStaffCode();
+/// The label wizard over the members of DataSet, with the label report TemplateName; raises
+/// "Feature not enabled" without a main window.
+void MainRunIndLabel(TDataSet *DataSet, bool Single, bool AutoMode, bool ShowSingleMultipleChoice,
+                     const QString &TemplateName);
 QString MainUserEmailAddress();
 
 } // namespace members

@@ -18,7 +18,8 @@ TzbvMemberCommitteeSearchForm::TzbvMemberCommitteeSearchForm(QWidget *AOwner)
                        "M.EMPLOYER_CODE\nFROM MEMBER M JOIN MEMBER_COMMITTEE MC "
                        "ON(M.MEMBER_TABLE_ID=MC.MEMBER_TABLE_ID)"));
     zbvdbGrid1->SetSelected(
-        {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("LAST_NAME\t15\tLast"),
+        {QStringLiteral("MEMBER_TABLE_ID\t8\tMember No"), QStringLiteral("MEMBER_ID\t11\tSSN"),
+         QStringLiteral("LAST_NAME\t15\tLast"),
          QStringLiteral("NAME_SUFFIX\t5\tSufx"), QStringLiteral("FIRST_NAME\t13\tFirst"),
          QStringLiteral("MI\t4\tINIT"), QStringLiteral("CITY\t14\tCity"),
          QStringLiteral("MEMBER_TYPE_CODE\t8\tMbr Code"),

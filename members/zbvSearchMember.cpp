@@ -59,9 +59,10 @@ TzbvMemberSearchForm::TzbvMemberSearchForm(QWidget *AOwner) : TYvqKrqMemberSearc
         "INACTIVE_RECORD, HOME_PHONE, HOME_MOBILE_PHONE, LAST_NAME_MIXED, FIRST_NAME_MIXED, "
         "FVOX_MEMBER_ID, HOME_E_MAIL, CARD_NUMBER\nFROM MEMBER"));
     zbvdbGrid1->SetSelected(
-        {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("LAST_NAME\t15\tLast"),
-         QStringLiteral("NAME_SUFFIX\t5\tSufx"), QStringLiteral("FIRST_NAME\t13\tFirst"),
-         QStringLiteral("MI\t4\tINIT"), QStringLiteral("HOME_PHONE\t13\tHome Phone"),
+        {QStringLiteral("MEMBER_TABLE_ID\t8\tMember No"), QStringLiteral("MEMBER_ID\t11\tSSN"),
+         QStringLiteral("LAST_NAME\t15\tLast"), QStringLiteral("NAME_SUFFIX\t5\tSufx"),
+         QStringLiteral("FIRST_NAME\t13\tFirst"), QStringLiteral("MI\t4\tINIT"),
+         QStringLiteral("HOME_PHONE\t13\tHome Phone"),
          QStringLiteral("CITY\t14\tCity"), QStringLiteral("HOME_MOBILE_PHONE\t15\tCell Phone"),
          QStringLiteral("MEMBER_DIVISION_CODE\t8\tDivision"),
          QStringLiteral("MEMBER_TYPE_CODE\t8\tMbr Code"),

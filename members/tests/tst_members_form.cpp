@@ -4,8 +4,11 @@
 // scripted walk from the member search to a saved address.
 
 #include "controls/CSPC.h"
+#include "controls/core/zbvFilterDialog.h"
 #include "controls/DPIUtil.h"
 #include "controls/core/zbvDatasetAssistant.h"
+#include "controls/zbvDBGrid.h"
+#include "controls/zbvFilterDialogForm.h"
 #include "controls/zbvNoticeMemo.h"
 #include "data/core/DMLookup.h"
 #include "data/core/zbvGenerators.h"
@@ -20,6 +23,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
+#include "members/FieldWords.h"
 #include "members/Member.h"
 #include "members/MemberActivity.h"
 #include "members/MemberWindowServices.h"
@@ -30,6 +34,7 @@
 #include "members/zbvSearchMember.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
@@ -39,8 +44,13 @@
 #include "shell/core/CustYvqMAIN.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace facadetest;
 using namespace member_messages;
@@ -145,6 +155,12 @@ private slots:
     void saveRefusesWhatItCannotStore_data();
     void saveRefusesWhatItCannotStore();
     void typingStopsAtTheColumnWidth();
+    void pastedLastNameIsTold();
+    void searchSetListsTheFilteredMembers();
+    void searchEscapeCloses_data();
+    void searchEscapeCloses();
+    void memberNumberInSearchAndHeader();
+    void tableViewReadsCaptions();
 
 private:
     void addMember(const FormMember &m);
@@ -166,6 +182,9 @@ private:
     TForm *m_main = nullptr;
     Currency m_lateFee;
     int m_lateFeeAsked = 0;
+    /// The label wizard's runs: the MEMBER_TABLE_IDs of the rows handed over, then whether one
+    /// record only was chosen and whether the choice was offered.
+    QStringList m_labelRuns;
 };
 
 void MembersFormTest::initTestCase()
@@ -202,7 +221,17 @@ void MembersFormTest::initTestCase()
     environment.KeepMemberAndDuesReconciled = [](TForm *, bool, int key, bool) {
         MainWindowState.reconciledKeys << key;
     };
+    environment.RunIndLabel = [this](TDataSet *DataSet, bool Single, bool, bool ShowChoice,
+                                     const QString &) {
+        QStringList keys;
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+            keys << DataSet->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsString();
+        m_labelRuns << keys.join(u',') + (Single ? QStringLiteral(" single") : QString()) +
+                           (ShowChoice ? QStringLiteral(" choice") : QString());
+    };
     members::SetMemberFormEnvironment(environment);
+    // As the program installs it at start-up: filter buttons show the filter form.
+    UseFilterDialogForm();
     members::MemberDuesServices dues;
     dues.GetLateFeeOwed = [this](int, const QString &, const QString &, const QString &) {
         ++m_lateFeeAsked;
@@ -213,6 +242,7 @@ void MembersFormTest::initTestCase()
 
 void MembersFormTest::cleanupTestCase()
 {
+    TzbvFilterDialog::DefaultShowDialog = {};
     members::SetMemberDuesServices({});
     members::SetMemberFormEnvironment({});
     Application->SetMainForm(nullptr);
@@ -235,6 +265,7 @@ void MembersFormTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+    m_labelRuns.clear();
 }
 
 void MembersFormTest::cleanup()
@@ -1081,12 +1112,257 @@ void MembersFormTest::typingStopsAtTheColumnWidth()
     const QString fifty(50, u'x');
     form->FirstNameEdit->setFocus();
     QTest::keyClick(form->FirstNameEdit, Qt::Key_A, Qt::ControlModifier);
+    // Told once, when the text meets the width, not again for every refused character.
+    m_prompts.expectMessage(mrOk, members::FieldLimitText(QStringLiteral("First Name"), 35));
     QTest::keyClicks(form->FirstNameEdit, fifty);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
     QTest::mouseClick(form->SaveButton, Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(serverText(QStringLiteral("select char_length(FIRST_NAME_MIXED) from MEMBER where "
                                        "MEMBER_TABLE_ID = 301")),
              QStringLiteral("35"));
+}
+
+void MembersFormTest::pastedLastNameIsTold()
+{
+    addPerson(302, QStringLiteral("Young"), QStringLiteral("Andrew"), QStringLiteral("N"),
+              QStringLiteral("102-02-7264"), QStringLiteral("1 Elm Street"), QString());
+    TMemberForm *form = showMember(302);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window()));
+    QTest::mouseClick(form->bbEdit, Qt::LeftButton);
+    const QString pasted = QString(30, u'W') + QString(270, u'z');
+    QGuiApplication::clipboard()->setText(pasted);
+    form->LastNameEdit->setFocus();
+    QTest::keyClick(form->LastNameEdit, Qt::Key_A, Qt::ControlModifier);
+    m_prompts.expectMessage(mrOk, members::FieldLimitText(QStringLiteral("Last Name"), 50));
+    QTest::keyClick(form->LastNameEdit, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->LastNameEdit->text(), pasted.left(50));
+    QCOMPARE(m_prompts.messageTexts(),
+             QStringList{members::FieldLimitText(QStringLiteral("Last Name"), 50)});
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select LAST_NAME_MIXED from MEMBER where "
+                                       "MEMBER_TABLE_ID = 302")),
+             pasted.left(50));
+}
+
+namespace {
+
+/// Runs `step` on the modal form of type T once it shows; gives up after about two seconds of
+/// the event loop running without it, so a form that never opens fails instead of hanging.
+template <class T>
+void whenModal(std::function<void(T *)> step, bool *seen)
+{
+    auto *timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, tries, step, seen] {
+        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!form && ++*tries < 400)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!form)
+            return;
+        *seen = true;
+        step(form);
+        // A failed check leaves the form open: close it so the test never hangs on it.
+        if (form->Modal() && form->ModalResult() == mrNone)
+            form->SetModalResult(mrCancel);
+    });
+    timer->start(5);
+}
+
+/// The titles of a grid's shown columns, left to right.
+QStringList columnTitles(TzbvDBGrid *grid)
+{
+    QStringList titles;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            titles << grid->ColumnTitle(logical);
+    }
+    return titles;
+}
+
+/// The logical column of the grid whose title is `title`, or -1.
+int columnTitled(TzbvDBGrid *grid, const QString &title)
+{
+    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+        if (!grid->horizontalHeader()->isSectionHidden(c) && grid->ColumnTitle(c) == title)
+            return c;
+    return -1;
+}
+
+/// The MEMBER_TABLE_IDs of a dataset's rows, in order.
+QStringList keysOf(TDataSet *DataSet)
+{
+    QStringList keys;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+        keys << DataSet->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsString();
+    DataSet->First();
+    return keys;
+}
+
+} // namespace
+
+void MembersFormTest::searchSetListsTheFilteredMembers()
+{
+    addMember({110, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    addMember({111, "7", "A", "F", "F", QString(), QStringLiteral("Zebulon")});
+    addMember({112, "7", "A", "F", "F", QString(), QStringLiteral("Walkerton")});
+    addMember({113, "7", "A", "F", "F", QString(), QStringLiteral("Adams")});
+    TFormType type = FindFormType(QStringLiteral("TMemberForm"));
+    bool created = false;
+    QPointer<TForm> window = TFormUtility::CreateOrShowForm(type, wsNormal, true, created);
+    auto *form = qobject_cast<TMemberForm *>(window.data());
+    QVERIFY(form);
+    QPointer<TzbvSearchForm> searchForm;
+    // The search form keeps the handler it was first shown with: it reads the step in hand.
+    bool chooseSet = true;
+    // The search opens as the Members command opens it; the clerk chooses Query/Filter Set.
+    form->MainSearchDlg->OnShow = [&searchForm, &chooseSet](TObject *, TzbvSearchForm *SearchForm) {
+        searchForm = SearchForm;
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        if (!chooseSet) {
+            search->LastnameEdit->SetText(QStringLiteral("ZEBULON"));
+            search->SearchBtnClick(search->SearchBtn);
+            // Never hang on a search left open.
+            if (search->isVisible())
+                search->BitBtn1->Click();
+            return;
+        }
+        QTimer::singleShot(0, SearchForm, [SearchForm] {
+            QVERIFY(SearchForm->NewFilterBtn->isVisible());
+            QTest::mouseClick(SearchForm->NewFilterBtn, Qt::LeftButton);
+        });
+    };
+    bool filterShown = false;
+    whenModal<TzbvFilterDialogForm>(
+        [](TzbvFilterDialogForm *filter) {
+            const auto items = filter->lbFields->findItems(QStringLiteral("Last Name"),
+                                                           Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            filter->lbFields->setCurrentItem(items.first());
+            QTest::keyClicks(filter->edValue, QStringLiteral("walk"));
+            filter->rgMatch->Buttons(int(fdMatchStart))->click();
+            QTest::mouseClick(filter->btnOK, Qt::LeftButton);
+        },
+        &filterShown);
+    TUnionWindowServices *services = UnionWindowServices();
+    services->GetMemberRecord(form, QStringLiteral("SEARCHANDGO"));
+    services->UpdateButtonState(form);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY2(filterShown, "Set opened no filter");
+    QVERIFY(searchForm && searchForm->isHidden());
+    // The window stays, listing the members the filter found, in its table.
+    QVERIFY(services->HasMemberRecord(form));
+    QCOMPARE(keysOf(form->MemberSDS), (QStringList{"110", "112"}));
+    QVERIFY(form->TableViewShowing());
+    QCOMPARE(form->MainGrid->Model()->rowCount(), 2);
+
+    // Labels of the members listed: the wizard gets those rows, the choice offered.
+    QTest::mouseClick(form->LabelButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(m_labelRuns, QStringList{QStringLiteral("110,112 choice")});
+
+    // The next search goes back to the record it finds.
+    chooseSet = false;
+    QTest::mouseClick(form->FindButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(form->MemberTableID(), 111);
+    QVERIFY(!form->TableViewShowing());
+}
+
+void MembersFormTest::searchEscapeCloses_data()
+{
+    QTest::addColumn<bool>("inGrid");
+    QTest::newRow("in a search field") << false;
+    QTest::newRow("in the result grid") << true;
+}
+
+void MembersFormTest::searchEscapeCloses()
+{
+    QFETCH(bool, inGrid);
+    addMember({120, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    addMember({121, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    TMemberForm *form = showMember(120);
+    QPointer<TzbvSearchForm> searchForm;
+    bool closedByEscape = false;
+    form->MainSearchDlg->OnShow = [&searchForm, &closedByEscape,
+                                   inGrid](TObject *, TzbvSearchForm *SearchForm) {
+        searchForm = SearchForm;
+        QTimer::singleShot(0, SearchForm, [SearchForm, &closedByEscape, inGrid] {
+            auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+            QWidget *target = search->LastnameEdit;
+            if (inGrid) {
+                search->LastnameEdit->SetText(QStringLiteral("WALKER"));
+                search->SearchBtnClick(search->SearchBtn);
+                QVERIFY(search->ResultsShown());
+                target = search->zbvdbGrid1;
+            }
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            closedByEscape = search->isHidden();
+            // Never hang on a form Escape left open.
+            if (search->isVisible())
+                search->BitBtn1->Click();
+        });
+    };
+    QTest::mouseClick(form->FindButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY(searchForm);
+    QVERIFY(closedByEscape);
+    QCOMPARE(searchForm->ShowResult, 2);
+    // Cancelled: the member shown before stays.
+    QCOMPARE(form->MemberTableID(), 120);
+}
+
+void MembersFormTest::memberNumberInSearchAndHeader()
+{
+    addMember({130, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    addMember({131, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    TMemberForm *form = showMember(130);
+    QCOMPARE(form->MemberNumberText->Caption(), QStringLiteral("Member No 130"));
+    QStringList titles, numbers;
+    form->MainSearchDlg->OnShow = [&titles, &numbers](TObject *, TzbvSearchForm *SearchForm) {
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        search->LastnameEdit->SetText(QStringLiteral("WALKER"));
+        search->SearchBtnClick(search->SearchBtn);
+        titles = columnTitles(search->zbvdbGrid1);
+        const int column = columnTitled(search->zbvdbGrid1, QStringLiteral("Member No"));
+        const DataSetTableModel *model = search->zbvdbGrid1->Model();
+        for (int row = 0; column >= 0 && row < model->rowCount(); ++row)
+            numbers << model->data(model->index(row, column)).toString();
+        // The second Walker.
+        search->zbvdbGrid1->setCurrentIndex(model->index(numbers.indexOf("131"), 0));
+        search->OKBitBtn->Click();
+    };
+    QTest::mouseClick(form->FindButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(titles.value(0), QStringLiteral("Member No"));
+    numbers.sort();
+    QCOMPARE(numbers, (QStringList{"130", "131"}));
+    QCOMPARE(form->MemberTableID(), 131);
+    QCOMPARE(form->MemberNumberText->Caption(), QStringLiteral("Member No 131"));
+}
+
+void MembersFormTest::tableViewReadsCaptions()
+{
+    addMember({140, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    TMemberForm *form = showMember(140);
+    const QStringList titles = columnTitles(form->MainGrid);
+    QVERIFY(titles.contains(QStringLiteral("Member No")));
+    QCOMPARE(titles.count(QStringLiteral("Last Name")), 1);
+    // No column shows its name from the database.
+    for (const QString &title : titles)
+        QVERIFY2(title.contains(u' ') || title != title.toUpper() || title.size() <= 4,
+                 qPrintable(title));
+    QVERIFY(!titles.contains(QStringLiteral("MEMBER_TABLE_ID")));
+    QVERIFY(!titles.contains(QStringLiteral("LAST_NAME_MIXED")));
 }
 
 QTEST_MAIN(MembersFormTest)
