@@ -1,5 +1,6 @@
 #include "members/FieldWords.h"
 
+#include "platform/core/Captions.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
@@ -11,13 +12,6 @@
 namespace members {
 
 namespace {
-
-/// Words of column names that stay in capitals.
-const QStringList abbreviations = {
-    QStringLiteral("ID"),  QStringLiteral("MI"),   QStringLiteral("SSN"),  QStringLiteral("SIN"),
-    QStringLiteral("ZIP"), QStringLiteral("FIPS"), QStringLiteral("PCF"),  QStringLiteral("OFC"),
-    QStringLiteral("DL"),  QStringLiteral("FVOX"), QStringLiteral("TWIC"), QStringLiteral("KRQ"),
-    QStringLiteral("W4"),  QStringLiteral("URL"),  QStringLiteral("PIN")};
 
 /// Set on an edit while its limit has been told and the text still fills it.
 const char *const toldProperty = "thFieldLimitTold";
@@ -78,19 +72,7 @@ protected:
 
 QString ColumnCaption(const QString &FieldName)
 {
-    QString name = FieldName.trimmed().toUpper();
-    if (name == QLatin1String("MEMBER_TABLE_ID"))
-        return QStringLiteral("Member No");
-    if (name.endsWith(QLatin1String("_MIXED")))
-        name.chop(6);
-    QStringList words;
-    for (const QString &word : name.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
-        if (abbreviations.contains(word))
-            words << word;
-        else
-            words << word.at(0) + word.mid(1).toLower();
-    }
-    return words.join(QLatin1Char(' '));
+    return ReadableCaption(FieldName.trimmed().toUpper());
 }
 
 QString FieldCaption(const TField &Field)

@@ -12,9 +12,8 @@ class TField;
 
 namespace members {
 
-/// The caption of a column that has none of its own: the member number for MEMBER_TABLE_ID,
-/// otherwise the words of the name without the "_MIXED" of the mixed-case copies
-/// (LAST_NAME_MIXED: "Last Name").
+/// The caption of a column that has none of its own, as every window shows it (ReadableCaption:
+/// MEMBER_TABLE_ID: "Member No", LAST_NAME_MIXED: "Last Name").
 QString ColumnCaption(const QString &FieldName);
 
 /// The field's own caption when it has one, else ColumnCaption of its name.

@@ -1,6 +1,6 @@
 #include "querytool/kqbPrintRecords.h"
 
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"

@@ -1,6 +1,6 @@
 #include "querytool/kqbQBE.h"
 
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include "controls/ImageMap.h"
 #include "controls/core/DPIUtil.h"

@@ -1,6 +1,6 @@
 #include "querytool/kqbTable.h"
 
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include "querytool/core/kqbModel.h"
 #include "querytool/kqbUtilUI.h"

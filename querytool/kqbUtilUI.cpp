@@ -1,6 +1,6 @@
 #include "querytool/kqbUtilUI.h"
 
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/PromptService.h"

@@ -1,6 +1,6 @@
 #include "reportwriter/kzwLayout.h"
 
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include "controls/core/DPIUtil.h"
 #include "platform/core/PromptService.h"

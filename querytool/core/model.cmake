@@ -8,7 +8,6 @@ list(APPEND QUERYTOOL_CORE_SOURCES
     core/kqbSchema.cpp
     core/kqbModel.cpp
     core/kqbQuery.cpp
-    core/kqbCaptions.cpp
 )
 list(APPEND QUERYTOOL_CORE_DEPENDS th_dataset)
 # The designer's arithmetic: the values grid and the table and join diagram.

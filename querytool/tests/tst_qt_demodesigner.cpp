@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(shown.at(rows(member->lstTable).indexOf("LAST_NAME_MIXED")),
                  QStringLiteral("Last Name"));
         QCOMPARE(shown.at(rows(member->lstTable).indexOf("MEMBER_TABLE_ID")),
-                 QStringLiteral("Member Record ID"));
+                 QStringLiteral("Member No"));
         QCOMPARE(shown.first(), QStringLiteral("*"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

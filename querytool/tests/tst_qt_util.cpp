@@ -3,7 +3,7 @@
 #include "platform/core/SettableEnvironment.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 #include "querytool/core/kqbUtil.h"
 
 #include <QDir>
@@ -72,8 +72,9 @@ private slots:
         row("Member_1", "Member 1");
         row("JOB_REFERRAL_REGISTRATION", "Job Referral Registration");
         // Fields as the database names them, and headers the tool made of them.
-        row("MEMBER_TABLE_ID", "Member Record ID");
-        row("Member_table_id", "Member Record ID");
+        row("MEMBER_TABLE_ID", "Member No");
+        row("EMPLOYER_TABLE_ID", "Employer Record ID");
+        row("Member_table_id", "Member No");
         row("LAST_NAME_MIXED", "Last Name");
         row("Last_name_mixed", "Last Name");
         row("LAST_NAME", "Last Name (upper case)");

@@ -1,4 +1,4 @@
-#include "querytool/core/kqbCaptions.h"
+#include "platform/core/Captions.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -15,7 +15,9 @@ bool isAbbreviation(const QString &word)
         QStringLiteral("EIN"),  QStringLiteral("DOB"), QStringLiteral("URL"),
         QStringLiteral("FIPS"), QStringLiteral("PDF"), QStringLiteral("SMS"),
         QStringLiteral("COPE"), QStringLiteral("YTD"), QStringLiteral("W2"),
-        QStringLiteral("RTF")};
+        QStringLiteral("RTF"),  QStringLiteral("OFC"), QStringLiteral("DL"),
+        QStringLiteral("FVOX"), QStringLiteral("TWIC"), QStringLiteral("KRQ"),
+        QStringLiteral("W4"),   QStringLiteral("PIN")};
     return words.contains(word);
 }
 
@@ -24,6 +26,7 @@ const QHash<QString, QString> &ownCaptions()
 {
     static const QHash<QString, QString> captions = {
         {QStringLiteral("MEMBER_ID"), QStringLiteral("SSN")},
+        {QStringLiteral("MEMBER_TABLE_ID"), QStringLiteral("Member No")},
         {QStringLiteral("MI"), QStringLiteral("MI")},
         {QStringLiteral("E_MAIL"), QStringLiteral("E-mail")},
         {QStringLiteral("HOME_E_MAIL"), QStringLiteral("Home E-mail")},
