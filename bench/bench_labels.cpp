@@ -7,13 +7,16 @@
 #include "output/core/CustYvqLabelForm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwReport.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -23,11 +26,10 @@ namespace {
 constexpr int Labels = 10000;
 const QString LayoutFile = QStringLiteral(TH_LABEL_LAYOUT);
 const QString FontName = QStringLiteral("DejaVu Sans");
-constexpr double PageMarginMm = 6.35;
 
 struct PlacedText
 {
-    QPointF at; // millimetres inside the margins
+    QPointF at; // inches from the paper's top left corner
     QString text;
     bool bold = false;
 };
@@ -36,7 +38,7 @@ struct Fixture
 {
     QTemporaryDir folder;
     TClientDataSet members;
-    reportpack::LayoutTemplate layout;
+    TkzwReport layout;
     QList<QList<PlacedText>> pages;
 
     Fixture()
@@ -55,30 +57,41 @@ struct Fixture
                                   Variant(i % 3 == 0 ? QStringLiteral("APT 2") : QString()),
                                   Variant(QStringLiteral("OAKLAND")), Variant(QStringLiteral("CA")),
                                   Variant(QStringLiteral("%1").arg(90000 + i % 9999))});
-        layout = reportpack::loadLayoutTemplate(LayoutFile);
+        layout.LoadFromFile(LayoutFile);
         placeTexts();
     }
 
-    /// The band's texts for each member at its slot: columns left to right, then down.
+    /// The label's texts for each member at its position: across, then down.
     void placeTexts()
     {
-        const reportpack::LayoutRows &rows = layout.rows;
-        const int perPage = int((rows.bottom - rows.top) / rows.height + 1e-9) * rows.columns;
+        static const QRegularExpression field(QStringLiteral("\\[([^\\]]*)\\]"));
+        const TkqbLabels &sheet = *layout.Labels;
+        const int perPage = sheet.NumberAcross * sheet.NumberDown;
+        const double ppi = layout.PixelsPerInch();
         int slot = perPage;
         for (members.First(); !members.Eof(); members.Next()) {
             if (slot == perPage) {
                 pages.append(QList<PlacedText>());
                 slot = 0;
             }
-            const double dx = (slot % rows.columns) * rows.columnWidth;
-            const double dy = rows.top + (slot / rows.columns) * rows.height;
-            for (const reportpack::LayoutItem &item : rows.items) {
-                const QString text = reportpack::fillLayoutText(
-                    item.text, [this](const QString &name, const QString &) {
-                        TField *field = members.FindField(name);
-                        return field ? field->AsString() : QString();
-                    });
-                pages.last().append({QPointF(item.x + dx, item.y + dy), text, item.bold});
+            const double dx = (slot % sheet.NumberAcross) * (sheet.LabelWidth + sheet.GutterAcross);
+            const double dy = (slot / sheet.NumberAcross) * (sheet.LabelHeight + sheet.GutterDown);
+            for (int i = 0; i < layout.ObjectCount(); ++i) {
+                const auto *label = qobject_cast<const TkqbLabel *>(layout.GetObjects(i));
+                if (!label)
+                    continue;
+                QString text;
+                qsizetype at = 0;
+                for (auto it = field.globalMatch(label->Caption); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    text += label->Caption.mid(at, m.capturedStart() - at);
+                    if (TField *column = members.FindField(m.captured(1)))
+                        text += column->AsString();
+                    at = m.capturedEnd();
+                }
+                text += label->Caption.mid(at);
+                pages.last().append({QPointF(label->Left / ppi + dx, label->Top / ppi + dy + 0.1),
+                                     text, label->Font->Style.testFlag(fsBold)});
             }
             ++slot;
         }
@@ -96,7 +109,7 @@ void BM_LabelWizardPdf(benchmark::State &state)
             labels::LabelSequence(labels::LabelQuantities(f.members, false, false), {});
         std::unique_ptr<TClientDataSet> rows =
             labels::LabelRows(f.members, sequence, labels::LayoutFieldNames(LayoutFile), false);
-        reportpack::LayoutReport report;
+        reportpack::TkzwPackReport report;
         report.SetTemplateFileName(LayoutFile);
         report.LoadTemplate();
         report.SetDataSet(rows.get());
@@ -114,10 +127,9 @@ void BM_BarePdfWriter(benchmark::State &state)
         QPdfWriter writer(name);
         writer.setResolution(300);
         writer.setPageSize(QPageSize(QPageSize::Letter));
-        writer.setPageMargins(QMarginsF(PageMarginMm, PageMarginMm, PageMarginMm, PageMarginMm),
-                              QPageLayout::Millimeter);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
-        const double dotsPerMm = writer.logicalDpiX() / 25.4;
+        const double dotsPerInch = writer.logicalDpiX();
         QFont plain(FontName), bold(FontName);
         plain.setPointSizeF(9);
         bold.setPointSizeF(9);
@@ -127,7 +139,7 @@ void BM_BarePdfWriter(benchmark::State &state)
                 writer.newPage();
             for (const PlacedText &text : f.pages.at(page)) {
                 painter.setFont(text.bold ? bold : plain);
-                painter.drawText(text.at * dotsPerMm, text.text);
+                painter.drawText(text.at * dotsPerInch, text.text);
             }
         }
     }
@@ -142,6 +154,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    InstallKzwReportPack();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -15,7 +15,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "shell/core/LayoutTemplate.h"
 #include "shell/core/ReportServices.h"
 
 #include <QFile>
@@ -345,7 +344,7 @@ void TOnlineFormsReportHelper::SetReportParameters(IReportPackReport &report)
         try {
             report.SetParameter(paramName, value);
         } catch (const Exception &e) {
-            if (e.Message() != reportpack::layout_messages::SUnknownParameter.arg(paramName))
+            if (e.Message() != reportpack::messages::SUnknownParameter.arg(paramName))
                 throw;
         }
     }

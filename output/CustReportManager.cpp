@@ -31,7 +31,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"

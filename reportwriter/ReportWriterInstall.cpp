@@ -5,6 +5,7 @@
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/frmKqbSetup.h"
 #include "reportwriter/kzwFontMeasure.h"
+#include "reportwriter/kzwReportPack.h"
 #include "reportwriter/kzwReportDialog.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ void InstallReportWriter()
     TkzwReport::SetOlderFileReader(OpenReport);
     InstallKqbSetup();
     InstallReportDialog();
+    InstallKzwReportPack();
     TkzwReport::SetBusyCursor([](bool busy) {
         if (busy)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

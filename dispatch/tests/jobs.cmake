@@ -6,4 +6,4 @@ th_add_test(tst_disp_jobs_db SOURCES tst_disp_jobs_db.cpp
 # The Available Jobs list, availability, the report e-mail's temporary PDF, the watch chooser, a
 # full port relief request and the registration dialog's checks, driven through the widgets.
 th_add_test(tst_disp_jobs_dialogs SOURCES tst_disp_jobs_dialogs.cpp
-    LIBS th_dispatch th_shell th_testsupport LABEL ui TIMEOUT 180)
+    LIBS th_dispatch th_shell th_reportwriter th_testsupport LABEL ui TIMEOUT 180)

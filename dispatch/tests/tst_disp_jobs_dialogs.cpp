@@ -19,7 +19,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 #include "shell/core/ReportMail.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ using testsupport::TestDatabase;
 namespace tst_disp_jobs_dialogs {
 
 /// A report that writes its PDF without a template.
-class RecordingReport : public reportpack::LayoutReport
+class RecordingReport : public reportpack::TkzwPackReport
 {
 public:
     void LoadTemplate() override {}
@@ -52,7 +52,7 @@ private:
     QString m_file, m_device;
 };
 
-class RecordingEngine : public reportpack::LayoutReportEngine
+class RecordingEngine : public reportpack::TkzwReportPackEngine
 {
 public:
     std::shared_ptr<IReportPackReport> CreateReport() override
@@ -115,6 +115,7 @@ private:
 
 void DispJobsDialogsTest::initTestCase()
 {
+    InstallKzwReportPack();
     QStandardPaths::setTestModeEnabled(true);
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
@@ -374,7 +375,7 @@ void DispJobsDialogsTest::shippedLayoutsPrintTheList()
     QTest::mouseClick(jobs->findChild<TRadioButton *>(button), Qt::LeftButton, {}, QPoint(5, 5));
     const dispatch::TJobListKind kind = jobs->Kind();
     // The layout the program ships for the list, filled from the list's own rows.
-    reportpack::LayoutReport report;
+    reportpack::TkzwPackReport report;
     report.SetTemplateFileName(qEnvironmentVariable("TH_SOURCE_DIR") +
                                QStringLiteral("/dispatch/reports/") +
                                dispatch::JobReportTemplate(kind));

@@ -3,7 +3,6 @@
 #include "dues/batches/BatchReports.h"
 #include "platform/core/Exception.h"
 #include "shell/CustMAIN.h"
-#include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
@@ -56,7 +55,6 @@ void PrintBatchReport(const BatchReportJob &Job)
 
 void InstallBatchReports()
 {
-    InstallLayoutReportEngine();
     BatchReportServices services;
     services.RunBatchReport = [](const QString &ReportName, int BatchTableID) {
         previewStoredReport(ReportName, [BatchTableID](IZorvViewer &viewer) {

@@ -3,7 +3,7 @@
 // The batch window's reports: the transaction list (journal and post report) and the void list
 // are the report writer's stored reports, opened in the report wizard for the "Reports" printer
 // and restricted to the batch or the dates; the labels of a batch are a layout template of the
-// layout engine in the standard report folder.
+// report pack in the standard report folder.
 
 #include <QDate>
 #include <QList>

@@ -2,7 +2,7 @@
 
 // The printed output of the batch window: the transaction journal of a batch, the list of voided
 // payments and the labels of a batch's members. InstallBatchReports fills the slots at start-up
-// with the layout engine's reports; while a slot is empty the command answers "Feature not
+// with the report pack's reports; while a slot is empty the command answers "Feature not
 // enabled". Tests install a recording double.
 
 #include <QDate>

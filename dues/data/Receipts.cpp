@@ -6,7 +6,6 @@
 #include "platform/core/Registry.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportMail.h"
@@ -151,7 +150,6 @@ void TDataForm::SendEmail(const QString &AttachmentFilePath, const QString &Reci
 
 void InstallReceiptServices()
 {
-    InstallLayoutReportEngine();
     auto services = members::GetMemberMoneyServices();
     const auto module = [] {
         TDataForm *found = CentralDataForm();

@@ -13,7 +13,6 @@
 #include "platform/core/TDateTime.h"
 #include "platform/ui/Controls.h"
 #include "shell/CustYvqMAIN.h"
-#include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustYvqMAIN.h"
 #include "shell/core/ReportMail.h"
@@ -663,7 +662,6 @@ void TPcfReceiptForm::afterCompletion()
 
 void InstallPcfReceiptServices()
 {
-    InstallLayoutReportEngine();
     RegisterFormType<TPcfReceiptForm>();
     members::MemberPcfServices services = members::GetMemberPcfServices();
     services.ShowPcfReceiptForm = [](int MemberTableID, members::TPcfReceiptMode Mode,

@@ -3,7 +3,7 @@
 // What the tests of printed money output share: a layout report that only notes what it was
 // asked to do, an engine that hands it out, and the text of a PDF file.
 
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -22,7 +22,7 @@ inline QString pdfText(const QString &file)
 }
 
 /// A report that only notes what it was asked to do.
-struct FakeLayoutReport : reportpack::LayoutReport
+struct FakeLayoutReport : reportpack::TkzwPackReport
 {
     QStringList log;
     bool dialog = false;
@@ -35,7 +35,7 @@ struct FakeLayoutReport : reportpack::LayoutReport
     void Print() override { log << QStringLiteral("print ") + DeviceType(); }
 };
 
-struct FakeLayoutEngine : reportpack::LayoutReportEngine
+struct FakeLayoutEngine : reportpack::TkzwReportPackEngine
 {
     std::shared_ptr<FakeLayoutReport> report = std::make_shared<FakeLayoutReport>();
     std::shared_ptr<IReportPackReport> CreateReport() override { return report; }

@@ -1,7 +1,7 @@
 // The rest of the batch window's commands on a real embedded database: voiding a payment (open
 // and closed batch, already voided), changing the employer of a check-off batch (written whole
 // or not at all, refusals), the hidden Repeat Insert and the dues activity bridge, the void list
-// command, and the batch reports drawn by the layout engine.
+// command, and the batch reports drawn by the report pack.
 
 #include "dues/tests/BatchWindowTestSupport.h"
 
@@ -18,8 +18,7 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
-#include "shell/core/LayoutTemplate.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,8 +65,6 @@ private slots:
     void repeatInsertAndDuesActivity();
     void voidsAsksForDates();
     void reportsDrawnByLayoutEngine();
-    void rowsBandParsed_data();
-    void rowsBandParsed();
     void layoutsKeptBetweenShowings();
     void screenshot();
     void sharingListWrittenOnOkOnly_data();
@@ -411,7 +408,7 @@ void DuesBatchCmdsDbTest::voidsAsksForDates()
                                                     "06/18/2025")}));
 }
 
-// ---- the batch reports on the layout engine
+// ---- the batch reports on the report pack
 
 namespace {
 int pdfPages(const QString &file)
@@ -426,7 +423,7 @@ int pdfPages(const QString &file)
 
 void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
 {
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     const int batch = addBatch(QStringLiteral("LONG LIST"));
     for (int i = 0; i < 50; ++i)
         m_fx.addPayment(i % 2 ? m_first : m_second, batch,
@@ -449,8 +446,9 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
     };
     // 50 labels of one member fit one sheet.
     QCOMPARE(print(SBatchLabelTemplate), 1);
-    // The journal and the void list are the report writer's: their names reach no layout
-    // template, the layout engine refuses the stored report and prints nothing.
+    // The journal and the void list are the report writer's stored reports, not the pack's:
+    // they have no data view, so the pack refuses them (their fields are unknown to it) and
+    // prints nothing.
     for (const QString &report : {STransactionListReport, STransactionVoidListReport}) {
         QVERIFY(QFile::exists(folder + report));
         QVERIFY(
@@ -459,47 +457,6 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
         QVERIFY(!QFile::exists(
             out.filePath(QFileInfo(report).completeBaseName() + QStringLiteral(".pdf"))));
     }
-}
-
-void DuesBatchCmdsDbTest::rowsBandParsed_data()
-{
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("band with two columns")
-        << QStringLiteral("TEXT 1 1 9 plain head\nROWS 10 5 100 2 90\nTEXT 1 1 9 plain "
-                          "{A}\nLINE 0 5 80 5\nENDROWS")
-        << QString();
-    QTest::newRow("no ENDROWS") << QStringLiteral("ROWS 10 5 100\nTEXT 1 1 9 plain {A}")
-                                << QStringLiteral("no ENDROWS");
-    QTest::newRow("band taller than its area")
-        << QStringLiteral("ROWS 10 95 100\nENDROWS") << QStringLiteral("must fit");
-    QTest::newRow("ENDROWS alone") << QStringLiteral("ENDROWS") << QStringLiteral("without ROWS");
-    QTest::newRow("two bands") << QStringLiteral("ROWS 10 5 100\nENDROWS\nROWS 10 5 100\nENDROWS")
-                               << QStringLiteral("one ROWS band");
-    QTest::newRow("unknown page orientation")
-        << QStringLiteral("PAGE sideways") << QStringLiteral("PAGE needs landscape or portrait");
-}
-
-void DuesBatchCmdsDbTest::rowsBandParsed()
-{
-    QFETCH(QString, body);
-    QFETCH(QString, error);
-    const QString text = reportpack::layout_messages::SLayoutMagic + QLatin1Char('\n') + body;
-    if (!error.isEmpty()) {
-        try {
-            reportpack::parseLayoutTemplate(text);
-            QFAIL("the template was accepted");
-        } catch (const Exception &e) {
-            QVERIFY2(e.Message().contains(error), qPrintable(e.Message()));
-        }
-        return;
-    }
-    const reportpack::LayoutTemplate layout = reportpack::parseLayoutTemplate(text);
-    QCOMPARE(layout.items.size(), 1);
-    QVERIFY(layout.rows.present);
-    QCOMPARE(layout.rows.items.size(), 2);
-    QCOMPARE(layout.rows.columns, 2);
-    QCOMPARE(layout.rows.columnWidth, 90.0);
 }
 
 // ---- grid layouts

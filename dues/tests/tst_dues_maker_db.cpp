@@ -132,6 +132,7 @@ private:
 
 void DuesMakerDbTest::initTestCase()
 {
+    InstallKzwReportPack();
     m_db = std::make_unique<TestDatabase>();
     m_c = std::make_unique<Connected>(*m_db, framework::MainDatabaseName);
 }
@@ -685,14 +686,14 @@ void DuesMakerDbTest::batchErrorReport()
         QVERIFY(engine.report->dialog);
     }
 
-    // The template itself, printed by the layout engine: the batch, the count and every error
+    // The template itself, printed by the report pack: the batch, the count and every error
     // with its member, ordered by name, onto a second page when they are many.
     maker->MemberTableID = 2;
     for (int n = 3; n <= 60; ++n)
         maker->RecordBatchError(QStringLiteral("Charge Error: late row %1").arg(n));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("errors.pdf"));
-    reportpack::LayoutReport report;
+    reportpack::TkzwPackReport report;
     report.SetTemplateFileName(maker->ReportFolder + SBatchErrorTemplate);
     report.LoadTemplate();
     report.SetParameter(SBatchErrorParameter, batch);

@@ -10,7 +10,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 #include "shell/core/ReportMail.h"
 
 #include <QComboBox>
@@ -80,7 +80,7 @@ void DuesPcfReceiptsDbTest::initTestCase()
     m_c = std::make_unique<Connected>(*m_db);
     m_name = m_c->database->DatabaseName();
     SetPromptService(&m_prompts);
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     for (const char *sql : {
              "insert into MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, DIVISION_DESCRIPTION) "
              "values ('D1', 'Deep Sea')",

@@ -16,7 +16,8 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 #include "shell/MAIN.h"
 #include "shell/core/MemberSearchHooks.h"
 #include "shell/core/ReportLauncher.h"
@@ -144,7 +145,7 @@ void DuesReceiptsDbTest::initTestCase()
     // The debug box's own handler checks the program's set-up; the receipts only read it.
     m_form->cbDebug->OnClick = nullptr;
     SetReportPrinting(&m_printing);
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     login(QStringLiteral("bob"));
     makeFixture();
 }
@@ -352,25 +353,27 @@ void DuesReceiptsDbTest::mailFailureIsPrefixedAndLeavesNothing()
 
 void DuesReceiptsDbTest::pdfPrinterSwitchIsReset_data()
 {
-    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("prints") << QByteArray("TALLYHALL-LAYOUT 1\nPARAM TTID integer\nQUERY\n"
-                                          "SELECT LAST_NAME FROM MEMBER M JOIN MEMBER_TRANSACTION"
-                                          " T ON T.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID WHERE "
-                                          "T.TRANSACTION_TABLE_ID = :TTID\nEND\n"
-                                          "TEXT 10 10 12 bold {LAST_NAME}\n")
-                            << "";
+    QTest::newRow("prints") << QStringLiteral("SELECT LAST_NAME FROM MEMBER M JOIN "
+                                              "MEMBER_TRANSACTION T ON T.MEMBER_TABLE_ID = "
+                                              "M.MEMBER_TABLE_ID WHERE T.TRANSACTION_TABLE_ID = "
+                                              ":TTID")
+                            << QStringLiteral("[LAST_NAME]") << "";
     QTest::newRow("printing fails")
-        << QByteArray("TALLYHALL-LAYOUT 1\nPARAM TTID integer\nQUERY\nSELECT 1 AS ONE FROM "
-                      "RDB$DATABASE WHERE 0 <> :TTID\nEND\nTEXT 10 10 12 plain {MISSING}\n")
-        << reportpack::layout_messages::SUnknownField.arg(QStringLiteral("MISSING"));
+        << QStringLiteral("SELECT 1 AS ONE FROM RDB$DATABASE WHERE 0 <> :TTID")
+        << QStringLiteral("[MISSING]")
+        << reportpack::messages::SUnknownField.arg(QStringLiteral("MISSING"));
 }
 
 void DuesReceiptsDbTest::pdfPrinterSwitchIsReset()
 {
-    QFETCH(QByteArray, layout);
+    QFETCH(QString, sql);
+    QFETCH(QString, text);
     QFETCH(QString, error);
-    writeTemplate(SReceiptTemplate, layout);
+    reportpack::testing::writePackReport(m_reports.filePath(SReceiptTemplate), sql,
+                                         {QStringLiteral("TTID=integer")}, {text});
     m_form->StandardReportPath = m_reports.path() + u'/';
     m_printing.pdfPrinter = true;
 
@@ -409,7 +412,7 @@ void DuesReceiptsDbTest::printDeviceByUserAndDebug()
     SetReportPackEngine(&engine);
     const auto restore = qScopeGuard([this] {
         SetReportPackEngine(nullptr);
-        InstallLayoutReportEngine();
+        InstallKzwReportPack();
         m_module->ReceiptReport.reset();
         login(QStringLiteral("bob"));
     });
@@ -439,11 +442,14 @@ void DuesReceiptsDbTest::unreadableTemplateRaisesAndPrintsNothing_data()
     QTest::newRow("missing, print") << QByteArray() << false << "";
     QTest::newRow("missing, e-mail") << QByteArray() << true << "";
     QTest::newRow("another engine's file") << QByteArray("TPF0\x0bTppReport\x00\x01", 16) << true
-                                           << reportpack::layout_messages::SNotALayout;
-    QTest::newRow("bad line") << QByteArray("TALLYHALL-LAYOUT 1\nTEXT 10 ten 12 plain x\n") << false
-                              << "line 2: 'ten' is not a number";
-    QTest::newRow("broken token") << QByteArray("TALLYHALL-LAYOUT 1\nTEXT 1 1 9 plain {A\n") << true
-                                  << "line 2: a field token is malformed";
+                                           << reportpack::messages::SNotAReport;
+    QTest::newRow("a query, not a report")
+        << QByteArray("object TkqbBriskQuery\r\nend\r\n") << false
+        << reportpack::messages::SNotAReport;
+    QTest::newRow("bad value") << QByteArray("object TkzwReport\r\n  PixelsPerInch = ten\r\nend\r\n")
+                               << false << "";
+    QTest::newRow("cut short") << QByteArray("object TkzwReport\r\n  object TkqbLabel\r\n")
+                               << true << "";
 }
 
 void DuesReceiptsDbTest::unreadableTemplateRaisesAndPrintsNothing()
@@ -463,7 +469,7 @@ void DuesReceiptsDbTest::unreadableTemplateRaisesAndPrintsNothing()
     } catch (const Exception &e) {
         raised = e.Message();
     }
-    const QString prefix = reportpack::layout_messages::SCannotLoad.arg(
+    const QString prefix = reportpack::messages::SCannotLoad.arg(
         m_reports.filePath(SReceiptTemplate), QString());
     QVERIFY2(raised.startsWith(prefix), qPrintable(raised));
     if (!reason.isEmpty())

@@ -2,7 +2,7 @@
 // with only two division boxes ticked, the balance adjustment window's division and employer
 // choices, the year-end import window, the tax summary that leaves a PDF of the year's totals
 // for the member window to e-mail, the tax statements window, and the windows' reports printed
-// to PDF through the layout engine. Screenshots of the windows go to the folder TH_SCREENSHOT_DIR
+// to PDF through the report pack. Screenshots of the windows go to the folder TH_SCREENSHOT_DIR
 // names, when it is set.
 
 #include "controls/core/zbvLibUtils.h"
@@ -25,7 +25,8 @@
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,6 +123,7 @@ private slots:
     void initTestCase()
     {
         SetPromptService(&m_prompts);
+        InstallKzwReportPack();
         SetGovIdService(&m_ids);
         InstallYearEndForms();
         m_db = std::make_unique<testsupport::TestDatabase>();
@@ -602,7 +604,7 @@ private slots:
         {
             duesreporttest::FakeLayoutEngine engine;
             SetReportPackEngine(&engine);
-            const auto restore = qScopeGuard([] { InstallLayoutReportEngine(); });
+            const auto restore = qScopeGuard([] { InstallKzwReportPack(); });
             form->ReportOutput = {reportFolder(), QStringLiteral("Screen"), QString()};
             form->LookupMember = [] { return std::optional<int>(2); };
             QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
@@ -652,10 +654,9 @@ private slots:
     void taxStatementsOldTemplate()
     {
         QTemporaryDir folder;
-        QFile old(folder.filePath(taxform_messages::STaxStatementTemplate));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("TALLYHALL-LAYOUT 1\nPARAM MEMBER_TABLE_ID integer\nTEXT 10 10 10 plain x\n");
-        old.close();
+        reportpack::testing::writePackReport(
+            folder.filePath(taxform_messages::STaxStatementTemplate), QString(),
+            {QStringLiteral("MEMBER_TABLE_ID=integer")}, {QStringLiteral("x")});
         std::unique_ptr<TTaxForm> form(TForm::Create<TTaxForm>());
         form->ReportOutput = {folder.path(), QStringLiteral("PDF"), folder.filePath("x.pdf")};
         bool searched = false;

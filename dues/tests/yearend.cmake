@@ -4,6 +4,6 @@
 th_add_test(tst_dues_yearend_db SOURCES tst_dues_yearend_db.cpp
     LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
 th_add_test(tst_dues_yearend_ui SOURCES tst_dues_yearend_ui.cpp
-    LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
+    LIBS th_dues th_reportwriter th_testsupport LABEL db TIMEOUT 300)
 th_add_test(tst_dues_yearend_server SOURCES tst_dues_yearend_server.cpp
     LIBS th_dues th_testsupport LABEL server TIMEOUT 120)

@@ -10,11 +10,9 @@
 #include "framework/Formutil.h"
 #include "members/core/MemberMoneyServices.h"
 #include "shell/FrameCommands.h"
-#include "shell/LayoutReportEngine.h"
 
 void InstallYearEndForms()
 {
-    InstallLayoutReportEngine();
     RegisterFormType<TBatchChargesForm>();
     RegisterFormType<TBalanceAdjustmentForm>();
     RegisterFormType<TInactiveBalanceAdjustmentForm>();

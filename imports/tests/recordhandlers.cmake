@@ -1,7 +1,7 @@
 # The common and record-creating field handlers run by the importer on a real database, the
 # online-form report output, and the registration numbers of two workstations on a server.
 th_add_test(tst_imp_record_handlers SOURCES tst_imp_record_handlers.cpp
-    LIBS th_imports th_data th_testsupport LABEL db TIMEOUT 240)
+    LIBS th_imports th_data th_reportwriter th_testsupport LABEL db TIMEOUT 240)
 th_add_test(tst_imp_common_handlers SOURCES tst_imp_common_handlers.cpp
     LIBS th_imports_core LABEL unit TIMEOUT 60)
 th_add_test(tst_imp_report_output SOURCES tst_imp_report_output.cpp PdfFormFixture.cpp

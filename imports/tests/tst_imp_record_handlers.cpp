@@ -15,7 +15,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/sql/DataSetProvider.h"
 #include "platform/sql/SQLDataSet.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,7 @@ void TestImpRecordHandlers::initTestCase()
     AddCommonFieldHandlers();
     AddRecordFieldHandlers();
     AddKnownFieldHandler(FieldHandlerClassOf<RecordFailingHandler>(QStringLiteral("TTestFailing")));
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     SetTextOptInRelay([this](bool optIn, const QStringList &numbers, const QString &database) {
         m_relayed.append({optIn, numbers, database});
     });
@@ -500,15 +501,12 @@ void TestImpRecordHandlers::attachReportsWithAndWithoutAnswer()
     QFETCH(bool, answered);
     for (const auto &[file, title] :
          {std::pair{"Member Form.rtm", "Membership card"}, std::pair{"Dues.rtm", "Dues notice"}}) {
-        QFile f(m_folder.filePath(QLatin1String(file)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("TALLYHALL-LAYOUT 1\nPARAM FORMSTACK_ID integer\nPARAM FULLSSN "
-                               "string\nQUERY\nselect m.LAST_NAME_MIXED, cast(:FULLSSN as "
-                               "varchar(11)) as ID from MEMBER m where m.MEMBER_TABLE_ID = 1 and "
-                               ":FORMSTACK_ID > 0\nEND\nTEXT 20 20 14 bold %1 for "
-                               "{LAST_NAME_MIXED} {ID}\n")
-                    .arg(QLatin1String(title))
-                    .toUtf8());
+        reportpack::testing::writePackReport(
+            m_folder.filePath(QLatin1String(file)),
+            QStringLiteral("select m.LAST_NAME_MIXED, cast(:FULLSSN as varchar(11)) as ID from "
+                           "MEMBER m where m.MEMBER_TABLE_ID = 1 and :FORMSTACK_ID > 0"),
+            {QStringLiteral("FORMSTACK_ID=integer"), QStringLiteral("FULLSSN=string")},
+            {QStringLiteral("%1 for [LAST_NAME_MIXED] [ID]").arg(QLatin1String(title))});
     }
     const QString params = QStringLiteral(
         "{\"params\":[{\"paramName\":\"FORMSTACK_ID\",\"paramType\":\"formstack_id\"},"

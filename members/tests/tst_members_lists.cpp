@@ -25,7 +25,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -65,7 +65,7 @@ struct ListsPrinting : IReportPrinting
 };
 
 /// A report that notes what it printed and on which printer.
-struct ListsFakeReport : reportpack::LayoutReport
+struct ListsFakeReport : reportpack::TkzwPackReport
 {
     QStringList log;
     void LoadTemplate() override {}
@@ -80,7 +80,7 @@ struct ListsFakeReport : reportpack::LayoutReport
     }
 };
 
-struct ListsFakeEngine : reportpack::LayoutReportEngine
+struct ListsFakeEngine : reportpack::TkzwReportPackEngine
 {
     std::shared_ptr<ListsFakeReport> report = std::make_shared<ListsFakeReport>();
     std::shared_ptr<IReportPackReport> CreateReport() override { return report; }

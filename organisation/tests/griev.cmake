@@ -5,4 +5,4 @@ th_add_test(tst_org_griev_rules_db SOURCES tst_org_griev_rules_db.cpp
 # The grievance windows: set-up per contract or "*", all-or-nothing saves, codes in use kept;
 # numbering with events, typed YES for deleting, duplicate participants, deadlines recalculated.
 th_add_test(tst_org_griev_windows SOURCES tst_org_griev_windows.cpp
-    LIBS th_organisation th_schema th_testsupport LABEL ui TIMEOUT 300)
+    LIBS th_organisation th_schema th_reportwriter th_testsupport LABEL ui TIMEOUT 300)

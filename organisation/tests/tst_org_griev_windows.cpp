@@ -35,7 +35,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/demo/DemoGroups.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 
 #include <QtTest>
 
@@ -46,7 +47,7 @@ namespace gm = grievance_messages;
 namespace tst_org_griev_windows {
 
 /// A layout report that records what it would show instead of opening the preview.
-class RecordingGrievReport : public reportpack::LayoutReport
+class RecordingGrievReport : public reportpack::TkzwPackReport
 {
 public:
     void Print() override
@@ -59,7 +60,7 @@ public:
     QString device, printer, sql;
 };
 
-class RecordingGrievEngine : public reportpack::LayoutReportEngine
+class RecordingGrievEngine : public reportpack::TkzwReportPackEngine
 {
 public:
     std::shared_ptr<IReportPackReport> CreateReport() override
@@ -808,26 +809,22 @@ void OrgGrievWindowsTest::grievFormShowsTheGrievance()
 
 void OrgGrievWindowsTest::grievFormRefusesATemplateItCannotEdit_data()
 {
-    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no query") << "TALLYHALL-LAYOUT 1\nTEXT 10 10 10 plain Grievance\n"
-                              << gm::SReportSQLNotFound;
+    QTest::newRow("no query") << QString() << gm::SReportSQLNotFound;
     QTest::newRow("a query of 57 lines")
-        << QStringLiteral("TALLYHALL-LAYOUT 1\nQUERY\nSELECT GRIEVANCE_CODE\n") +
-               QStringLiteral("\n").repeated(55) +
-               QStringLiteral("FROM GRIEVANCE GRIEVANCE_1\nEND\nTEXT 10 10 10 plain x\n")
+        << QStringLiteral("SELECT GRIEVANCE_CODE\n") + QStringLiteral("\n").repeated(55) +
+               QStringLiteral("FROM GRIEVANCE GRIEVANCE_1")
         << gm::SSQLEditError;
 }
 
 void OrgGrievWindowsTest::grievFormRefusesATemplateItCannotEdit()
 {
-    QFETCH(QString, layout);
+    QFETCH(QString, sql);
     QFETCH(QString, message);
     QTemporaryDir folder;
-    QFile file(folder.filePath(gm::SGrievanceFormTemplate));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(layout.toUtf8());
-    file.close();
+    reportpack::testing::writePackReport(folder.filePath(gm::SGrievanceFormTemplate), sql, {},
+                                         {QStringLiteral("Grievance")});
     RecordingGrievEngine engine;
     SetReportPackEngine(&engine);
     const auto restore = qScopeGuard([] { SetReportPackEngine(nullptr); });

@@ -4,8 +4,11 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "shell/core/LayoutTemplate.h"
+#include "shell/core/ReportServices.h"
+#include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <functional>
@@ -395,21 +398,37 @@ QList<int> LabelQuantities(TDataSet &Rows, bool UseQuantity, bool CurrentOnly)
 
 QStringList LayoutFieldNames(const QString &TemplateFile)
 {
-    const reportpack::LayoutTemplate layout = reportpack::loadLayoutTemplate(TemplateFile);
+    QFile file(TemplateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(reportpack::messages::SCannotLoad.arg(TemplateFile, file.errorString()));
+    // A report file is object text: the texts of its labels stand in quotes (a quote doubled
+    // inside), and a column is named in brackets there. Brackets outside quotes are sets.
+    const QString text = DecodeTextFile(file.readAll());
+    QString quoted;
+    bool inQuote = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\'') {
+            if (inQuote)
+                quoted += c;
+            continue;
+        }
+        if (inQuote && i + 1 < text.size() && text.at(i + 1) == u'\'') {
+            quoted += c;
+            ++i;
+            continue;
+        }
+        inQuote = !inQuote;
+        if (!inQuote)
+            quoted += u'\n';
+    }
+    static const QRegularExpression field(QStringLiteral("\\[([A-Za-z0-9_$]+)\\]"));
     QStringList names;
-    const auto collect = [&names](const QList<reportpack::LayoutItem> &items) {
-        for (const reportpack::LayoutItem &item : items)
-            if (item.kind == reportpack::LayoutItem::Text)
-                reportpack::fillLayoutText(item.text,
-                                           [&names](const QString &field, const QString &) {
-                                               if (!names.contains(field))
-                                                   names << field;
-                                               return QString();
-                                           });
-    };
-    collect(layout.items);
-    collect(layout.rows.items);
-    names.removeAll(reportpack::layout_messages::PageNumberField);
+    for (auto it = field.globalMatch(quoted); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
     return names;
 }
 

@@ -142,7 +142,8 @@ QList<int> LabelSequence(const QList<int> &quantities, const LabelRunOptions &Op
 /// when CurrentOnly. The dataset is left on the record it was on.
 QList<int> LabelQuantities(TDataSet &Rows, bool UseQuantity, bool CurrentOnly);
 
-/// The field names a layout's text names ({FIELD} or {FIELD:format}).
+/// The field names the texts of a report-pack report name ([FIELD]). Raises Exception when
+/// the file cannot be read.
 QStringList LayoutFieldNames(const QString &TemplateFile);
 
 /// The records to print, one row per label position, as a dataset the layout reads: the fields

@@ -4,7 +4,8 @@
 
 #include "output/core/ReportManagerSetup.h"
 #include "platform/core/SysUtils.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 #include "shell/core/ReportServices.h"
 
 #include <QFile>
@@ -450,15 +451,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("FS INIT.RTM"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("TALLYHALL-LAYOUT 1\n"
-                "PARAM prm_Division_Code string\n"
-                "PARAM prm_Start_Date date\n"
-                "PARAM prm_End_Date date\n"
-                "TEXT 10 10 10 plain Initiation status\n");
-        f.close();
-        reportpack::LayoutReport report;
+        InstallKzwReportPack();
+        reportpack::testing::writePackReport(
+            file, QString(),
+            {QStringLiteral("prm_Division_Code=string"), QStringLiteral("prm_Start_Date=date"),
+             QStringLiteral("prm_End_Date=date")},
+            {QStringLiteral("Initiation status")});
+        reportpack::TkzwPackReport report;
         report.SetTemplateFileName(file);
         report.LoadTemplate();
         QVERIFY_THROWS_EXCEPTION(

@@ -18,7 +18,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
@@ -62,7 +62,7 @@ struct PrintedReport
     bool printed = false;
 };
 
-class RecordingLabelReport : public reportpack::LayoutReport
+class RecordingLabelReport : public reportpack::TkzwPackReport
 {
 public:
     explicit RecordingLabelReport(PrintedReport &out) : m_out(out) {}
@@ -87,7 +87,7 @@ private:
     TDataSet *m_rows = nullptr;
 };
 
-class RecordingPackEngine : public reportpack::LayoutReportEngine
+class RecordingPackEngine : public reportpack::TkzwReportPackEngine
 {
 public:
     PrintedReport last;
@@ -172,7 +172,7 @@ private:
     QTemporaryDir m_dir;
     ScriptedPromptService m_prompts;
     RecordingPackEngine m_recorder;
-    reportpack::LayoutReportEngine m_layouts;
+    reportpack::TkzwReportPackEngine m_layouts;
     QMap<QString, int> m_ids;
     QString m_employer;
     TLabelWizardForm *m_form = nullptr;
@@ -180,6 +180,7 @@ private:
 
 void OutputLabelWizardDbTest::initTestCase()
 {
+    InstallKzwReportPack();
     SetPromptService(&m_prompts);
     TRegistry::SetStorageDirectory(m_dir.path());
     m_db = std::make_unique<TestDatabase>(TestDatabase::Where::Embedded, true, 40);
@@ -753,9 +754,9 @@ void OutputLabelWizardDbTest::previewUsableOverModalWizard()
     QTimer::singleShot(0, w, [w, &previewParent] {
         w->LabelsPreview->click();
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(widget)) {
-                previewParent = preview->parentWidget();
-                preview->close();
+            if (widget->objectName() == QLatin1String("ReportPackPreview")) {
+                previewParent = widget->parentWidget();
+                widget->close();
             }
         w->SetModalResult(mrCancel);
     });

@@ -12,7 +12,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Printers.h"
 #include "shell/FrameCommands.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
 
@@ -86,7 +86,7 @@ void OutputPdfPrintDbTest::initTestCase()
                                    "'PDF ROUTE', CURRENT_DATE, 'ANN')"));
     m_connected = std::make_unique<facadetest::Connected>(*m_db);
     InstallOutput();
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     output::ResetPrinterProcessState({});
     PrinterControl().SetDirectoryName(m_dir.path());
     PrinterControl().SetIniDirectory(m_dir.path());

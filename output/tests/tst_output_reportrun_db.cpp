@@ -11,7 +11,8 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
+#include "reportwriter/tests/PackReportFixture.h"
 #include "shell/core/ReportServices.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ void OutputReportRunDbTest::initTestCase()
                                           "FIRST_NAME = 'Ann' WHERE MEMBER_TABLE_ID = %1")
                                .arg(m_members[0]));
     m_connected = std::make_unique<facadetest::Connected>(*m_db);
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
 }
 
 void OutputReportRunDbTest::cleanupTestCase()
@@ -433,17 +434,15 @@ void OutputReportRunDbTest::layoutTextFileReadsBack()
     QFETCH(QChar, separator);
     const QString layout = m_dir.filePath(QStringLiteral("DuesRoster.rtm"));
     {
-        QFile f(layout);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("TALLYHALL-LAYOUT 1\nQUERY\nSELECT M.MEMBER_TABLE_ID, "
-                               "M.LAST_NAME, M.FIRST_NAME, CAST(12.5 AS DECIMAL(12,2)) AS DUES "
-                               "FROM MEMBER M WHERE M.MEMBER_TABLE_ID IN (%1, %2, %3) ORDER BY "
-                               "1\nEND\nTEXT 10 10 12 bold Dues roster\nROWS 20 6 250\nTEXT 10 "
-                               "0 9 plain {LAST_NAME}\nENDROWS\n")
-                    .arg(m_members[0])
-                    .arg(m_members[1])
-                    .arg(m_members[2])
-                    .toUtf8());
+        reportpack::testing::writePackReport(
+            layout,
+            QStringLiteral("SELECT M.MEMBER_TABLE_ID, M.LAST_NAME, M.FIRST_NAME, CAST(12.5 AS "
+                           "DECIMAL(12,2)) AS DUES FROM MEMBER M WHERE M.MEMBER_TABLE_ID IN (%1, "
+                           "%2, %3) ORDER BY 1")
+                .arg(m_members[0])
+                .arg(m_members[1])
+                .arg(m_members[2]),
+            {}, {QStringLiteral("[LAST_NAME]")}, true);
     }
     auto report = ReportPackEngine().CreateReport();
     report->SetTemplateFileName(layout);
@@ -470,18 +469,20 @@ void OutputReportRunDbTest::layoutArchiveIsPdf()
 {
     const QString layout = m_dir.filePath(QStringLiteral("Archive.rtm"));
     {
-        QFile f(layout);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("TALLYHALL-LAYOUT 1\nTEXT 10 40 12 bold Archived page\n");
+        reportpack::testing::writePackReport(layout, QString(), {},
+                                             {QStringLiteral("Archived page")});
     }
     auto report = ReportPackEngine().CreateReport();
     report->SetTemplateFileName(layout);
     report->LoadTemplate();
     report->CreateAutoHeader(QStringLiteral("Archive test"), QStringLiteral("Local 12"),
                              QStringLiteral("ANN"));
-    const auto *layoutReport = dynamic_cast<reportpack::LayoutReport *>(report.get());
-    QVERIFY(layoutReport);
-    QCOMPARE(layoutReport->AutoHeader().size(), 6);
+    const auto *packReport = dynamic_cast<reportpack::TkzwPackReport *>(report.get());
+    QVERIFY(packReport);
+    int headerTexts = 0;
+    for (int i = 0; i < packReport->Report()->ObjectCount(); ++i)
+        headerTexts += packReport->Report()->GetObjects(i)->Name().startsWith(u"AutoHeader");
+    QCOMPARE(headerTexts, 6);
     report->SetDeviceType(QStringLiteral("ArchiveFile"));
     report->SetTextFileName(m_dir.filePath(QStringLiteral("kept.raf")));
     report->Print();
@@ -490,7 +491,7 @@ void OutputReportRunDbTest::layoutArchiveIsPdf()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     QCOMPARE(report->RecordCount(), -1);
-    // A device the layout engine does not have is refused, not ignored.
+    // A device the report pack does not have is refused, not ignored.
     report->SetDeviceType(QStringLiteral("RTF"));
     QVERIFY_THROWS_EXCEPTION(Exception, report->Print());
 }

@@ -9,7 +9,7 @@ th_add_test(tst_processes_autocharge_db SOURCES tst_processes_autocharge_db.cpp
 # Automatic activities on a real database: payment amounts, prepared batches, the creation and
 # the money invariants after a run.
 th_add_test(tst_processes_activity_db SOURCES tst_processes_activity_db.cpp
-    LIBS th_processes th_dues th_testsupport LABEL db TIMEOUT 300)
+    LIBS th_processes th_dues th_reportwriter th_testsupport LABEL db TIMEOUT 300)
 # Two workstations on a Firebird server: the same automatic charge run at once charges each
 # member once; an activity being created elsewhere is refused.
 th_add_test(tst_processes_autocharge_server SOURCES tst_processes_autocharge_server.cpp

@@ -18,7 +18,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/core/AutoActivity.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -695,7 +695,7 @@ void ProcessesActivityDbTest::errorReport()
     m_rows->exec(QStringLiteral("INSERT INTO AUTO_ACTIVITY_ERROR (AUTO_ACTIVITY_ERROR_ID, "
                                 "AUTO_ACTIVITY_CODE, ERROR_MESSAGE) VALUES (1, 'OTHER', "
                                 "'another definition')"));
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     auto *form = TForm::Create<TAutoActivityChoiceForm>();
     const auto cleanup = qScopeGuard([form] { delete form; });
     form->AutoActivityCode = QStringLiteral("ACT");

@@ -22,7 +22,7 @@
 #include "processes/AutoCheckChoice.h"
 #include "processes/AutoVerifyChoice.h"
 #include "processes/ProcessForm.h"
-#include "shell/LayoutReportEngine.h"
+#include "reportwriter/kzwReportPack.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -367,7 +367,7 @@ void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
 {
     run(*m_db,
         QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123456789' WHERE MEMBER_TABLE_ID = 1"));
-    InstallLayoutReportEngine();
+    InstallKzwReportPack();
     auto *dialog = qobject_cast<TCustomAutoCheckCreateForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckCreateForm")), m_main));
     dialog->SetDefinition(

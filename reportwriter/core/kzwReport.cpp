@@ -416,6 +416,9 @@ void TkzwReport::Assign(const QObject *source)
         return;
     Labels->Assign(*from->Labels);
     fFilterDisplayList = from->fFilterDisplayList;
+    DataViewSQL = from->DataViewSQL;
+    DataViewParams = from->DataViewParams;
+    DataViewFormats = from->DataViewFormats;
     ClearSections(false);
     if (!from->Labels->Active) {
         for (int slot = 0; slot < SectionSlots; ++slot) {

@@ -72,6 +72,12 @@ class TkzwReport : public TkqbBriskQuery
 {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ WrittenPixelsPerInch WRITE SetPixelsPerInch)
+    // The data view of a report-pack report (".rtm"): its statement, the parameters the
+    // statement names ("NAME=integer", "NAME=string" or "NAME=date") and the display formats of
+    // its columns ("NAME=format"). Written only when set, so other reports are unchanged.
+    Q_PROPERTY(QStringList DataViewSQL MEMBER DataViewSQL)
+    Q_PROPERTY(QStringList DataViewParams MEMBER DataViewParams)
+    Q_PROPERTY(QStringList DataViewFormats MEMBER DataViewFormats)
 
 public:
     static constexpr int SectionSlots = 29;
@@ -189,6 +195,9 @@ public:
     std::weak_ptr<void> fPreviewLifetime;
     int fPixelsPerInch;
     int MaxGroupSection = 1;
+    QStringList DataViewSQL;
+    QStringList DataViewParams;
+    QStringList DataViewFormats;
 
     // Engine state of one run.
     TkzwFont fLastFont;

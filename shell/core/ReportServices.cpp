@@ -55,6 +55,54 @@ void IReportPackReport::SetDataSet(TDataSet *)
 }
 
 IReportPackEngine::~IReportPackEngine() = default;
+
+namespace reportpack {
+
+QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double PaperWidth,
+                                            double LeftMargin, double RightMargin)
+{
+    const double w = PaperWidth - LeftMargin - RightMargin;
+    using E = AutoHeaderElement;
+    QList<E> elements;
+    const auto add = [&elements](const QString &name, E::Kind kind, const QString &text, double top,
+                                 double left, double width, E::Align align, bool bold, int points) {
+        E e;
+        e.name = name;
+        e.kind = kind;
+        e.text = text;
+        e.top = top;
+        e.left = left;
+        e.width = width;
+        e.height = 0.25;
+        e.align = align;
+        e.bold = bold;
+        e.pointSize = points;
+        elements << e;
+    };
+    add(QStringLiteral("Date"), E::Date, QString(), 0, 0, 1, E::Default, false, 10);
+    add(QStringLiteral("Time"), E::Time, QString(), 0.25, 0, 1, E::Default, false, 10);
+    if (!Text.userCode.isEmpty())
+        add(QStringLiteral("User"), E::Label, QStringLiteral("User: ") + Text.userCode, 0, 1, 1,
+            E::Default, false, 10);
+    add(QStringLiteral("ReportName"), E::Label, Text.reportName, 0, 1, w - 2, E::Centre, true, 12);
+    add(QStringLiteral("Line1"), E::Label, Text.line1, 0.25, 1, w - 2, E::Centre, true, 10);
+    if (!Text.line2.isEmpty())
+        add(QStringLiteral("Line2"), E::Label, Text.line2, 0.5, 1, w - 2, E::Centre, false, 10);
+    if (!Text.line3.isEmpty())
+        add(QStringLiteral("Line3"), E::Label, Text.line3, 0.75, 1, w - 2, E::Centre, false, 10);
+    add(QStringLiteral("PageInfo"), E::PageOfPages, QString(), 0, w - 2.25, 2, E::Right, false, 10);
+    return elements;
+}
+
+QString LayoutArchiveFileName(const QString &ArchiveFileName)
+{
+    const int slash = qMax(ArchiveFileName.lastIndexOf(QLatin1Char('/')),
+                           ArchiveFileName.lastIndexOf(QLatin1Char('\\')));
+    const int dot = ArchiveFileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? ArchiveFileName.left(dot) : ArchiveFileName) + QStringLiteral(".pdf");
+}
+
+} // namespace reportpack
 ILabelWizard::~ILabelWizard() = default;
 IMergeProcessForm::~IMergeProcessForm() = default;
 

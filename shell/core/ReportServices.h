@@ -260,6 +260,51 @@ public:
 IReportPackEngine &ReportPackEngine();
 void SetReportPackEngine(IReportPackEngine *engine);
 
+namespace reportpack {
+
+/// Messages of the report pack's reports, byte for byte.
+namespace messages {
+inline const QString SCannotLoad = QStringLiteral("Cannot load report template %1: %2");
+inline const QString SNotAReport = QStringLiteral("not a report of the report writer");
+inline const QString SUnknownParameter = QStringLiteral("Unknown report parameter: %1");
+inline const QString SUnknownField = QStringLiteral("Unknown report field: %1");
+inline const QString SNoTemplate = QStringLiteral("No report template is loaded.");
+} // namespace messages
+
+/// One element of the automatic page header, measured in inches from the top left of the
+/// printable area.
+struct AutoHeaderElement
+{
+    enum Kind { Label, Date, Time, PageOfPages };
+    QString name;
+    Kind kind = Label;
+    QString text;
+    double top = 0, left = 0, width = 0, height = 0;
+    enum Align { Default, Centre, Right };
+    Align align = Default;
+    bool bold = false;
+    int pointSize = 10;
+};
+
+/// The texts of the automatic header.
+struct AutoHeaderText
+{
+    QString reportName, line1, line2, line3, userCode;
+};
+
+/// The elements of the automatic header on a page of that width and side margins (inches):
+/// date and time at the left, the user beside them (only with a user code), the name and the
+/// three heading lines centred (line 1 always, lines 2 and 3 only when not empty) and the page
+/// count at the right.
+QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double PaperWidth,
+                                            double LeftMargin, double RightMargin);
+
+/// The file an archive of a report-pack report is written to: the name with the extension
+/// ".pdf".
+QString LayoutArchiveFileName(const QString &ArchiveFileName);
+
+} // namespace reportpack
+
 // ------------------------------------------------------------------------ labels and letters
 
 /// The label wizard: prepared hidden, then shown modally.

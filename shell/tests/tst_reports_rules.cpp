@@ -5,7 +5,6 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SettableEnvironment.h"
-#include "shell/core/LayoutTemplate.h"
 #include "shell/core/ReportLauncher.h"
 
 #include <QtTest>
@@ -30,8 +29,6 @@ private slots:
     void sqlLineEdit();
     void customProceduresContinueAfterAnError();
     void cacheFileExpandsEnvironment();
-    void layoutNumbersInRange_data();
-    void layoutNumbersInRange();
 };
 
 void ReportRulesTest::reportTypeByExtension_data()
@@ -219,42 +216,6 @@ void ReportRulesTest::cacheFileExpandsEnvironment()
     environment.setVariable(QStringLiteral("AppData"), QStringLiteral("/home/u/AppData/Roaming"));
     QCOMPARE(ExpandEnvironmentPath(AdvancedReportCacheFile),
              QStringLiteral("/home/u/AppData/Local/Rbuilder/RBuilder.ini"));
-}
-
-void ReportRulesTest::layoutNumbersInRange_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("reason");
-    // Not numbers to the painter: each ended in a float-to-int conversion or painter arithmetic
-    // the sanitizer reports.
-    QTest::newRow("NaN columns") << "ROWS 40 6 260 nan 50"
-                                 << "'nan' is not a number";
-    QTest::newRow("infinite size") << "TEXT 10 10 inf plain x"
-                                   << "'inf' is not a number";
-    QTest::newRow("columns past an int") << "ROWS 40 6 260 1e12 50"
-                                         << "'1e12' is out of range (1 to 100)";
-    QTest::newRow("huge position") << "LINE 0 0 1e300 5"
-                                   << "'1e300' is out of range (-10000 to 10000)";
-    QTest::newRow("huge point size") << "TEXT 10 10 5000 plain x"
-                                     << "'5000' is out of range (-1000 to 1000)";
-    QTest::newRow("band too thin to count") << "ROWS 0 1e-300 260"
-                                            << "the band height must be at least 0.1";
-    QTest::newRow("in range") << "ROWS 40 6 260 3 60" << QString();
-}
-
-void ReportRulesTest::layoutNumbersInRange()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, reason);
-    const QString text = reportpack::layout_messages::SLayoutMagic + "\n" + line + "\n" +
-                         (line.startsWith("ROWS") ? "ENDROWS\n" : "");
-    try {
-        const reportpack::LayoutTemplate layout = reportpack::parseLayoutTemplate(text);
-        QVERIFY2(reason.isEmpty(), "the line was read");
-        QCOMPARE(layout.rows.columns, 3);
-    } catch (const Exception &e) {
-        QCOMPARE(e.Message(), reportpack::layout_messages::SBadLine.arg(2).arg(reason));
-    }
 }
 
 QTEST_APPLESS_MAIN(ReportRulesTest)

@@ -1,0 +1,548 @@
+#include "reportwriter/kzwReportPack.h"
+
+#include "data/core/NoBDE.h"
+#include "framework/core/GenutilExport.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/core/SysUtils.h"
+#include "platform/ui/Printers.h"
+#include "reportwriter/core/kzwDataSetRows.h"
+#include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwOlderFiles.h"
+#include "reportwriter/core/kzwReport.h"
+#include "reportwriter/kzwFontMeasure.h"
+#include "reportwriter/kzwPreview.h"
+#include "reportwriter/kzwPreviewToolbar.h"
+#include "shell/core/CustMAIN.h"
+#include "shell/core/ReportLauncher.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace reportpack {
+
+using namespace messages;
+
+namespace {
+
+inline const QString SPdfPrinterNoFile = QStringLiteral("The PDF printer has no output file.");
+inline const QString SPrinterMissing = QStringLiteral("The printer %1 is not available.");
+inline const QString SCannotPrint = QStringLiteral("The report could not be printed on %1.");
+inline const QString SNotRun = QStringLiteral("The report %1 could not be run.");
+inline const QString SNoOutputFile = QStringLiteral("No file name was given for the report.");
+inline const QString SNoSpreadsheetRows =
+    QStringLiteral("The report has no query whose rows could go to a workbook.");
+inline const QString SMissingFile = QStringLiteral("the file does not exist");
+/// The pack's reports have always shown a date column without a format this way.
+inline const QString SDefaultDateFormat = QStringLiteral("mm/dd/yyyy");
+/// New reports: letter paper with quarter-inch margins.
+constexpr double PageMarginInches = 0.25;
+const QString ReportFont = QStringLiteral("DejaVu Sans");
+
+bool isDateType(TFieldType type)
+{
+    return type == ftDate || type == ftDateTime || type == ftTimeStamp || type == ftOraTimeStamp ||
+           type == ftTimeStampOffset;
+}
+
+QString headerOption(const QString &name)
+{
+    try {
+        return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+TFieldType printedType(TFieldType type)
+{
+    switch (type) {
+    case ftFMTBcd:
+        return ftBCD;
+    case ftTimeStamp:
+    case ftOraTimeStamp:
+    case ftTimeStampOffset:
+        return ftDateTime;
+    default:
+        return type;
+    }
+}
+
+/// "NAME=value" entries: the value of the name (any case), or a null string.
+QString entryValue(const QStringList &entries, const QString &name, QString *declaredName = nullptr)
+{
+    for (const QString &entry : entries) {
+        const int equals = entry.indexOf(u'=');
+        const QString key = (equals < 0 ? entry : entry.left(equals)).trimmed();
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (declaredName)
+            *declaredName = key;
+        return equals < 0 ? QString(QLatin1String("")) : entry.mid(equals + 1).trimmed();
+    }
+    return QString();
+}
+
+void bindParameter(TQuery &query, const QString &name, const QString &type, const QString &value)
+{
+    TParam &param = query.ParamByName(name);
+    if (value.isNull()) {
+        param.Clear();
+        return;
+    }
+    if (type.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
+        param.SetAsInteger(value.toInt());
+    else if (type.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0)
+        param.SetAsDate(TDateTime::fromDate(QDate::fromString(value, Qt::ISODate)));
+    else
+        param.SetAsString(value);
+}
+
+/// The report's column formats on the rows for one run; the caller's own formats come back
+/// afterwards.
+class ColumnFormats
+{
+public:
+    ColumnFormats(TDataSet *rows, const QStringList &formats)
+    {
+        if (!rows || !rows->Active())
+            return;
+        for (TField *field : rows->Fields()) {
+            // The engine prints a column by the type code the query tool would give it: the
+            // engine's exact decimals and time stamps take the codes of the tool's decimals
+            // and dates.
+            const TFieldType code = printedType(field->DataType());
+            if (field->Tag() <= 0 && code != field->DataType()) {
+                m_tags.append(field);
+                field->SetTag(int(code));
+            }
+            QString format = entryValue(formats, field->FieldName());
+            if (format.isNull() && field->DisplayFormat().isEmpty() &&
+                isDateType(field->DataType()))
+                format = SDefaultDateFormat;
+            if (format.isNull())
+                continue;
+            m_saved.append({field, field->DisplayFormat()});
+            field->SetDisplayFormat(format);
+        }
+    }
+    ~ColumnFormats()
+    {
+        for (const auto &[field, format] : m_saved)
+            field->SetDisplayFormat(format);
+        for (TField *field : m_tags)
+            field->SetTag(0);
+    }
+    ColumnFormats(const ColumnFormats &) = delete;
+    ColumnFormats &operator=(const ColumnFormats &) = delete;
+
+private:
+    QList<QPair<TField *, QString>> m_saved;
+    QList<TField *> m_tags;
+};
+
+/// Keeps the messages of the report reader instead of showing them.
+class ReaderMessages : public NonInteractivePromptService
+{
+public:
+    TModalResult messageDlg(const QString &, const QString &text, TMsgDlgType,
+                            TMsgDlgButtons, TMsgDlgBtn) override
+    {
+        texts << text;
+        return mrOk;
+    }
+    QStringList texts;
+};
+
+bool deviceIs(const QString &device, const char *name)
+{
+    return device.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TkzwPackReport::TkzwPackReport() = default;
+TkzwPackReport::~TkzwPackReport() = default;
+
+void TkzwPackReport::NewTemplate()
+{
+    m_report = std::make_unique<TkzwReport>();
+    m_report->AddQuery(QStringLiteral("Step 1"));
+    m_report->Page->MarginTop = m_report->Page->MarginBottom = PageMarginInches;
+    m_report->Page->MarginLeft = m_report->Page->MarginRight = PageMarginInches;
+    m_report->ClearSections(true);
+    // The first band starts at the top margin, where the engine starts the page.
+    const int margin = int(std::lround(PageMarginInches * m_report->PixelsPerInch()));
+    for (int slot = 0; slot < m_report->SectionCount(); ++slot)
+        if (m_report->GetSections(slot)->IsActive)
+            m_report->GetSections(slot)->Position += margin;
+    m_parameters.clear();
+    m_modified = false;
+}
+
+void TkzwPackReport::LoadTemplate()
+{
+    m_report.reset();
+    m_parameters.clear();
+    m_modified = false;
+    QFile file(m_templateFile);
+    if (!file.exists())
+        throw Exception(SCannotLoad.arg(m_templateFile, SMissingFile));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(SCannotLoad.arg(m_templateFile, file.errorString()));
+    // A report file names its class on the first line; anything else is refused before the
+    // reader would show its own messages about it.
+    const QString firstLine = QString::fromUtf8(file.readLine(512)).trimmed();
+    if (!firstLine.startsWith(QLatin1String("object "), Qt::CaseInsensitive) ||
+        !firstLine.contains(QLatin1String("TkzwReport"), Qt::CaseInsensitive))
+        throw Exception(SCannotLoad.arg(m_templateFile, SNotAReport));
+    file.close();
+    auto report = std::make_unique<TkzwReport>();
+    // The reader tells why a file cannot be read in a message box; the pack's callers are told
+    // by the exception instead, which carries the reader's words.
+    ReaderMessages readerMessages;
+    PromptService *previous = &Prompts();
+    SetPromptService(&readerMessages);
+    const bool loaded = [&] {
+        const th::ScopeGuard restore([previous] { SetPromptService(previous); });
+        return report->LoadFromFile(m_templateFile);
+    }();
+    if (!loaded)
+        throw Exception(SCannotLoad.arg(
+            m_templateFile, readerMessages.texts.isEmpty() ? SNotAReport : readerMessages.texts.join(u' ')));
+    m_report = std::move(report);
+}
+
+void TkzwPackReport::SaveToFile(const QString &FileName)
+{
+    if (!m_report)
+        throw Exception(SNoTemplate);
+    if (!m_report->SaveToFile(FileName))
+        throw Exception(SCannotPrint.arg(FileName));
+    m_modified = false;
+}
+
+void TkzwPackReport::SetParameter(const QString &Name, const QString &Value)
+{
+    QString declared;
+    if (!m_report || entryValue(m_report->DataViewParams, Name, &declared).isNull())
+        throw Exception(SUnknownParameter.arg(Name));
+    m_parameters.insert(declared.toUpper(), Value);
+}
+
+QStringList TkzwPackReport::QuerySQL::SQLText() const
+{
+    return m_owner.m_report ? m_owner.m_report->DataViewSQL : QStringList();
+}
+
+void TkzwPackReport::QuerySQL::SetSQLText(const QStringList &Lines)
+{
+    if (m_owner.m_report)
+        m_owner.m_report->DataViewSQL = Lines;
+}
+
+IRBSQL *TkzwPackReport::FirstQueryViewSQL()
+{
+    return m_report && !m_report->DataViewSQL.isEmpty() ? &m_querySQL : nullptr;
+}
+
+void TkzwPackReport::CreateAutoHeader(const QString &ReportName, const QString &Line1,
+                                      const QString &UserCode)
+{
+    // A sheet of labels prints every object in every label: it takes no page header.
+    if (!m_report || m_report->Labels->Active)
+        return;
+    AutoHeaderText text;
+    text.reportName = ReportName.isEmpty() ? QFileInfo(m_templateFile).fileName() : ReportName;
+    text.line1 = Line1.isEmpty() ? headerOption(QStringLiteral("Line1Info")) : Line1;
+    text.line2 = headerOption(QStringLiteral("Line2Info"));
+    text.line3 = headerOption(QStringLiteral("Line3Info"));
+    text.userCode = UserCode;
+    const TkqbPage &page = *m_report->Page;
+    const int ppi = m_report->PixelsPerInch();
+    const auto px = [ppi](double inches) { return int(std::lround(inches * ppi)); };
+    for (const AutoHeaderElement &e : AutoHeaderElements(text, page.PageWidth, page.MarginLeft,
+                                                         page.MarginRight)) {
+        QString caption;
+        switch (e.kind) {
+        case AutoHeaderElement::Label:
+            caption = e.text;
+            break;
+        case AutoHeaderElement::Date:
+            caption = QStringLiteral("@DATE");
+            break;
+        case AutoHeaderElement::Time:
+            caption = QStringLiteral("@TIME");
+            break;
+        case AutoHeaderElement::PageOfPages:
+            caption = QStringLiteral("Page @PAGENO of @PAGECOUNT");
+            break;
+        }
+        const int index = m_report->AddLabel(QStringLiteral("AutoHeader") + e.name, caption,
+                                             px(page.MarginLeft + e.left),
+                                             px(page.MarginTop + e.top), px(e.height),
+                                             px(e.width));
+        auto *label = qobject_cast<TkqbLabel *>(m_report->GetObjects(index));
+        if (!label)
+            continue;
+        label->Font->Name = ReportFont;
+        label->Font->Height = -int(std::lround(e.pointSize * ppi / 72.0));
+        label->Font->Style = e.bold ? TFontStyles(fsBold) : TFontStyles();
+        label->Alignment = e.align == AutoHeaderElement::Centre  ? taCenter
+                           : e.align == AutoHeaderElement::Right ? taRightJustify
+                                                                 : taLeftJustify;
+    }
+}
+
+bool TkzwPackReport::run(TDataSet *rows, TkzwPreview &preview)
+{
+    // A field the rows lack would print as an error text on the paper: it is refused before
+    // anything prints.
+    static const QRegularExpression fieldToken(QStringLiteral("\\[([^\\]]*)\\]"));
+    const bool active = rows && rows->Active();
+    for (int index = 0; index < m_report->ObjectCount(); ++index) {
+        const auto *label = qobject_cast<const TkqbLabel *>(m_report->GetObjects(index));
+        if (!label)
+            continue;
+        const auto *memo = qobject_cast<const TkqbMemo *>(label);
+        const QString text = memo ? memo->Memo().join(u'\n') : label->Caption;
+        for (auto it = fieldToken.globalMatch(text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!active || !rows->FindField(name))
+                throw Exception(SUnknownField.arg(name));
+        }
+    }
+    const ColumnFormats formats(rows, m_report->DataViewFormats);
+    // A report without a data view prints its texts once, over one empty row (the engine runs
+    // over a result with at least one column).
+    reportwriter::MemoryRows noRows({{QString(), ftString, QString(), ftUnknown}},
+                                    {QVector<QVariant>{QVariant()}});
+    reportwriter::DataSetRows dataRows(rows);
+    m_report->SetDataModel(nullptr);
+    m_report->SetDataQuery(rows && rows->Active() ? static_cast<reportwriter::ReportRows *>(&dataRows)
+                                                  : &noRows);
+    m_report->SetPreview(&preview);
+    const th::ScopeGuard detach([this] {
+        m_report->SetDataQuery(nullptr);
+        m_report->SetPreview(nullptr);
+    });
+    return m_report->Execute(QString());
+}
+
+void TkzwPackReport::Print()
+{
+    if (!m_report)
+        throw Exception(SNoTemplate);
+    std::unique_ptr<TQuery> query;
+    if (!m_rows && !m_report->DataViewSQL.isEmpty()) {
+        query = std::make_unique<TQuery>();
+        query->SetDatabaseName(reportlauncher::ReportDatabaseName);
+        query->SQL().SetText(m_report->DataViewSQL.join(u'\n'));
+        for (const QString &entry : std::as_const(m_report->DataViewParams)) {
+            const int equals = entry.indexOf(u'=');
+            const QString name = (equals < 0 ? entry : entry.left(equals)).trimmed();
+            const QString type = equals < 0 ? QString() : entry.mid(equals + 1).trimmed();
+            bindParameter(*query, name, type, m_parameters.value(name.toUpper()));
+        }
+        query->Open();
+    }
+    const th::ScopeGuard close([&query] {
+        if (query)
+            query->Close();
+    });
+    TDataSet *rows = m_rows ? m_rows : query.get();
+    m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
+    if (deviceIs(m_device, "PDF"))
+        printToPdf(m_textFile, rows);
+    else if (deviceIs(m_device, "ArchiveFile"))
+        printToPdf(LayoutArchiveFileName(m_textFile), rows);
+    else if (deviceIs(m_device, "TextFile"))
+        printToText(m_textFile, rows);
+    else if (deviceIs(m_device, "XLSData") || deviceIs(m_device, "XlsxData")) {
+        if (!rows || !rows->Active())
+            throw Exception(SNoSpreadsheetRows);
+        if (ExportDatasetToMSExcel(rows, m_textFile).isEmpty())
+            throw Exception(genutil_export_messages::SExportFailed);
+    } else if (deviceIs(m_device, "Printer"))
+        printToPrinter(rows);
+    else if (deviceIs(m_device, "Screen"))
+        printToScreen(rows);
+    else
+        throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void TkzwPackReport::printToPdf(const QString &fileName, TDataSet *rows)
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    TkzwPreview preview;
+    if (!run(rows, preview))
+        throw Exception(SNotRun.arg(m_templateFile));
+    if (!preview.PrintPages(false, 0, 0, fileName))
+        throw Exception(SCannotPrint.arg(fileName));
+}
+
+void TkzwPackReport::printToText(const QString &fileName, TDataSet *rows) const
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    const QString type = m_textFileType.toLower();
+    const bool fixed = type == QLatin1String("fixed");
+    const QChar separator = type == QLatin1String("tab") ? QLatin1Char('\t') : QLatin1Char(',');
+    QStringList names;
+    QList<QStringList> lines;
+    if (rows && rows->Active()) {
+        for (TField *field : rows->Fields())
+            names << field->FieldName();
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList values;
+            for (TField *field : rows->Fields()) {
+                QString value = field->IsNull() ? QString() : field->AsString();
+                while (value.endsWith(QLatin1Char(' ')))
+                    value.chop(1);
+                values << value;
+            }
+            lines << values;
+        }
+        rows->First();
+    }
+    QString text;
+    if (fixed) {
+        QList<int> widths;
+        for (const QString &name : names)
+            widths << name.size();
+        for (const QStringList &line : lines)
+            for (int i = 0; i < line.size(); ++i)
+                widths[i] = qMax(widths[i], int(line[i].size()));
+        const auto fixedLine = [&widths](const QStringList &values) {
+            QString out;
+            for (int i = 0; i < values.size(); ++i)
+                out += i + 1 < values.size() ? values[i].leftJustified(widths[i] + 1) : values[i];
+            return out;
+        };
+        text += fixedLine(names) + QStringLiteral("\r\n");
+        for (const QStringList &line : lines)
+            text += fixedLine(line) + QStringLiteral("\r\n");
+    } else {
+        text += CsvLine(names, separator) + QStringLiteral("\r\n");
+        for (const QStringList &line : lines)
+            text += CsvLine(line, separator) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw Exception(file.errorString());
+}
+
+void TkzwPackReport::printToPrinter(TDataSet *rows)
+{
+    // The routing has made its printer the program's printer: this job takes that printer's
+    // copies, paper source and duplex; page size and orientation stay the report's.
+    TPrinter *current = Printer();
+    const bool routedPdf = current->IsPdfPrinter() &&
+                           (m_printer.isEmpty() ||
+                            m_printer.compare(current->PrinterName(), Qt::CaseInsensitive) == 0);
+    if (routedPdf) {
+        printToPdf(LogicalPdfOutputFile(), rows);
+        return;
+    }
+    if (m_printer.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
+        // The PDF printer driver writes where the switch says, without asking.
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        const QString target = registry.ReadString(reportlauncher::OutputFileValue);
+        if (registry.ReadString(reportlauncher::ByPassSaveAsValue) != QLatin1String("1") ||
+            target.isEmpty())
+            throw Exception(SPdfPrinterNoFile);
+        printToPdf(target, rows);
+        return;
+    }
+    const QString previous = current->PrinterName();
+    const bool other = !m_printer.isEmpty() && m_printer.compare(previous, Qt::CaseInsensitive) != 0;
+    if (other && !current->Printers().contains(m_printer, Qt::CaseInsensitive))
+        throw Exception(SPrinterMissing.arg(m_printer));
+    TkzwPreview preview;
+    if (!run(rows, preview))
+        throw Exception(SNotRun.arg(m_templateFile));
+    if (other)
+        current->SetPrinterName(m_printer);
+    const th::ScopeGuard restore([&] {
+        if (other)
+            current->SetPrinterName(previous);
+    });
+    preview.PrintPages(m_showPrintDialog, 0, 0, QString());
+}
+
+void TkzwPackReport::printToScreen(TDataSet *rows)
+{
+    // A preview asked for from a modal window (the label wizard) belongs to it, or that window
+    // would block it until it closes.
+    auto *window = new QDialog(QApplication::activeModalWidget());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("ReportPackPreview"));
+    window->setWindowTitle(m_documentName.isEmpty() ? m_templateFile : m_documentName);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *toolbar = new TkzwPreviewToolbar(window);
+    auto *preview = new TkzwPreview(window);
+    preview->setObjectName(QStringLiteral("kzwPreview"));
+    toolbar->SetPreview(preview);
+    toolbar->SetEnableOpen(false);
+    layout->addWidget(toolbar);
+    layout->addWidget(preview, 1);
+    bool ran = false;
+    try {
+        ran = run(rows, *preview);
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    if (!ran) {
+        delete window;
+        throw Exception(SNotRun.arg(m_templateFile));
+    }
+    window->showMaximized();
+}
+
+std::shared_ptr<IReportPackReport> TkzwReportPackEngine::CreateReport()
+{
+    return std::make_shared<TkzwPackReport>();
+}
+
+void TkzwReportPackEngine::OpenDesigner(const TRBDesignRequest &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void TkzwReportPackEngine::PrintArchive(const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+IRBSQL *TkzwReportPackEngine::PipelineSQL(QObject *, const QString &)
+{
+    return nullptr;
+}
+
+} // namespace reportpack
+
+void InstallKzwReportPack()
+{
+    // What reading and drawing a report needs, also where the rest of the report writer is
+    // not installed (tools and tests that print only through the pack).
+    RegisterKzwObjectClasses();
+    SetTextMeasure(std::make_shared<TkzwFontMeasure>());
+    TkzwReport::SetOlderFileReader(OpenReport);
+    static reportpack::TkzwReportPackEngine engine;
+    SetReportPackEngine(&engine);
+}
