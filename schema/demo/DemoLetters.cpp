@@ -30,10 +30,12 @@ struct DemoLetter
 };
 
 // A letter greets the member by name as written (FIRST_NAME and LAST_NAME are kept in capitals
-// for searching); a member entered without the written form keeps the capitals.
+// for searching); where the written form is missing or no longer matches the capitals (a name
+// changed by a tool that wrote only the capitals), the capitals.
 #define MIXED_CASE_NAMES                                                                           \
-    "COALESCE(Member.FIRST_NAME_MIXED, Member.FIRST_NAME) AS FIRST_NAME, "                         \
-    "COALESCE(Member.LAST_NAME_MIXED, Member.LAST_NAME) AS LAST_NAME"
+    "CASE WHEN UPPER(Member.FIRST_NAME_MIXED) = Member.FIRST_NAME THEN Member.FIRST_NAME_MIXED "   \
+    "ELSE Member.FIRST_NAME END AS FIRST_NAME, CASE WHEN UPPER(Member.LAST_NAME_MIXED) = "         \
+    "Member.LAST_NAME THEN Member.LAST_NAME_MIXED ELSE Member.LAST_NAME END AS LAST_NAME"
 
 // Letter bodies: the word processor's merge fields «NAME» in plain RTF.
 const DemoLetter demoLetters[] = {
