@@ -781,7 +781,10 @@ bool TMemberForm::EmailThisDispatch(bool IsPro, int TargetID)
 
 void TMemberForm::confirmDispatchEmail(bool IsPro, int TargetID)
 {
-    for (;;) {
+    // A fault that stays (no mail server, no letter) would ask for ever: a few retries, then
+    // the clerk is told once that it was not sent.
+    constexpr int MaxRetries = 3;
+    for (int retries = 0;; ++retries) {
         EmailOutcome outcome = EmailOutcome::Failed;
         try {
             outcome = emailAssignmentLetter(this, IsPro, TargetID);
@@ -792,6 +795,10 @@ void TMemberForm::confirmDispatchEmail(bool IsPro, int TargetID)
             return;
         if (outcome == EmailOutcome::Sent) {
             MessageDlg(dmsg::SEmailSent, mtInformation, mbOK);
+            return;
+        }
+        if (retries == MaxRetries) {
+            MessageDlg(dmsg::SEmailNotSent, mtError, mbOK);
             return;
         }
         if (MessageDlg(dmsg::SEmailNotSent + QLatin1Char('\n') + dmsg::SEmailRetry, mtError,

@@ -130,7 +130,8 @@ void AppLetterCallersTest::memberLetter()
 {
     const QString id = firstValue(QStringLiteral("SELECT MIN(MEMBER_TABLE_ID) FROM MEMBER"));
     const QString name =
-        firstValue(QStringLiteral("SELECT FIRST_NAME || ' ' || LAST_NAME FROM MEMBER WHERE "
+        firstValue(QStringLiteral("SELECT FIRST_NAME_MIXED || ' ' || LAST_NAME_MIXED FROM MEMBER "
+                                  "WHERE "
                                   "MEMBER_TABLE_ID = %1")
                        .arg(id));
     m_chosen = QStringLiteral("WELCOME");

@@ -137,9 +137,9 @@ void AppProgramReportsTest::initTestCase()
     m_program.form->ReportTemplatePath = folder("templates");
     TkqbDataModel &model = InstalledQorlDataModel()->Model();
     model.ShowError = false;
-    for (const char *table :
-         {"TRANSACTION_BATCH", "MEMBER_TRANSACTION", "PAYMENT", "PAYMENT_TYPE", "PAYMENT_OTHER",
-          "MEMBER", "MEMBER_UNION", "MEMBER_CLASS", "CLASS", "STEWARD", "EMPLOYER"})
+    for (const char *table : {"TRANSACTION_BATCH", "MEMBER_TRANSACTION", "PAYMENT", "PAYMENT_TYPE",
+                              "PAYMENT_OTHER", "MEMBER", "MEMBER_UNION", "MEMBER_CLASS", "CLASS",
+                              "STEWARD", "EMPLOYER", "EMPLOYMENT_HISTORY"})
         QVERIFY2(model.AddTable(MainConnectionDatabaseName, QString::fromLatin1(table), false) >= 0,
                  qPrintable(model.ErrorMessage));
     model.ShowError = true;
@@ -266,7 +266,7 @@ void AppProgramReportsTest::everyReportRuns_data()
     for (const char *name :
          {"TransactionList.kzw", "TransactionVoidList.kzw", "Class Roster.kzw", "Class Grades.kzw",
           "Active_Stewards.kzw", "Active Member Employees.kzw", "ReimburseOtherLodge.kzw",
-          "AllSickMembers.kzw", "LongTermSick.kzw"})
+          "AllSickMembers.kzw", "LongTermSick.kzw", "AssignmentLetter.kzw"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -12,6 +12,7 @@
 #include "comms/CustzbvEmail.h"
 #include "comms/core/ZbvSmsGateway.h"
 #include "comms/tests/SmtpTestServer.h"
+#include "comms/zbvEMail.h"
 #include "controls/tests/HttpTestServer.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -22,6 +23,7 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/core/DispatchServices.h"
 #include "output/CustLetterChoiceWizard.h"
 #include "output/CustzbvMergeProcess.h"
 #include "output/HTMLPreview.h"
@@ -104,6 +106,21 @@ public:
     using TCustzbvEmailForm::TCustzbvEmailForm;
     QString GetStoreFileName() override { return settingsFile; }
 };
+
+/// Writes the office's mail settings for the local SMTP server on `port`.
+bool writeOfficeMailSettings(const QString &file, quint16 port)
+{
+    OfficeMailForm::settingsFile = file;
+    QFile settings(file);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    settings.write(QStringLiteral("UserName=\nPassword=\nMailHost=127.0.0.1\nHeloName=\n"
+                                  "EMailFrom=office@local101.example\nPort=%1\n"
+                                  "Encrypted=False\nMailMethod=2\n")
+                       .arg(port)
+                       .toUtf8());
+    return true;
+}
 
 /// The older text messaging service: signs in, takes every number of a batch, signs out.
 TestResponse textService(const TestRequest &request)
@@ -206,7 +223,8 @@ void AppRoadsTest::initTestCase()
     output::ResetPrinterProcessState({});
     PrinterControl().SetDirectoryName(m_program.files.path());
     PrinterControl().SetIniDirectory(m_program.files.path());
-    for (const QString &job : {zbv_printer_jobs::IndividualReceipts, zbv_printer_jobs::FormLetters})
+    for (const QString &job : {zbv_printer_jobs::IndividualReceipts, zbv_printer_jobs::FormLetters,
+                               zbv_printer_jobs::Reports})
         PrinterControl().SetPrinterNameForJob(job, zbv_printer_files::DefaultPdfPrinter);
     QFile group(m_program.officeFolder(QStringLiteral("queries")) + GroupFile);
     QVERIFY(group.open(QIODevice::WriteOnly));
@@ -355,11 +373,13 @@ void AppRoadsTest::letterForAMemberToPdf()
     const QString linda = QStringLiteral("10");
     const QStringList person =
         m_program.db
-            ->queryRows(QStringLiteral("SELECT FIRST_NAME, LAST_NAME, ADDRESS_1 FROM MEMBER WHERE "
-                                       "MEMBER_TABLE_ID = ") +
+            ->queryRows(QStringLiteral("SELECT FIRST_NAME_MIXED, LAST_NAME_MIXED, ADDRESS_1 FROM "
+                                       "MEMBER WHERE MEMBER_TABLE_ID = ") +
                         linda)
             .value(0);
     QCOMPARE(person.size(), 3);
+    // Greeted by her name as written, not in the capitals kept for searching.
+    QCOMPARE(person.at(0) + u' ' + person.at(1), QStringLiteral("Linda Martin"));
     const QString pdf = m_program.files.filePath(QStringLiteral("welcome.pdf"));
     const bool started = m_program.run([&](TMainForm &main) {
         WindowScript script;
@@ -392,7 +412,8 @@ void AppRoadsTest::letterForAMemberToPdf()
             qPrintable(seen() + offered.join(u',')));
         QVERIFY2(QFile::exists(pdf), qPrintable(seen() + offered.join(u',')));
         const QString text = roadtest::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("Dear %1 %2,").arg(person.at(0), person.at(1))),
+        QVERIFY2(text.contains(QStringLiteral("Dear %1 %2,").arg(person.at(0), person.at(1)),
+                               Qt::CaseSensitive),
                  qPrintable(text));
         QVERIFY2(text.contains(person.at(2), Qt::CaseInsensitive), qPrintable(text));
         QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
@@ -464,16 +485,8 @@ void AppRoadsTest::bulkEmailToTheGroup()
         QSKIP(qPrintable(why));
     smtptest::SmtpTestServer server;
     QVERIFY(server.Start());
-    OfficeMailForm::settingsFile = m_program.files.filePath(QStringLiteral("zbvMailInfo.ini"));
-    {
-        QFile settings(OfficeMailForm::settingsFile);
-        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        settings.write(QStringLiteral("UserName=\nPassword=\nMailHost=127.0.0.1\nHeloName=\n"
-                                      "EMailFrom=office@local101.example\nPort=%1\n"
-                                      "Encrypted=False\nMailMethod=2\n")
-                           .arg(server.Port())
-                           .toUtf8());
-    }
+    QVERIFY(writeOfficeMailSettings(m_program.files.filePath(QStringLiteral("zbvMailInfo.ini")),
+                                    server.Port()));
     TCustomzbvMergeProcessForm::EmailFormFactory = [] {
         return TForm::Create<OfficeMailForm>(nullptr);
     };
@@ -649,6 +662,19 @@ void AppRoadsTest::dispatchOfLindaMartin()
     QCOMPARE(count("SELECT COUNT(*) FROM JOB_REFERRAL_REGISTRATION WHERE MEMBER_TABLE_ID = %1 "
                    "AND REGISTRATION_STATUS_CODE = 'A'"),
              1);
+    // The assignment letter goes to the employer by the office's mail server.
+    QString why;
+    if (!smtptest::SmtpTestServer::Available(&why))
+        QSKIP(qPrintable(why));
+    smtptest::SmtpTestServer server;
+    QVERIFY(server.Start());
+    QVERIFY(writeOfficeMailSettings(m_program.files.filePath(QStringLiteral("zbvMailInfo.ini")),
+                                    server.Port()));
+    SetEmailReportFormFactory([] { return TForm::Create<OfficeMailForm>(nullptr); });
+    const auto reset = qScopeGuard(
+        [] { SetEmailReportFormFactory([] { return TForm::Create<TzbvEmailForm>(nullptr); }); });
+    // The printed letter: the office's reports go to the PDF printer, which asks for a file.
+    const QString letter = m_program.files.filePath(QStringLiteral("assignment-letter.pdf"));
     const bool started = m_program.run([&](TMainForm &main) {
         WindowScript script;
         const auto seen = [&] {
@@ -674,8 +700,13 @@ void AppRoadsTest::dispatchOfLindaMartin()
             auto *dialog = static_cast<TDispatchMemberDlg *>(window);
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
         });
+        // The assignment letter is printed on the printer the clerk confirms.
+        script.expect("QPrintDialog",
+                      [](QWidget *window) { static_cast<QDialog *>(window)->accept(); });
         // What follows the dispatch is answered as a clerk would: No to a retry.
         m_program.prompts.answerAlways(QStringLiteral("Do you wish to retry"), mrNo);
+        m_program.prompts.expectFile(letter);
+        m_program.prompts.expectMessage(mrOk, QStringLiteral("Email confirmation sent"));
         QTest::mouseClick(member->bbDispatch, Qt::LeftButton);
         QVERIFY2(roadtest::waitFor([&] {
                      return count("SELECT COUNT(*) FROM EMPLOYMENT_HISTORY WHERE "
@@ -693,14 +724,46 @@ void AppRoadsTest::dispatchOfLindaMartin()
                  1);
         QCOMPARE(member->AssignmentGrid->model()->rowCount(), assignments + 1);
         QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
-        // After the dispatch the assignment letter is printed and e-mailed to the employer. The
-        // program installs no report run and no e-mail for the dispatch commands, and ships no
-        // "AssignmentLetter.kzw": the clerk is told "Feature not enabled" twice and asked to
-        // retry the e-mail.
+        // After the dispatch the assignment letter is printed and e-mailed to the employer, and
+        // the clerk is told only that the e-mail went.
         const QStringList told = m_program.prompts.messageTexts() + m_program.prompts.standing;
-        QEXPECT_FAIL("", "the dispatch's assignment letter report and e-mail are not installed",
-                     Continue);
-        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+        QVERIFY2(told == QStringList{QStringLiteral("Email confirmation sent succesfully!")},
+                 qPrintable(told.join(u'|')));
+        QVERIFY2(m_program.prompts.unexpectedCount() == 0, qPrintable(seen()));
+
+        const QString assignment =
+            value(QStringLiteral("SELECT MAX(EMPLOYMENT_HISTORY_TABLE_ID) FROM EMPLOYMENT_HISTORY "
+                                 "WHERE MEMBER_TABLE_ID = %1")
+                      .arg(linda));
+        const QString vessel = value(QStringLiteral("SELECT TRIM(VESSEL_DESCRIPTION) FROM "
+                                                    "EMPLOYMENT_HISTORY WHERE "
+                                                    "EMPLOYMENT_HISTORY_TABLE_ID = %1")
+                                         .arg(assignment));
+        QVERIFY(!vessel.isEmpty());
+        QVERIFY2(QFile::exists(letter), qPrintable(seen()));
+        const QString printed = roadtest::pdfText(letter);
+        for (const QString &shown :
+             {QStringLiteral("Assignment Letter"), QStringLiteral("Linda Martin"), vessel})
+            QVERIFY2(printed.contains(shown), qPrintable(shown + QStringLiteral(": ") + printed));
+
+        // One message: the letter as a PDF to the employer's contacts and the office's mailbox.
+        QCOMPARE(server.Messages().size(), 1);
+        QStringList received;
+        for (const QJsonObject &data : server.Events(QStringLiteral("data")))
+            for (const QJsonValue &v : data.value(QStringLiteral("rcpts")).toArray())
+                received << v.toString().toLower();
+        QVERIFY2(received.contains(members::DispatchSettings().ITMailbox.toLower()),
+                 qPrintable(received.join(u',')));
+        for (const QStringList &contact : m_program.db->queryRows(
+                 QStringLiteral("SELECT LOWER(TRIM(EMAIL)) FROM EMPLOYER_CONTACT WHERE "
+                                "EMPLOYER_CODE = '%1' AND EMAIL LIKE '%@%'")
+                     .arg(employer.trimmed())))
+            QVERIFY2(received.contains(contact.first()), qPrintable(received.join(u',')));
+        const QString mail = QString::fromUtf8(server.Messages().first());
+        QVERIFY2(mail.contains(QStringLiteral("Assignment letter for the ") + vessel),
+                 qPrintable(mail));
+        QVERIFY2(mail.contains(QStringLiteral("ShpAssn_") + assignment + QStringLiteral(".pdf")),
+                 qPrintable(mail));
     });
     QVERIFY2(started, qPrintable(report()));
 }

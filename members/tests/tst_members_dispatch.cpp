@@ -165,6 +165,7 @@ private slots:
     void dispatchWritesEverythingAndMails();
     void dispatchFailureLeavesNothing();
     void dispatchEmailFailureIsReported();
+    void dispatchEmailRetriesEnd();
     void dispatchWithoutJobRequestSendsNothing();
     void cancelAssignment_data();
     void cancelAssignment();
@@ -748,6 +749,27 @@ void MembersDispatchTest::dispatchEmailFailureIsReported()
                         .toInt();
     QVERIFY(!form->EmailThisDispatch(false, key));
     QVERIFY(form->EmailThisDispatch(false, key));
+}
+
+/// A send that keeps failing is retried a few times on Yes, then told once as not sent.
+void MembersDispatchTest::dispatchEmailRetriesEnd()
+{
+    addMember(10);
+    addRegistration(5, 10, QStringLiteral("OTB"), QStringLiteral("A"),
+                    QStringLiteral("2025-05-01 08:00:00"));
+    TMemberForm *form = showMember(10);
+    Fake.edit = fillAssignment;
+    Fake.failSends = 100;
+    for (int i = 0; i < 3; ++i)
+        m_prompts.expectMessage(mrYes, SEmailNotSent + QLatin1Char('\n') + SEmailRetry);
+    m_prompts.expectMessage(mrOk, SEmailNotSent);
+    form->bbDispatch->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(Fake.emails.size(), 4);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(m_prompts.messageTexts().last(), SEmailNotSent);
+    QCOMPARE(m_prompts.prompts().last().type, mtError);
 }
 
 void MembersDispatchTest::dispatchWithoutJobRequestSendsNothing()

@@ -29,21 +29,29 @@ struct DemoLetter
     const char *body;
 };
 
+// A letter greets the member by name as written (FIRST_NAME and LAST_NAME are kept in capitals
+// for searching); where the written form is missing or no longer matches the capitals (a name
+// changed by a tool that wrote only the capitals), the capitals.
+#define MIXED_CASE_NAMES                                                                           \
+    "CASE WHEN UPPER(Member.FIRST_NAME_MIXED) = Member.FIRST_NAME THEN Member.FIRST_NAME_MIXED "   \
+    "ELSE Member.FIRST_NAME END AS FIRST_NAME, CASE WHEN UPPER(Member.LAST_NAME_MIXED) = "         \
+    "Member.LAST_NAME THEN Member.LAST_NAME_MIXED ELSE Member.LAST_NAME END AS LAST_NAME"
+
 // Letter bodies: the word processor's merge fields «NAME» in plain RTF.
 const DemoLetter demoLetters[] = {
     {"WELCOME", "M", "Welcome letter", "B", "T", "Welcome pack sent.", "Member Welcome.rtf",
-     "SELECT Member.MEMBER_TABLE_ID, Member.FIRST_NAME, Member.LAST_NAME, Member.ADDRESS_1, "
-     "Member.CITY, Member.STATE, Member.ZIP, Member.HOME_E_MAIL FROM MEMBER Member",
+     "SELECT Member.MEMBER_TABLE_ID, " MIXED_CASE_NAMES ", Member.ADDRESS_1, Member.CITY, "
+     "Member.STATE, Member.ZIP, Member.HOME_E_MAIL FROM MEMBER Member",
      "Dear \\'abFIRST_NAME\\'bb \\'abLAST_NAME\\'bb,\\par\\par Welcome to Local 101. Your card "
      "and the contract book are on their way to \\'abADDRESS_1\\'bb, \\'abCITY\\'bb.\\par"},
     {"DUES REMINDER", "M", "Dues reminder", "B", "T", "Second notice", "Dues Reminder.rtf",
-     "SELECT Member.MEMBER_TABLE_ID, Member.FIRST_NAME, Member.LAST_NAME, Member.HOME_E_MAIL "
-     "FROM MEMBER Member WHERE Member.MEMBER_TABLE_ID <= 20",
+     "SELECT Member.MEMBER_TABLE_ID, " MIXED_CASE_NAMES ", Member.HOME_E_MAIL FROM MEMBER Member "
+     "WHERE Member.MEMBER_TABLE_ID <= 20",
      "Dear \\'abFIRST_NAME\\'bb,\\par\\par Our records show dues owing on your account. Please "
      "call the office.\\par"},
     {"GRIEVANCE ACK", "G", "Grievance acknowledgement", "I", "F", "", "Grievance Ack.rtf",
-     "SELECT Grievance.GRIEVANCE_TABLE_ID, Grievance.GRIEVANCE_CODE, Member.FIRST_NAME, "
-     "Member.LAST_NAME FROM GRIEVANCE Grievance JOIN MEMBER Member ON Member.MEMBER_TABLE_ID = "
+     "SELECT Grievance.GRIEVANCE_TABLE_ID, Grievance.GRIEVANCE_CODE, " MIXED_CASE_NAMES " FROM "
+     "GRIEVANCE Grievance JOIN MEMBER Member ON Member.MEMBER_TABLE_ID = "
      "Grievance.MAIN_GRIEVANT_MEMBER_TABLE_ID",
      "Dear \\'abFIRST_NAME\\'bb \\'abLAST_NAME\\'bb,\\par\\par We have filed grievance "
      "\\'abGRIEVANCE_CODE\\'bb on your behalf.\\par"},
@@ -56,6 +64,8 @@ const DemoLetter demoLetters[] = {
      "Dear \\'abFIRST_NAME\\'bb \\'abLAST_NAME\\'bb,\\par\\par Thank you for serving as a "
      "steward at \\'abEMPLOYER_NAME\\'bb.\\par"},
 };
+
+#undef MIXED_CASE_NAMES
 
 QByteArray letterDocument(const char *body)
 {
