@@ -511,7 +511,7 @@ void TkzwPackReport::printToScreen(TDataSet *rows)
         delete window;
         throw Exception(SNotRun.arg(m_templateFile));
     }
-    window->showMaximized();
+    ShowPrintPreview(window);
 }
 
 std::shared_ptr<IReportPackReport> TkzwReportPackEngine::CreateReport()

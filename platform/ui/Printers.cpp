@@ -213,7 +213,7 @@ int TPrinter::PixelsPerInch() const
     return m_printer->resolution();
 }
 
-void ShowPrintPreview(QPrintPreviewDialog *Preview)
+void ShowPrintPreview(QWidget *Preview)
 {
     // Shown maximized, the window still needs a size of its own to go back to when the user
     // restores it: without one it restores to a sliver and the page fits in at a few percent.

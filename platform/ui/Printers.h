@@ -83,7 +83,7 @@ TPrinter *Printer();
 /// Replaces the program's printer, taking ownership; returns the previous one.
 std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
 
-class QPrintPreviewDialog;
-/// Shows a print preview maximized, with a normal size of its own (three quarters of the screen,
+class QWidget;
+/// Shows a preview window maximized, with a normal size of its own (three quarters of the screen,
 /// centred) to restore to.
-void ShowPrintPreview(QPrintPreviewDialog *Preview);
+void ShowPrintPreview(QWidget *Preview);
