@@ -1357,10 +1357,11 @@ void MembersFormTest::tableViewReadsCaptions()
     const QStringList titles = columnTitles(form->MainGrid);
     QVERIFY(titles.contains(QStringLiteral("Member No")));
     QCOMPARE(titles.count(QStringLiteral("Last Name")), 1);
-    // No column shows its name from the database.
+    // No column shows its name from the database (a name of capitals, digits and underscores;
+    // short abbreviations such as "MI" are captions too).
+    static const QRegularExpression databaseName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     for (const QString &title : titles)
-        QVERIFY2(title.contains(u' ') || title != title.toUpper() || title.size() <= 4,
-                 qPrintable(title));
+        QVERIFY2(!databaseName.match(title).hasMatch() || title.size() <= 4, qPrintable(title));
     QVERIFY(!titles.contains(QStringLiteral("MEMBER_TABLE_ID")));
     QVERIFY(!titles.contains(QStringLiteral("LAST_NAME_MIXED")));
 }
