@@ -171,6 +171,13 @@ void OutputStandardReportsDbTest::initTestCase()
     run(*m_db, check.arg(97003).arg(members.at(1)).arg("STRIKE PAY", "99.00", "T", "Cobbold"));
     run(*m_db, check.arg(97004).arg(members.at(0)).arg("BENEFIT", "77.00", "F", "Dunmore"));
 
+    // A member paid in a posting batch with a dues paid-thru date on file, which batch labels
+    // print.
+    run(*m_db, QStringLiteral("INSERT INTO MEMBER_PAYMENT_DATE (MEMBER_TABLE_ID, CHARGE_CODE, "
+                              "PAID_THRU_DATE) SELECT FIRST 1 T.MEMBER_TABLE_ID, 'D', "
+                              "'2025-06-30' FROM MEMBER_TRANSACTION T WHERE "
+                              "T.TRANSACTION_BATCH_TABLE_ID IS NOT NULL ORDER BY "
+                              "T.TRANSACTION_TABLE_ID"));
     m_folder = std::make_unique<ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
@@ -295,12 +302,13 @@ void OutputStandardReportsDbTest::entryPrintsDatabaseFigures_data()
                                  << QStringList{r[0]} << QStringList{r[1], amount(r[2])}
                                  << QStringList();
 
-    // The labels of a posting batch: a member paid in it.
+    // The labels of a posting batch: a member paid in it with a paid-thru date on file.
     r = row(QStringLiteral(
         "SELECT FIRST 1 B.TRANSACTION_BATCH_TABLE_ID, M.LAST_NAME FROM TRANSACTION_BATCH B "
         "JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID "
         "JOIN MEMBER M ON M.MEMBER_TABLE_ID = T.MEMBER_TABLE_ID "
-        "ORDER BY B.TRANSACTION_BATCH_TABLE_ID, T.TRANSACTION_NUMBER"));
+        "JOIN MEMBER_PAYMENT_DATE MP ON MP.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID "
+        "AND MP.CHARGE_CODE = 'D' ORDER BY B.TRANSACTION_BATCH_TABLE_ID, T.TRANSACTION_NUMBER"));
     QVERIFY2(r.size() == 2, "the demo office has a posted batch");
     QTest::newRow("Batch Labels") << QStringLiteral("Batch Labels") << QStringList{"Batch ID:"}
                                   << QStringList{r[0]} << QStringList{r[1]} << QStringList();
