@@ -16,6 +16,7 @@
 #include "output/ReportEmail.h"
 #include "output/ReportListing.h"
 #include "output/ReportManager.h"
+#include "output/core/ReportManagerSetup.h"
 #include "output/core/ReportOutput.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
@@ -910,8 +911,17 @@ void TCustomReportManagerForm::ProcessReport()
         }
     }
     if (CurrentPrintMode != pmEdit) {
-        TWaitCursor hourglass;
-        FullReportName = SetupReport();
+        SuppliedParameters.clear();
+        {
+            TWaitCursor hourglass;
+            FullReportName = SetupReport();
+        }
+        // The layout asks its own questions in a manual run: every parameter its query takes
+        // that no settings page supplied, or the query would run unrestricted by NULLs.
+        if (CurrentReportType == rtReportBuilder && ppReport1 && !FullReportName.isEmpty() &&
+            CurrentInterfaceMode == imManual)
+            output::edition::AskLayoutParameters(*ppReport1, ppReport1->TemplateFileName(),
+                                                 entryDescription(), SuppliedParameters);
     }
     SetPrinter();
     AfterSetPrinter();

@@ -148,6 +148,9 @@ public:
     void EditRBSQL(int LineNo, const QString &NewSQL);
     /// The report-pack report loaded last.
     std::shared_ptr<IReportPackReport> ppReport1;
+    /// The parameters of that report SetupReport gave values from the settings pages; a manual
+    /// run asks the user for the others its data view declares.
+    QStringList SuppliedParameters;
 
     // ---- batches
     void LoadBatchFromFile(const QString &FileName) override;

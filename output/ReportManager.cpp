@@ -725,6 +725,7 @@ QString TReportManagerForm::SetupReport()
             const PackSetupResult result = SetupPackReport(f, settings, *ppReport1);
             if (!result.TextFileName.isEmpty() && CurrentReportItem)
                 CurrentReportItem->TextFileName = result.TextFileName;
+            SuppliedParameters = result.Parameters;
         }
     } catch (const ERequiredSetting &e) {
         if (auto *control = findChild<QWidget *>(e.ControlName)) {

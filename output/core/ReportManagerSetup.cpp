@@ -1,8 +1,12 @@
 #include "output/core/ReportManagerSetup.h"
 
+#include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "shell/core/ReportServices.h"
+
+#include <QFile>
+#include <QHash>
 
 namespace output::edition {
 
@@ -237,8 +241,9 @@ PackSetupResult SetupPackReport(const QString &F, const EditionReportSettings &S
 {
     using namespace rmsetup_detail;
     PackSetupResult result;
-    const auto set = [&Report](const char *Name, const QString &Value) {
+    const auto set = [&Report, &result](const char *Name, const QString &Value) {
         Report.SetParameter(QLatin1String(Name), Value);
+        result.Parameters << QLatin1String(Name);
     };
     const QString division = QString::number(DivisionNumberOfRow(S.DivisionRow));
 
@@ -299,6 +304,103 @@ PackSetupResult SetupPackReport(const QString &F, const EditionReportSettings &S
     if (F == QLatin1String("LATEFEEWAIVERREQUEST.RTM"))
         set("RequestedSince", isoDate(S.RequestedSince));
     return result;
+}
+
+QList<LayoutParameter> DeclaredLayoutParameters(const QString &FileName)
+{
+    QList<LayoutParameter> result;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return result;
+    // The list is written as quoted lines "NAME=type" between "DataViewParams = (" and ")".
+    bool inList = false;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!inList) {
+            if (line.startsWith(QLatin1String("DataViewParams"), Qt::CaseInsensitive) &&
+                line.endsWith(u'('))
+                inList = true;
+            continue;
+        }
+        const bool last = line.endsWith(u')');
+        if (last)
+            line.chop(1);
+        if (line.size() >= 2 && line.startsWith(u'\'') && line.endsWith(u'\'')) {
+            const QString entry =
+                line.mid(1, line.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            const int equals = entry.indexOf(u'=');
+            LayoutParameter parameter;
+            parameter.Name = (equals < 0 ? entry : entry.left(equals)).trimmed();
+            parameter.Type = equals < 0 ? QString() : entry.mid(equals + 1).trimmed().toLower();
+            if (!parameter.Name.isEmpty())
+                result << parameter;
+        }
+        if (last)
+            break;
+    }
+    return result;
+}
+
+QString LayoutParameterPrompt(const LayoutParameter &Parameter)
+{
+    // The words the office knows the standard layouts' parameters by.
+    static const QHash<QString, QString> known{
+        {QStringLiteral("TTID"), QStringLiteral("Transaction ID")},
+        {QStringLiteral("CTID"), QStringLiteral("Waiver charge ID")},
+        {QStringLiteral("PCF_RECEIPT_TABLE_ID"), QStringLiteral("PCF receipt ID")},
+        {QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QStringLiteral("Batch ID")},
+        {QStringLiteral("CHARGE_BATCH_TABLE_ID"), QStringLiteral("Charge batch ID")},
+        {QStringLiteral("PPYEAR"), QStringLiteral("Year end date")},
+        {QStringLiteral("CUTOFFDATE"), QStringLiteral("No DCO payment received since")},
+        {QStringLiteral("LOCALLABEL"), QStringLiteral("Local union label")},
+        {QStringLiteral("AUTO_ACTIVITY_CODE"), QStringLiteral("Automatic activity code")},
+        {QStringLiteral("AUTO_CHECK_CODE"),
+         QStringLiteral("Check definition code (empty for all)")},
+        {QStringLiteral("MEMBER_TABLE_ID"), QStringLiteral("Member No (empty for all members)")},
+        {QStringLiteral("MEMBER_DIVISION_CODE"), QStringLiteral("Division code")},
+        {QStringLiteral("TARGETYEAR"), QStringLiteral("Any date of the tax year")},
+        {QStringLiteral("TRANSACTION_DATE_FROM"), QStringLiteral("Payments from")},
+        {QStringLiteral("TRANSACTION_DATE_TO"), QStringLiteral("Payments before")},
+        {QStringLiteral("YEARLABEL"), QStringLiteral("Year shown on the statement")}};
+    QString words = known.value(Parameter.Name.toUpper());
+    if (words.isEmpty()) {
+        words = Parameter.Name.toLower().replace(u'_', u' ');
+        if (!words.isEmpty())
+            words[0] = words[0].toUpper();
+    }
+    if (Parameter.Type == QLatin1String("date"))
+        words += QStringLiteral(" (") + FormatSettings.ShortDateFormat + u')';
+    return words + u':';
+}
+
+void AskLayoutParameters(IReportPackReport &Report, const QString &FileName, const QString &Caption,
+                         const QStringList &Supplied)
+{
+    for (const LayoutParameter &parameter : DeclaredLayoutParameters(FileName)) {
+        if (Supplied.contains(parameter.Name, Qt::CaseInsensitive))
+            continue;
+        const bool date = parameter.Type == QLatin1String("date");
+        QString value = date ? DateToStr(Date()) : QString();
+        if (!InputQuery(Caption, LayoutParameterPrompt(parameter), value))
+            throw EAbort();
+        value = value.trimmed();
+        if (value.isEmpty()) {
+            Report.SetParameter(parameter.Name, QString());
+            continue;
+        }
+        if (date) {
+            TDateTime typed;
+            if (!TryStrToDate(value, typed))
+                throw Exception(QStringLiteral("'%1' is not a valid date").arg(value));
+            value = typed.toDate().toString(Qt::ISODate);
+        } else if (parameter.Type == QLatin1String("integer")) {
+            bool ok = false;
+            value.toInt(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(value));
+        }
+        Report.SetParameter(parameter.Name, value);
+    }
 }
 
 } // namespace output::edition

@@ -141,6 +141,8 @@ struct PackSetupResult
 {
     /// The entry's new text file name, when the rule sets one.
     QString TextFileName;
+    /// The parameters the rules set (as the template declares them), so they are not asked.
+    QStringList Parameters;
 };
 
 /// Applies the layout-report rules for the file name F (without folder, upper case) through
@@ -148,5 +150,27 @@ struct PackSetupResult
 /// engine's "Unknown report parameter" naming it.
 PackSetupResult SetupPackReport(const QString &F, const EditionReportSettings &Settings,
                                 IReportPackReport &Report);
+
+/// A parameter a layout report's data view declares: its name and type ("integer", "date",
+/// "string").
+struct LayoutParameter
+{
+    QString Name, Type;
+};
+
+/// The parameters a layout file declares (its "DataViewParams" list), in order; none when the
+/// file cannot be read or declares none.
+QList<LayoutParameter> DeclaredLayoutParameters(const QString &FileName);
+
+/// The question for a parameter: its words when the program knows it, else its name spelled
+/// out; a date says the format it is typed in.
+QString LayoutParameterPrompt(const LayoutParameter &Parameter);
+
+/// Asks the user for each parameter the layout file declares that is not in Supplied, with
+/// `Caption` as the question's caption, and sets the answers on the report. A date must be a
+/// date ("'<text>' is not a valid date"); an empty answer leaves the parameter empty (no
+/// restriction where the query allows it). Cancel raises EAbort.
+void AskLayoutParameters(IReportPackReport &Report, const QString &FileName, const QString &Caption,
+                         const QStringList &Supplied);
 
 } // namespace output::edition
