@@ -91,7 +91,6 @@ const QHash<QString, QString> &notEnabledInReadme()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("Import1"), QStringLiteral("the import window of Tools > Import")},
-        {QStringLiteral("QueryNew1"), QStringLiteral("designing a query in the report wizard")},
         {QStringLiteral("UserExportPreview1"),
          QStringLiteral("the preview, printing, editing and new export of Tools > User Defined "
                         "Export")},
