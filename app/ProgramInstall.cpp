@@ -203,3 +203,15 @@ void InstallProgramParts()
     InstallOutput();
     SetWizardQueryBuilderFactory([] { return std::make_unique<WizardQueryBuilder>(); });
 }
+
+void UseProgramMainWindow(StartupSequence &Startup)
+{
+    Startup.steps().createMainWindow = [] {
+        TMainForm *form = nullptr;
+        Application->CreateForm(form);
+        return form;
+    };
+    Startup.steps().setTitle = [](TForm *form) {
+        static_cast<TCustomMainForm *>(form)->SetTitle();
+    };
+}

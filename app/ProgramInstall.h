@@ -7,3 +7,9 @@
 /// once, after the application object and its settings paths exist; the tests that look at the
 /// program as a whole call it too.
 void InstallProgramParts();
+
+class StartupSequence;
+
+/// Gives the start-up the program's own main window, made and titled as the program makes it;
+/// the whole-program tests run their start-ups with the same steps.
+void UseProgramMainWindow(StartupSequence &Startup);

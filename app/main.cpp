@@ -52,14 +52,11 @@ int main(int argc, char *argv[])
     InstallProgramParts();
 
     StartupSequence startup(arguments);
-    startup.steps().createMainWindow = [] {
-        TMainForm *form = nullptr;
-        Application->CreateForm(form);
+    UseProgramMainWindow(startup);
+    startup.steps().createMainWindow = [create = startup.steps().createMainWindow] {
+        TForm *form = create();
         InstallDesktopHelp(form);
         return form;
-    };
-    startup.steps().setTitle = [](TForm *form) {
-        static_cast<TCustomMainForm *>(form)->SetTitle();
     };
     const int result = startup.Run();
     SetPromptService(nullptr);

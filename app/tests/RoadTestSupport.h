@@ -260,14 +260,7 @@ public:
         bool reached = false;
         StartupSequence startup({QStringLiteral("tallyhall")});
         startup.steps().showSplash = [] {};
-        startup.steps().createMainWindow = [] {
-            TMainForm *form = nullptr;
-            Application->CreateForm(form);
-            return form;
-        };
-        startup.steps().setTitle = [](TForm *form) {
-            static_cast<TCustomMainForm *>(form)->SetTitle();
-        };
+        UseProgramMainWindow(startup);
         StartupSequence *raw = &startup;
         startup.steps().runMessageLoop = [this, &reached, &road, raw] {
             auto *main = qobject_cast<TMainForm *>(raw->mainWindow());

@@ -432,14 +432,7 @@ void AppMenuSweepTest::startProgram(const QString &user, const QString &role)
     });
     StartupSequence startup({QStringLiteral("tallyhall")});
     startup.steps().showSplash = [] {};
-    startup.steps().createMainWindow = [] {
-        TMainForm *form = nullptr;
-        Application->CreateForm(form);
-        return form;
-    };
-    startup.steps().setTitle = [](TForm *form) {
-        static_cast<TCustomMainForm *>(form)->SetTitle();
-    };
+    UseProgramMainWindow(startup);
     StartupSequence *raw = &startup;
     startup.steps().runMessageLoop = [this, raw] {
         m_main = qobject_cast<TMainForm *>(raw->mainWindow());

@@ -495,14 +495,7 @@ void AppWindowFitTest::startProgram(int dpi)
     });
     StartupSequence startup({QStringLiteral("tallyhall")});
     startup.steps().showSplash = [] {};
-    startup.steps().createMainWindow = [] {
-        TMainForm *form = nullptr;
-        Application->CreateForm(form);
-        return form;
-    };
-    startup.steps().setTitle = [](TForm *form) {
-        static_cast<TCustomMainForm *>(form)->SetTitle();
-    };
+    UseProgramMainWindow(startup);
     StartupSequence *raw = &startup;
     startup.steps().runMessageLoop = [this, raw, dpi] {
         m_main = raw->mainWindow();
