@@ -602,13 +602,6 @@ void TCustomYvqMainForm::FormCreate()
         WindowTabsActionList->Add(action);
         addAction(action);
     }
-    // These four export commands have no window in this layer: they say so rather than do
-    // nothing.
-    for (const char *name :
-         {"UserExportPreview1", "UserExportPrint1", "UserExportEdit1", "UserExportNew1"}) {
-        if (auto *item = findChild<TMenuItem *>(QString::fromLatin1(name)))
-            item->OnClick = [](TObject *) { ShowMessage(custmain::SFeatureNotEnabled); };
-    }
     if (auto *preview = findChild<TMenuItem *>(QStringLiteral("UserExportPreview1")))
         preview->SetCaption(QStringLiteral("Preview"));
     if (ClientArea())

@@ -91,18 +91,6 @@ const QHash<QString, QString> &notEnabledInReadme()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("Import1"), QStringLiteral("the import window of Tools > Import")},
-        {QStringLiteral("UserExportPreview1"),
-         QStringLiteral("the preview, printing, editing and new export of Tools > User Defined "
-                        "Export")},
-        {QStringLiteral("UserExportPrint1"),
-         QStringLiteral("the preview, printing, editing and new export of Tools > User Defined "
-                        "Export")},
-        {QStringLiteral("UserExportEdit1"),
-         QStringLiteral("the preview, printing, editing and new export of Tools > User Defined "
-                        "Export")},
-        {QStringLiteral("UserExportNew1"),
-         QStringLiteral("the preview, printing, editing and new export of Tools > User Defined "
-                        "Export")},
         {QStringLiteral("MigrateData1"), QStringLiteral("Tools > Migrate Data...")},
     };
     return table;
