@@ -12,12 +12,14 @@
 #include "platform/fb/Attachment.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHostInfo>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -81,6 +83,15 @@ std::vector<admin::OtherConnection> defaultOtherConnections()
     return found;
 }
 
+/// The resolver's reverse look-up, answered through the event loop.
+void lookUpComputerName(const QString &address, QObject *context,
+                        std::function<void(const QString &name)> named)
+{
+    QHostInfo::lookupHost(address, context, [named = std::move(named)](const QHostInfo &info) {
+        named(info.error() == QHostInfo::NoError ? info.hostName() : QString());
+    });
+}
+
 } // namespace
 
 TFBManagerVariables &FBManagerVariables()
@@ -104,6 +115,7 @@ TFBManagerServices &FBManagerServices()
                                                baseUrl, database);
                                        },
                                        defaultOtherConnections,
+                                       lookUpComputerName,
                                        [] { Application->Terminate(); }};
     return services;
 }
@@ -422,17 +434,70 @@ void TCustFBManagerForm::CheckConnectedUsers(admin::TServerMonitorClient *Sender
     }
     if (Proceed)
         return;
-    const QString server = m_monitorBase.section(u'/', 2, 2).section(u':', 0, 0);
-    const QString message = admin::ActiveConnectionsMessage(
-        m_monitorDatabase, others, [server](const QString &address) {
+    // The box shows at once with the addresses; the names replace them as they arrive (a
+    // reverse look-up can take seconds for an address nobody named).
+    m_refusedConnections = others;
+    lookUpComputerNames();
+    m_shownRefusal = activeConnectionsMessage();
+    const th::ScopeGuard shown([this] { m_shownRefusal.clear(); });
+    MessageDlg(m_shownRefusal, mtError, TMsgDlgButtons(mbOK));
+}
+
+namespace {
+
+/// The computer a connection's address stands for: the loopback address is the database
+/// server's own connection.
+QString computerHost(const QString &address, const QString &monitorBase)
+{
+    if (address != QLatin1String("127.0.0.1"))
+        return address;
+    return monitorBase.section(u'/', 2, 2).section(u':', 0, 0);
+}
+
+} // namespace
+
+QString TCustFBManagerForm::activeConnectionsMessage() const
+{
+    return admin::ActiveConnectionsMessage(
+        m_monitorDatabase, m_refusedConnections, [this](const QString &address) {
             if (address.trimmed().isEmpty())
                 return address;
-            // The loopback address is the database server's own connection.
-            const QString host = address == QLatin1String("127.0.0.1") ? server : address;
-            const QString name = QHostInfo::fromName(host).hostName();
+            const QString name = m_computerNames.value(computerHost(address, m_monitorBase));
             return name.isEmpty() ? address : name;
         });
-    MessageDlg(message, mtError, TMsgDlgButtons(mbOK));
+}
+
+void TCustFBManagerForm::lookUpComputerNames()
+{
+    const auto &lookup = FBManagerServices().lookupComputerName;
+    if (!lookup)
+        return;
+    for (const admin::OtherConnection &connection : m_refusedConnections) {
+        if (connection.machine.trimmed().isEmpty())
+            continue;
+        const QString host = computerHost(connection.machine, m_monitorBase);
+        if (host.isEmpty() || m_computerNames.contains(host))
+            continue;
+        // Asked for once: an empty entry stands for a look-up under way or one that found no
+        // name.
+        m_computerNames.insert(host, QString());
+        lookup(host, this, [this, host](const QString &name) { computerNamed(host, name); });
+    }
+}
+
+void TCustFBManagerForm::computerNamed(const QString &host, const QString &name)
+{
+    if (name.isEmpty() || name == host)
+        return;
+    m_computerNames.insert(host, name);
+    if (m_shownRefusal.isEmpty())
+        return;
+    // The refusal box is the application's modal window while it shows.
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || box->text() != m_shownRefusal)
+        return;
+    m_shownRefusal = activeConnectionsMessage();
+    box->setText(m_shownRefusal);
 }
 
 void TCustFBManagerForm::runMonitorCommand(

@@ -11,6 +11,7 @@
 #include "data/core/NoBDE.h"
 #include "framework/zbvScaledForm.h"
 
+#include <QHash>
 #include <QPointer>
 #include <memory>
 
@@ -86,6 +87,12 @@ struct TFBManagerServices
     /// The other connections to the database the main connection names (the connected-users
     /// check before the monitor service's commands).
     std::function<std::vector<admin::OtherConnection>()> otherConnections;
+    /// Looks a computer's name up from its address without waiting for the answer: `named`
+    /// gets the name (empty when there is none) later on `context`'s thread, unless `context`
+    /// has gone by then.
+    std::function<void(const QString &address, QObject *context,
+                       std::function<void(const QString &name)> named)>
+        lookupComputerName;
     /// Ends the program (the database left shut down).
     std::function<void()> terminate;
 };
@@ -167,6 +174,13 @@ private:
     /// Runs one tool with the remembered login, the window disabled meanwhile.
     admin::ToolResult runTool(const QString &program, const QStringList &arguments);
     void showResult(const admin::ToolResult &result, const QString &failedCaption);
+    /// The connections' refusal with the computers' names known so far (addresses for the
+    /// rest).
+    QString activeConnectionsMessage() const;
+    /// Starts the name look-ups of the listed computers not known or asked for yet.
+    void lookUpComputerNames();
+    /// A name arrived: kept, and put into the refusal box while it shows.
+    void computerNamed(const QString &host, const QString &name);
 
     QPointer<TDatabase> m_main;
     QString m_origParamUser;
@@ -178,6 +192,11 @@ private:
     QString m_monitorDatabase;
     bool m_adminGroups = false;
     bool m_abandon = false;
+    /// The connections of the last refusal, the computers' names by address (empty while the
+    /// look-up runs or when it found none) and the refusal text last shown.
+    std::vector<admin::OtherConnection> m_refusedConnections;
+    QHash<QString, QString> m_computerNames;
+    QString m_shownRefusal;
 };
 
 class TFBManagerForm : public TCustFBManagerForm

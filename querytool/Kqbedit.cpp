@@ -1,11 +1,15 @@
 #include "querytool/Kqbedit.h"
 
+#include "controls/frmProgress.h"
+#include "data/core/NoBDE.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
+#include "querytool/core/kqbPreviewRun.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/zbvQueryBuilder.h"
@@ -17,13 +21,20 @@
 #include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
 
 using namespace kqbedit_messages;
 
@@ -214,14 +225,97 @@ void TfrmKqbQueryDialog::ChangePage(int index)
         m_query->UserSQL = true;
         m_query->fSQL = memSQL->toPlainText().split(u'\n');
         mnuMain->labPage->setText(SExecutingQuery);
-        QApplication::processEvents();
-        const bool ran = m_query->Execute(QString());
+        bool cancelled = false;
+        const int count = runPreview(cancelled);
         m_query->UserSQL = false;
         TDataSet *result = m_query->ResultDataSet();
-        srcPreview->SetDataSet(ran ? result : nullptr);
-        const int count = ran && result ? result->RecordCount() : 0;
-        mnuMain->labPage->setText(QString::number(count) + SRecordsFound);
+        srcPreview->SetDataSet(count >= 0 ? result : nullptr);
+        mnuMain->labPage->setText(cancelled ? SQueryCancelled
+                                            : QString::number(std::max(count, 0)) + SRecordsFound);
     }
+}
+
+int TfrmKqbQueryDialog::runPreview(bool &cancelled)
+{
+    cancelled = false;
+    if (!m_query->ValidateComponents())
+        return -1;
+    const QString sql = m_query->fSQL.join(QStringLiteral("\r\n"));
+    std::unique_ptr<querytool::PreviewRun> run;
+    try {
+        TQuery probe;
+        probe.SetDatabaseName(m_query->DatabaseName);
+        TDatabase *database = probe.Database();
+        if (!database)
+            throw EkqbError(
+                QStringLiteral("Error: The %1 database is not known").arg(m_query->DatabaseName));
+        database->CheckConnected();
+        // The statement only ever reads, and not while this workstation's changes are open.
+        if (database->CurrentTransaction())
+            throw EkqbError(
+                QStringLiteral("Error: A query cannot run while changes are being saved"));
+        run = std::make_unique<querytool::PreviewRun>(*database, sql);
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        return -1;
+    }
+    // The statement runs on a thread of its own, on a connection of its own, while this
+    // thread keeps painting and answers the dialog's Cancel. The dialog is modal to the
+    // application, so the window cannot change under the run.
+    auto *dialog = TForm::Create<TfrmProgress>();
+    th::FormGuard<TfrmProgress> guard(dialog);
+    dialog->SetCaption(WindowCaption);
+    dialog->SetComment(SExecutingQuery);
+    dialog->SetMax(0);
+    dialog->SetCanCancel(true);
+    dialog->OnCancel = [&run](TObject *) { run->cancel(); };
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->Show();
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&run, &failure] {
+        try {
+            run->run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    run->handTo(worker.get());
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // A cancel that reached the engine between two statements of the run stopped nothing:
+    // it is sent again until the run has ended.
+    QTimer resend;
+    resend.setInterval(100);
+    QObject::connect(&resend, &QTimer::timeout, &loop, [&run] {
+        if (run->cancelled())
+            run->cancel();
+    });
+    worker->start();
+    resend.start();
+    loop.exec();
+    worker->wait();
+    resend.stop();
+    guard.freeNow();
+    if (run->cancelled()) {
+        cancelled = true;
+        return -1;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        }
+        return -1;
+    }
+    std::unique_ptr<TQuery> result = run->takeResult();
+    if (!result || result->FieldCount() == 0)
+        return -1;
+    m_query->FormatResultColumns(*result);
+    const int count = run->recordCount();
+    m_query->AdoptResult(std::move(result));
+    m_query->ResultDataSet()->First();
+    return count;
 }
 
 void TfrmKqbQueryDialog::exportSelection(const std::function<void(bool selectedOnly)> &write)

@@ -23,6 +23,7 @@ namespace kqbedit_messages {
 inline const QString SBriskQueryCaption = QStringLiteral("Brisk Query");
 inline const QString SExecutingQuery = QStringLiteral("Executing query...");
 inline const QString SRecordsFound = QStringLiteral(" records found");
+inline const QString SQueryCancelled = QStringLiteral("Query cancelled");
 } // namespace kqbedit_messages
 
 /// The query window: the designer on the "&Query" page, the statement on "&SQL" and the result
@@ -66,6 +67,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    /// Runs the SQL page's statement for the preview on a worker thread behind a progress
+    /// dialog with Cancel, and hands the open result to the query. -1 when it failed (after a
+    /// message) or was cancelled (cancelled set), else the number of rows.
+    int runPreview(bool &cancelled);
     void exportSelection(const std::function<void(bool selectedOnly)> &write);
     void saveGridDialog(bool html);
     QPointer<TkqbBriskQuery> m_query;

@@ -5,6 +5,7 @@ set(QUERYTOOL_WIZARD_CORE_SOURCES
     core/ZorvViewerFiles.cpp
     core/ZorvReportChanges.cpp
     core/zbvQueryBuilder.cpp
+    core/kqbPreviewRun.cpp
 )
 set(QUERYTOOL_WIZARD_SOURCES
     kqbPrintRecords.cpp

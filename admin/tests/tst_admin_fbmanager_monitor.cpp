@@ -9,6 +9,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -17,6 +18,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 
@@ -76,6 +80,7 @@ private slots:
     void cleanup();
     void buttonsFollowTheStatus();
     void shutDownRefusedWhileOthersAreConnected();
+    void refusalNamesComputersAsTheyArrive();
     void shutDownKeepsTheWindowUntilOnline();
     void sendBackupHome();
     void serviceNotResponding();
@@ -214,6 +219,62 @@ void AdminFBManagerMonitorTest::shutDownRefusedWhileOthersAreConnected()
     QCOMPARE(form->FServerMonitorClient()->ConnectedUsers().size(), std::size_t(2));
     // The refusal leaves the controls as they were.
     QVERIFY(form->ShutdownBtn->isEnabled());
+}
+
+void AdminFBManagerMonitorTest::refusalNamesComputersAsTheyArrive()
+{
+    // Two workstations connected from their addresses, and a resolver that answers only when
+    // the test says so.
+    TFBManagerServices &services = FBManagerServices();
+    const TFBManagerServices saved = services;
+    const auto restore = qScopeGuard([saved] { FBManagerServices() = saved; });
+    services.otherConnections = [] {
+        return std::vector<admin::OtherConnection>{
+            {QStringLiteral("ANNA"), QStringLiteral("10.20.30.40"), QStringLiteral("tallyhall")},
+            {QStringLiteral("BOB"), QStringLiteral("127.0.0.1"), QStringLiteral("isql")}};
+    };
+    QStringList asked;
+    std::vector<std::function<void(const QString &)>> answer;
+    services.lookupComputerName = [&](const QString &address, QObject *,
+                                      std::function<void(const QString &)> named) {
+        asked << address;
+        answer.push_back(std::move(named));
+    };
+    TCustFBManagerForm *form = open();
+
+    // The refusal comes at once with the addresses; the server's own connection is asked for
+    // under the server's name.
+    m_prompts.expectMessage(mrOk, fbmanager_monitor::SShutdown);
+    m_prompts.expectMessage(mrOk, QStringLiteral("Computer\t: 10.20.30.40"));
+    QTest::mouseClick(form->ShutdownBtn, Qt::LeftButton);
+    QCOMPARE(asked, QStringList({QStringLiteral("10.20.30.40"), QStringLiteral("localhost")}));
+    QVERIFY(m_prompts.messageTexts().value(1).contains(QStringLiteral("Computer\t: 127.0.0.1")));
+
+    // A refusal box that is showing takes the names as they arrive, and no computer is asked
+    // for twice.
+    WidgetPromptService boxes;
+    SetPromptService(&boxes);
+    const auto scripted = qScopeGuard([this] { SetPromptService(&m_prompts); });
+    QString before, after;
+    QTimer::singleShot(0, form, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        before = box->text();
+        answer.at(0)(QStringLiteral("anna-pc"));
+        answer.at(1)(QStringLiteral("dbserver"));
+        after = box->text();
+        box->accept();
+    });
+    admin::TConnectedUsers users;
+    bool proceed = true;
+    form->CheckConnectedUsers(form->FServerMonitorClient(), users, proceed);
+    QVERIFY(!proceed);
+    QVERIFY2(before.contains(QStringLiteral("Computer\t: 10.20.30.40")), qPrintable(before));
+    QVERIFY2(after.contains(QStringLiteral("Computer\t: anna-pc")) &&
+                 after.contains(QStringLiteral("Computer\t: dbserver")),
+             qPrintable(after));
+    QCOMPARE(asked.size(), 2);
 }
 
 void AdminFBManagerMonitorTest::shutDownKeepsTheWindowUntilOnline()

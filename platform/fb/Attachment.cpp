@@ -1,7 +1,9 @@
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Cancel.h"
 #include "platform/fb/Internal.h"
 
 #include <QRegularExpression>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -281,6 +283,20 @@ QString quoteIdentifier(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool cancelOperation(Attachment &attachment) noexcept
+{
+    try {
+        const std::shared_ptr<detail::AttachmentData> &d = attachment.data();
+        if (!d || !d->att || d->lost)
+            return false;
+        detail::Status status;
+        d->att->cancelOperation(&status, fb_cancel_raise);
+        return !status.failed();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace fb

@@ -3,6 +3,7 @@
 // named relative to the query folder, required tables and fields, the entry forms' builder and
 // the processes' query files, the window's pages and exports, and the dialogs' copies.
 
+#include "controls/frmProgress.h"
 #include "data/core/rttlutil.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/EntryServices.h"
@@ -453,6 +454,58 @@ private slots:
         QVERIFY(dialog.Execute(QString()));
         QVERIFY(dialog.IsChanged);
         QCOMPARE(memberCount(), members);
+    }
+
+    /// The preview runs its statement behind a progress dialog: the window's events keep
+    /// turning while the engine works, and Cancel stops the statement with no rows shown, no
+    /// error box and a short note in their place.
+    void queryWindowPreviewCancels()
+    {
+        const QString file = writeLastNameQuery(QStringLiteral("Slow.kqb"));
+        TkqbBriskQuery query;
+        query.setObjectName(QStringLiteral("Slow"));
+        query.SetDataModel(m_model.get());
+        query.DatabaseName = kDemo;
+        QVERIFY(query.LoadFromFile(file));
+        TkqbQueryDialog dialog;
+        dialog.BriskQuery = &query;
+        int ticks = 0;
+        QString progressText;
+        dialog.OnShowWindow = whenShown<TfrmKqbQueryDialog>([&](TfrmKqbQueryDialog *window) {
+            window->ChangePage(1);
+            // The catalogue's fields joined four ways: far more rows than any test waits for.
+            window->memSQL->setPlainText(
+                QStringLiteral("SELECT A.RDB$FIELD_NAME FROM RDB$FIELDS A, RDB$FIELDS B, "
+                               "RDB$FIELDS C, RDB$FIELDS D"));
+            QTimer clock;
+            clock.setInterval(100);
+            QObject::connect(&clock, &QTimer::timeout, [&] {
+                if (++ticks != 3)
+                    return;
+                auto *progress = qobject_cast<TfrmProgress *>(QApplication::activeModalWidget());
+                QVERIFY(progress);
+                progressText = progress->Comment();
+                QTest::mouseClick(progress->bbClose, Qt::LeftButton);
+            });
+            clock.start();
+            window->ChangePage(2);
+            clock.stop();
+            QCOMPARE(window->mnuMain->labPage->text(), kqbedit_messages::SQueryCancelled);
+            QCOMPARE(window->grdPreview->Model()->rowCount(), 0);
+            QVERIFY(!query.ResultDataSet() || !query.ResultDataSet()->Active());
+
+            // The next run is not disturbed by the cancelled one.
+            window->ChangePage(1);
+            window->memSQL->setPlainText(QStringLiteral(
+                "SELECT FIRST 2 MEMBER_TABLE_ID FROM MEMBER ORDER BY MEMBER_TABLE_ID"));
+            window->ChangePage(2);
+            QCOMPARE(window->mnuMain->labPage->text(), QStringLiteral("2 records found"));
+            QCOMPARE(window->grdPreview->Model()->rowCount(), 2);
+        });
+        QVERIFY(dialog.Execute(QString()));
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QCOMPARE(progressText, kqbedit_messages::SExecutingQuery);
+        QCOMPARE(m_prompts.prompts().size(), 0);
     }
 
     /// The component's checks are listed together; the next call starts afresh.

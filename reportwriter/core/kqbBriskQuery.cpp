@@ -406,6 +406,17 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
     return query.fResult->FieldCount() > 0;
 }
 
+void TkqbBriskQuery::AdoptResult(std::unique_ptr<TDataSet> result)
+{
+    SetDataQuery(nullptr);
+    fResultRows.reset();
+    fResult = std::move(result);
+    if (fResult) {
+        fResultRows = std::make_unique<reportwriter::DataSetRows>(fResult.get());
+        SetDataQuery(fResultRows.get());
+    }
+}
+
 bool TkqbBriskQuery::ExportRecords(const QString &fileName, TkqbExportType fileType,
                                    bool fieldNames, bool showResult)
 {

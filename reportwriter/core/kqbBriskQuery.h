@@ -188,6 +188,9 @@ public:
     bool ShowExportDialog();
     /// The dataset of the last run (nullptr before one).
     TDataSet *ResultDataSet() const { return fResult.get(); }
+    /// Takes `result`, a statement opened elsewhere (the query window runs its preview on a
+    /// worker thread), as the last run's rows.
+    void AdoptResult(std::unique_ptr<TDataSet> result);
     /// The name a query (or report) file is saved under: ".kqb" (".kzw") added when the file
     /// name itself, not its folder, has no ".".
     static QString QueryFileName(const QString &fileName, bool isReport);

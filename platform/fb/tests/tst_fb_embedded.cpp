@@ -1,6 +1,7 @@
 // The client layer against an embedded database created by the test itself.
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Cancel.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Metadata.h"
 #include "platform/fb/Statement.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <time.h>
 
 using namespace fb;
@@ -63,6 +66,7 @@ private slots:
     void rollbackLeavesNothing();
     void snapshotDoesNotSeeLaterCommits();
     void droppedAttachmentIsReported();
+    void cancelStopsTheRunningStatement();
     void generators();
     void metadataLists();
     void procedures();
@@ -523,6 +527,36 @@ void TestFbEmbedded::snapshotDoesNotSeeLaterCommits()
     }
     QCOMPARE(m_db.queryValue(reader, count).toInt(), 0);
     QCOMPARE(m_db.queryValue(committed, count).toInt(), 1);
+}
+
+void TestFbEmbedded::cancelStopsTheRunningStatement()
+{
+    constexpr std::intptr_t cancelledCode = 335544794; // isc_cancelled
+    Attachment busy;
+    busy.attach(params());
+    QVERIFY(!cancelOperation(busy));
+    std::atomic<bool> started{false};
+    std::optional<Error> error;
+    std::thread runner([&] {
+        try {
+            Transaction t(busy);
+            started = true;
+            // The catalogue's fields joined four ways: far more rows than a test waits for.
+            busy.queryValue(t, QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, "
+                                              "rdb$fields c, rdb$fields d"));
+        } catch (const Error &e) {
+            error = e;
+        }
+    });
+    // Sent until the statement is there to stop.
+    while (!started || !cancelOperation(busy))
+        QThread::yieldCurrentThread();
+    runner.join();
+    QVERIFY2(error.has_value(), "the statement was not stopped");
+    QVERIFY2(error->hasGdsCode(cancelledCode), qPrintable(error->Message()));
+    QVERIFY(error->connectionUsable());
+    Transaction t(busy);
+    QCOMPARE(busy.queryValue(t, QStringLiteral("select 1 from rdb$database")).toInt(), 1);
 }
 
 void TestFbEmbedded::droppedAttachmentIsReported()
