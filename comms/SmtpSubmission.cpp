@@ -268,8 +268,7 @@ void SmtpBatchSend::run()
         if (m_s.Cancelled && m_s.Cancelled()) {
             report(SmtpCategorySend, SmtpLogInfo,
                    SynapsePrefix + QStringLiteral("email not sent - cancelled by user"));
-            throw Exception(
-                QString::fromLatin1(SSmtpSendCancelled).arg(batch).arg(batches));
+            throw Exception(QString::fromLatin1(SSmtpSendCancelled).arg(batch).arg(batches));
         }
         if (m_s.Progress)
             m_s.Progress(++batch, batches);

@@ -380,16 +380,14 @@ void TzbvMailMsg::MailWithSynapse()
     };
     s.Report = [this, &caller](int category, int logType, const QString &text) {
         if (OnEmailStatus)
-            caller.call(
-                [&] { EmailStatus(text, TEmailLifeCycle(category), TLogType(logType)); });
+            caller.call([&] { EmailStatus(text, TEmailLifeCycle(category), TLogType(logType)); });
     };
     s.MailStatus = [this, &caller](const QString &address, const QString &message,
                                    const QString &status, const QString &name) {
         caller.call([&] { MailStatus(address, message, status, name); });
     };
     if (OnRecipientsRejected) {
-        s.RecipientsRejected = [this, &caller](const QStringList &rejected,
-                                               bool &continueSending) {
+        s.RecipientsRejected = [this, &caller](const QStringList &rejected, bool &continueSending) {
             caller.call([&] { OnRecipientsRejected(this, rejected, continueSending); });
         };
     }
@@ -399,10 +397,9 @@ void TzbvMailMsg::MailWithSynapse()
         };
     }
     s.BadAddresses = &FBadAddresses;
-    s.Pause = PauseBetweenBatches ? PauseBetweenBatches
-                                  : std::function<void(int)>([&cancellation](int ms) {
-                                        cancellation.waitFor(ms);
-                                    });
+    s.Pause = PauseBetweenBatches
+                  ? PauseBetweenBatches
+                  : std::function<void(int)>([&cancellation](int ms) { cancellation.waitFor(ms); });
     s.Cancelled = [&cancellation] { return cancellation.cancelled(); };
 
     TTransmission transmission;

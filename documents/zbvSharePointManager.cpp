@@ -17,13 +17,13 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <QThread>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
 #include <exception>
@@ -232,9 +232,10 @@ void TzbvSharePointManager::LoadDocuments(const QString &AMatchValue)
     }
     QString error;
     TSharePointDocumentArray documents;
-    const bool awaited = runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
-        documents = TSharePointGraphClient::GetDocuments(AMatchValue, error);
-    });
+    const bool awaited =
+        runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+            documents = TSharePointGraphClient::GetDocuments(AMatchValue, error);
+        });
     if (!awaited) {
         // The rows on screen may be another record's: none is better than those.
         FStatusLabel->SetCaption(SCancelled);
@@ -364,7 +365,8 @@ void TzbvSharePointManager::DownloadClick()
                         firstFailure = names.at(i) + QStringLiteral(": ") + error;
                 }
             },
-            int(ids.size()), [this, &ids, &names](int i) {
+            int(ids.size()),
+            [this, &ids, &names](int i) {
                 FStatusLabel->SetCaption(SDownloading.arg(i + 1).arg(ids.size()).arg(names.at(i)));
             });
         if (!awaited) {

@@ -24,8 +24,8 @@ inline const QString SActivityCaption = QStringLiteral("Constant Contact");
 inline const QString SWaitingForActivity =
     QStringLiteral("Waiting for Constant Contact to complete the activity (%1)");
 /// Cancel ended the wait; the service goes on with the activity on its own.
-inline const QString SActivityNotAwaited = QStringLiteral(
-    "Stopped waiting for the activity %1; Constant Contact may still complete it.");
+inline const QString SActivityNotAwaited =
+    QStringLiteral("Stopped waiting for the activity %1; Constant Contact may still complete it.");
 } // namespace constant_contact_messages
 
 class TJsonConstantContactLists : public TBaseJsonDataSet

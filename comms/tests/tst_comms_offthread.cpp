@@ -230,9 +230,9 @@ private slots:
             TestResponse response;
             response.status = 202;
             response.reason = "Accepted";
-            response.body = QJsonDocument(QJsonObject{{"message", "message(s) queued"},
-                                                      {"message_uuid", keys}})
-                                .toJson(QJsonDocument::Compact);
+            response.body =
+                QJsonDocument(QJsonObject{{"message", "message(s) queued"}, {"message_uuid", keys}})
+                    .toJson(QJsonDocument::Compact);
             return response;
         });
         ScriptedPromptService prompts;
@@ -282,10 +282,10 @@ private slots:
         for (int i = sent; i < Count; ++i)
             notSent << oft::phone(i);
         using namespace comms_service_messages;
-        QCOMPARE(closing, SSendStopped.arg(plivo_messages::SCancelledBefore.arg(sent + 1).arg(
-                              Count)) +
-                              QStringLiteral("\r\n") + SSentOf.arg(sent).arg(Count) +
-                              SNotSent.arg(oft::named(notSent)));
+        QCOMPARE(closing,
+                 SSendStopped.arg(plivo_messages::SCancelledBefore.arg(sent + 1).arg(Count)) +
+                     QStringLiteral("\r\n") + SSentOf.arg(sent).arg(Count) +
+                     SNotSent.arg(oft::named(notSent)));
     }
 };
 
