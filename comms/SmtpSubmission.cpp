@@ -17,6 +17,8 @@ const char *const SSmtpDataRejected =
 const char *const SSmtpAuthFailedStatus = "Email server authentication failed";
 const char *const SSmtpSenderRejected =
     "Error in TzbvMailMsg.MailWithSynapse(): SMTP.MailFrom() rejected";
+const char *const SSmtpSendCancelled =
+    "Sending was cancelled after %1 of the message's %2 batch(es).";
 
 namespace comms {
 // The ordinals of TEmailLifeCycle and TLogType, which this unit reports without depending on
@@ -256,11 +258,20 @@ void SmtpBatchSend::run()
 {
     TBccManager Batches(m_s.EmailTo, m_s.CC, m_s.BCC, m_s.MaxRecipients);
     const int pauseMs = 1000 / std::max(m_s.RateLimit, 1);
+    const int batches = std::max(Batches.NumEmails(), 1);
+    int batch = 0;
     bool firstBatch = true;
     while (!m_cancelled) {
         if (!firstBatch && Batches.Eof())
             break;
         firstBatch = false;
+        if (m_s.Cancelled && m_s.Cancelled()) {
+            report(SmtpCategorySend, SmtpLogInfo,
+                   SynapsePrefix + QStringLiteral("email not sent - cancelled by user"));
+            throw Exception(QString::fromLatin1(SSmtpSendCancelled).arg(batch).arg(batches));
+        }
+        if (m_s.Progress)
+            m_s.Progress(++batch, batches);
         sendBatch(Batches);
         if (!Batches.Eof()) {
             if (m_s.Pause)

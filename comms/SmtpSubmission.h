@@ -35,6 +35,11 @@ struct TSmtpSubmission
     QStringList *BadAddresses = nullptr;
     /// The pause between batches; a real sleep when not set.
     std::function<void(int Ms)> Pause;
+    /// Asked before each batch: true ends the send there (SSmtpSendCancelled), so a batch is
+    /// either sent whole or not begun.
+    std::function<bool()> Cancelled;
+    /// Told before each batch: its number from 1 and how many the send needs.
+    std::function<void(int Batch, int Batches)> Progress;
 };
 
 /// Sends the message in as many batches as the Bcc list needs, one SMTP connection per batch.
@@ -47,3 +52,5 @@ extern const char *const SSmtpNoRecipients;     // "Email not sent, no recipient
 extern const char *const SSmtpDataRejected;     // "Error in ...: SMTP.MailData() rejected"
 extern const char *const SSmtpAuthFailedStatus; // "Email server authentication failed"
 extern const char *const SSmtpSenderRejected;   // raised when MAIL FROM is refused
+/// Raised when Cancelled stops the send: the batches begun, and all of them.
+extern const char *const SSmtpSendCancelled;

@@ -3,6 +3,7 @@
 #include "controls/frmProgress.h"
 #include "platform/ui/FormGuard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -12,6 +13,12 @@
 
 void RunTransmissionWithProgress(TTransmission &transmission, const TProgressProc &onProgress)
 {
+    // A program without widgets (a command-line tool) has no dialog to show: the work runs here.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        transmission.Work(onProgress ? onProgress
+                                     : TProgressProc([](int, int, const QString &) {}));
+        return;
+    }
     auto *dialog = TForm::Create<TfrmProgress>();
     th::FormGuard<TfrmProgress> guard(dialog);
     dialog->SetCaption(transmission.Caption);

@@ -2,6 +2,7 @@
 
 #include "comms/MxResolver.h"
 #include "comms/SmtpSubmission.h"
+#include "comms/core/Transmission.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
@@ -346,6 +347,12 @@ bool TzbvMailMsg::IsThisADupe(const QString &Key)
 
 void TzbvMailMsg::MailWithSynapse()
 {
+    // The batches go out through the transmission runner, which keeps the network waits off
+    // the window's thread behind a progress dialog with Cancel. Whatever the send hands back
+    // (the message of a batch, status lines, the rejected-recipients question, an accepted
+    // batch) is done on this thread, and the send waits for it, as when it ran here.
+    const TCallerThread caller;
+    TSendCancellation cancellation;
     TSmtpSubmission s;
     s.MailHost = FMailHost;
     s.Port = FPort;
@@ -361,27 +368,50 @@ void TzbvMailMsg::MailWithSynapse()
     s.Verbose = FVerbose;
     s.SocketLogging = FSocketLogging;
     s.IncludeBadAddressReason = FIncludeBadAddressReason;
-    s.BuildMessage = [this](const QString &batchBcc) {
-        FBatchBcc = batchBcc;
-        PrepSendMailSMTP();
-        FBatchBcc.reset();
-        return MimeBytes(FMailMessage, false);
+    s.BuildMessage = [this, &caller](const QString &batchBcc) {
+        QByteArray bytes;
+        caller.call([&] {
+            FBatchBcc = batchBcc;
+            PrepSendMailSMTP();
+            FBatchBcc.reset();
+            bytes = MimeBytes(FMailMessage, false);
+        });
+        return bytes;
     };
-    s.Report = [this](int category, int logType, const QString &text) {
-        EmailStatus(text, TEmailLifeCycle(category), TLogType(logType));
+    s.Report = [this, &caller](int category, int logType, const QString &text) {
+        if (OnEmailStatus)
+            caller.call([&] { EmailStatus(text, TEmailLifeCycle(category), TLogType(logType)); });
     };
-    s.MailStatus = [this](const QString &address, const QString &message, const QString &status,
-                          const QString &name) { MailStatus(address, message, status, name); };
+    s.MailStatus = [this, &caller](const QString &address, const QString &message,
+                                   const QString &status, const QString &name) {
+        caller.call([&] { MailStatus(address, message, status, name); });
+    };
     if (OnRecipientsRejected) {
-        s.RecipientsRejected = [this](const QStringList &rejected, bool &continueSending) {
-            OnRecipientsRejected(this, rejected, continueSending);
+        s.RecipientsRejected = [this, &caller](const QStringList &rejected, bool &continueSending) {
+            caller.call([&] { OnRecipientsRejected(this, rejected, continueSending); });
         };
     }
-    s.BatchSent = OnBatchSent;
+    if (OnBatchSent) {
+        s.BatchSent = [this, &caller](const QStringList &accepted) {
+            caller.call([&] { OnBatchSent(accepted); });
+        };
+    }
     s.BadAddresses = &FBadAddresses;
-    s.Pause = PauseBetweenBatches ? PauseBetweenBatches
-                                  : std::function<void(int)>([](int ms) { QThread::msleep(ms); });
-    SendSmtpBatches(s);
+    s.Pause = PauseBetweenBatches
+                  ? PauseBetweenBatches
+                  : std::function<void(int)>([&cancellation](int ms) { cancellation.waitFor(ms); });
+    s.Cancelled = [&cancellation] { return cancellation.cancelled(); };
+
+    TTransmission transmission;
+    transmission.Caption = SSendingMail;
+    transmission.Work = [&s](const TProgressProc &progress) {
+        s.Progress = [&progress](int batch, int batches) {
+            progress(batch - 1, batches, SSendingBatch.arg(batch).arg(batches));
+        };
+        SendSmtpBatches(s);
+    };
+    transmission.Cancel = [&cancellation] { cancellation.cancel(); };
+    RunTransmission(transmission, {});
 }
 
 // ---- direct delivery ------------------------------------------------------------------------

@@ -75,6 +75,9 @@ inline const QString SMapiNoRtf = QStringLiteral(
 inline const QString SUnknownMailMethod = QStringLiteral("Unknown mail method: %1");
 inline const QString SMapiProblem =
     QStringLiteral("Problem generating email via MAPI: Flags = %1; Result code = %2");
+/// The progress dialog of a send to the mail server: its caption, and batch of batches.
+inline const QString SSendingMail = QStringLiteral("Sending E-Mail");
+inline const QString SSendingBatch = QStringLiteral("Sending batch %1 of %2");
 inline const QString SAttachmentsNotCopied =
     QStringLiteral("One or more file attachments could not be copied: ");
 

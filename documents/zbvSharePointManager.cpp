@@ -1,5 +1,6 @@
 #include "documents/zbvSharePointManager.h"
 
+#include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
 #include "documents/core/SharePointAuthSession.h"
 #include "documents/core/SharePointGraphClient.h"
@@ -11,15 +12,22 @@
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 using namespace sharepoint;
 using namespace sharepoint_panel_messages;
@@ -36,16 +44,58 @@ TButton *sharePointButton(TPanel *panel, const char *name, const QString &captio
     return button;
 }
 
-/// The hourglass while a download runs.
-class HourGlass
+/// Runs `work` on a thread of its own while the progress dialog, modal to the application,
+/// offers Cancel and this thread keeps drawing and answering. The work reads Cancel between
+/// its requests through the flag it is given and reports a step through `step`, which is shown
+/// on this thread (`onStep` too). Returns false when the user cancelled; the work's exception is
+/// raised here.
+bool runRequests(const std::function<void(const std::atomic<bool> &cancelled,
+                                          const std::function<void(int)> &step)> &work,
+                 int steps = 1, const std::function<void(int)> &onStep = {})
 {
-public:
-    HourGlass() : m_saved(ScreenObject()->Cursor()) { ScreenObject()->SetCursor(crHourGlass); }
-    ~HourGlass() { ScreenObject()->SetCursor(m_saved); }
+    auto *dialog = TForm::Create<TfrmProgress>();
+    th::FormGuard<TfrmProgress> guard(dialog);
+    dialog->SetCaption(SProgressCaption);
+    dialog->SetCanCancel(true);
+    dialog->SetMax(std::max(steps, 1));
+    std::atomic<bool> cancelled{false};
+    dialog->OnCancel = [&cancelled](TObject *) { cancelled = true; };
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->Show();
 
-private:
-    TCursor m_saved;
-};
+    // Steps are posted to this object; what is still queued when it goes is dropped.
+    QObject receiver;
+    QPointer<TfrmProgress> shown(dialog);
+    const std::function<void(int)> step = [&receiver, shown, &onStep](int done) {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [shown, &onStep, done] {
+                if (shown)
+                    shown->SetPosition(done);
+                if (onStep)
+                    onStep(done);
+            },
+            Qt::QueuedConnection);
+    };
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &cancelled, &step, &failure] {
+        try {
+            work(cancelled, step);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    guard.freeNow();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !cancelled;
+}
 
 } // namespace
 
@@ -181,8 +231,17 @@ void TzbvSharePointManager::LoadDocuments(const QString &AMatchValue)
         return;
     }
     QString error;
-    const TSharePointDocumentArray documents =
-        TSharePointGraphClient::GetDocuments(AMatchValue, error);
+    TSharePointDocumentArray documents;
+    const bool awaited =
+        runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+            documents = TSharePointGraphClient::GetDocuments(AMatchValue, error);
+        });
+    if (!awaited) {
+        // The rows on screen may be another record's: none is better than those.
+        FStatusLabel->SetCaption(SCancelled);
+        EmptyGrid();
+        return;
+    }
     if (!error.isEmpty()) {
         FStatusLabel->SetCaption(error);
         EmptyGrid();
@@ -228,10 +287,14 @@ void TzbvSharePointManager::OpenClick()
     const QString target = QDir(folder).filePath(SafeLocalName(fileName));
     if (!QFileInfo::exists(target) || QFile::remove(target)) {
         QString error;
-        bool done;
-        {
-            HourGlass wait;
-            done = TSharePointGraphClient::DownloadDocument(itemID, target, error);
+        bool done = false;
+        const bool awaited =
+            runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+                done = TSharePointGraphClient::DownloadDocument(itemID, target, error);
+            });
+        if (!awaited) {
+            FStatusLabel->SetCaption(SCancelled);
+            return;
         }
         if (!done) {
             FStatusLabel->SetCaption(error);
@@ -288,18 +351,27 @@ void TzbvSharePointManager::DownloadClick()
             folder = Prompts().chooseDirectory(SChooseFolder.arg(ids.size()), QString());
         if (folder.isEmpty())
             return;
-        HourGlass wait;
         int done = 0;
         QString firstFailure;
-        for (int i = 0; i < ids.size(); ++i) {
-            FStatusLabel->SetCaption(SDownloading.arg(i + 1).arg(ids.size()).arg(names.at(i)));
-            FStatusLabel->repaint();
-            const QString target = UniqueTargetPath(folder, SafeLocalName(names.at(i)));
-            QString error;
-            if (TSharePointGraphClient::DownloadDocument(ids.at(i), target, error))
-                ++done;
-            else if (firstFailure.isEmpty())
-                firstFailure = names.at(i) + QStringLiteral(": ") + error;
+        const bool awaited = runRequests(
+            [&](const std::atomic<bool> &cancelled, const std::function<void(int)> &step) {
+                for (int i = 0; i < ids.size() && !cancelled; ++i) {
+                    step(i);
+                    const QString target = UniqueTargetPath(folder, SafeLocalName(names.at(i)));
+                    QString error;
+                    if (TSharePointGraphClient::DownloadDocument(ids.at(i), target, error))
+                        ++done;
+                    else if (firstFailure.isEmpty())
+                        firstFailure = names.at(i) + QStringLiteral(": ") + error;
+                }
+            },
+            int(ids.size()),
+            [this, &ids, &names](int i) {
+                FStatusLabel->SetCaption(SDownloading.arg(i + 1).arg(ids.size()).arg(names.at(i)));
+            });
+        if (!awaited) {
+            FStatusLabel->SetCaption(SDownloadCancelled.arg(done).arg(ids.size()).arg(folder));
+            return;
         }
         FStatusLabel->SetCaption(
             (done == ids.size()
@@ -317,12 +389,15 @@ void TzbvSharePointManager::DownloadClick()
     if (target.isEmpty())
         return;
     QString error;
-    bool done;
-    {
-        HourGlass wait;
-        done = TSharePointGraphClient::DownloadDocument(ids.first(), target, error);
-    }
-    FStatusLabel->SetCaption(done ? SDownloadedTo + target + note : error);
+    bool done = false;
+    const bool awaited =
+        runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+            done = TSharePointGraphClient::DownloadDocument(ids.first(), target, error);
+        });
+    if (!awaited)
+        FStatusLabel->SetCaption(done ? SCancelledAfterDownload + target : SCancelled);
+    else
+        FStatusLabel->SetCaption(done ? SDownloadedTo + target + note : error);
 }
 
 namespace documents {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The member window's "SharePoint" page: the documents a SharePoint library holds for the
-// record on screen, with sign-in, refresh, open and download. Errors show in the status label;
-// nothing raises to the caller.
+// record on screen, with sign-in, refresh, open and download. Requests run off the window's
+// thread behind a progress dialog with Cancel; their results are shown on the window's thread.
+// Errors show in the status label; nothing raises to the caller.
 
 #include "platform/ui/ExtCtrls.h"
 
@@ -28,6 +29,13 @@ inline const QString SFolderMissing =
     QStringLiteral(" (your default SharePoint folder \"%1\" was not found)");
 inline const QString SChooseFolder =
     QStringLiteral("Choose a folder for the %1 selected documents");
+/// The progress dialog while SharePoint is asked, off the window's thread.
+inline const QString SProgressCaption = QStringLiteral("SharePoint");
+inline const QString SCancelled = QStringLiteral("Cancelled.");
+/// A download finished before its Cancel was seen: the file is there.
+inline const QString SCancelledAfterDownload = QStringLiteral("Cancelled; already downloaded to ");
+inline const QString SDownloadCancelled =
+    QStringLiteral("Cancelled: downloaded %1 of %2 documents to %3");
 } // namespace sharepoint_panel_messages
 
 class TzbvSharePointManager : public TPanel

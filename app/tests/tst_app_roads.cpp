@@ -499,6 +499,7 @@ void AppRoadsTest::bulkEmailToTheGroup()
 
     const bool started = m_program.run([&](TMainForm &main) {
         WindowScript script;
+        script.allow("TfrmProgress");
         const auto seen = [&] {
             return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
                    QStringLiteral(" / not shown: ") + script.pending().join(u'|');

@@ -7,7 +7,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
-#include <QThread>
+#include <QScopeGuard>
 
 namespace msg = email_provider_messages;
 namespace ccmsg = constant_contact_messages;
@@ -101,7 +101,6 @@ TConstantContactHelper::TConstantContactHelper(const QString &apiKey, const QStr
     while (FBaseUrl.endsWith(QLatin1Char('/')))
         FBaseUrl.chop(1);
     FBaseUrl += ccmsg::SApiPath;
-    Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
 }
 
 QString TConstantContactHelper::GetFullURL(const QString &endPoint)
@@ -240,29 +239,49 @@ void TConstantContactHelper::RemoveFromList(const QString &listId, const QString
 
 void TConstantContactHelper::runActivity(const QString &activity, const QByteArray &body)
 {
+    const TCallerThread caller;
+    FCaller = &caller;
+    const auto forget = qScopeGuard([this] { FCaller = nullptr; });
+    TSendCancellation cancellation;
+    TTransmission transmission;
+    transmission.Caption = ccmsg::SActivityCaption;
+    transmission.Work = [&](const TProgressProc &progress) {
+        QString activityId;
+        postActivity(activity, body, activityId);
+        waitForActivity(activityId, cancellation, progress);
+    };
+    transmission.Cancel = [&cancellation] { cancellation.cancel(); };
+    RunTransmission(transmission, {});
+}
+
+void TConstantContactHelper::postActivity(const QString &activity, const QByteArray &body,
+                                          QString &activityId)
+{
     if (OnRequestStart)
-        OnRequestStart(this);
+        onCallerThread([this] { OnRequestStart(this); });
     HttpAnswer answer;
     try {
         doLogRequests(msg::SRequestSend.arg(ActivityURL(activity), QString::fromUtf8(body)));
         answer = DirectSend(QStringLiteral("POST"), ActivityURL(activity), body);
     } catch (...) {
         if (OnRequestEnd)
-            OnRequestEnd(this);
+            onCallerThread([this] { OnRequestEnd(this); });
         throw;
     }
     if (OnRequestEnd)
-        OnRequestEnd(this);
+        onCallerThread([this] { OnRequestEnd(this); });
     const QString text = QString::fromUtf8(answer.Body);
     doLogRequests(
         msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') + answer.Reason,
                            ActivityURL(activity), text, answer.LastError));
     const std::unique_ptr<TJSONObject> object =
         StrToJsonObject(text, json_messages::SStrToJsonObjectContext);
-    waitForActivity(JsonGetString(object.get(), QStringLiteral("id")));
+    activityId = JsonGetString(object.get(), QStringLiteral("id"));
 }
 
-void TConstantContactHelper::waitForActivity(const QString &activityId)
+void TConstantContactHelper::waitForActivity(const QString &activityId,
+                                             TSendCancellation &cancellation,
+                                             const TProgressProc &progress)
 {
     int waited = 0;
     QString status;
@@ -270,7 +289,13 @@ void TConstantContactHelper::waitForActivity(const QString &activityId)
         if (waited >= ActivityTimeLimit)
             throw EEmailProviderError(ccmsg::SActivityTimedOut.arg(
                 activityId, QString::number(ActivityTimeLimit / 60000), status));
-        Sleep(PollInterval);
+        progress(waited, ActivityTimeLimit, ccmsg::SWaitingForActivity.arg(status));
+        if (Sleep)
+            Sleep(PollInterval);
+        else
+            cancellation.waitFor(PollInterval);
+        if (cancellation.cancelled())
+            throw EEmailProviderError(ccmsg::SActivityNotAwaited.arg(activityId));
         waited += PollInterval;
         const QString text = APICall(QStringLiteral("activities/%1").arg(activityId));
         CheckListAnswer(text);

@@ -5,6 +5,7 @@
 // clear lists. It cannot create or delete lists or report import jobs.
 
 #include "comms/core/ExternalEmailProvider.h"
+#include "comms/core/Transmission.h"
 
 namespace constant_contact_messages {
 inline const QString SApiPath = QStringLiteral("/v2/");
@@ -18,6 +19,13 @@ inline const QString SCouldNotClear = QStringLiteral("Could not clear list: ");
 inline const QString SActivityTimedOut =
     QStringLiteral("The activity %1 did not complete within %2 minutes (last status: %3).");
 inline const QString SComplete = QStringLiteral("COMPLETE");
+/// The progress dialog while an activity runs: its caption, and the status last read.
+inline const QString SActivityCaption = QStringLiteral("Constant Contact");
+inline const QString SWaitingForActivity =
+    QStringLiteral("Waiting for Constant Contact to complete the activity (%1)");
+/// Cancel ended the wait; the service goes on with the activity on its own.
+inline const QString SActivityNotAwaited =
+    QStringLiteral("Stopped waiting for the activity %1; Constant Contact may still complete it.");
 } // namespace constant_contact_messages
 
 class TJsonConstantContactLists : public TBaseJsonDataSet
@@ -51,7 +59,8 @@ public:
     int PollInterval = 5000;
     /// How long an activity may take before the upload fails, in milliseconds (10 minutes).
     int ActivityTimeLimit = 10 * 60 * 1000;
-    /// Waits the given milliseconds; tests put their own clock here.
+    /// Waits the given milliseconds; tests put their own clock here. Unset: a wait that the
+    /// progress dialog's Cancel ends at once.
     std::function<void(int)> Sleep;
 
     QString GetFullURL(const QString &endPoint) override;
@@ -73,9 +82,13 @@ public:
     QString ActivityURL(const QString &activity);
 
 private:
-    /// Posts the body to the activity and waits until the service reports it complete.
+    /// Posts the body to the activity and waits until the service reports it complete. Both
+    /// run through the transmission runner, off the window's thread behind a progress dialog
+    /// whose Cancel ends the wait (SActivityNotAwaited); the events come on this thread.
     void runActivity(const QString &activity, const QByteArray &body);
-    void waitForActivity(const QString &activityId);
+    void postActivity(const QString &activity, const QByteArray &body, QString &activityId);
+    void waitForActivity(const QString &activityId, TSendCancellation &cancellation,
+                         const TProgressProc &progress);
 
     QString FBaseUrl;
 };

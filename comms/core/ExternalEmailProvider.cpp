@@ -1,6 +1,7 @@
 #include "comms/core/ExternalEmailProvider.h"
 
 #include "comms/core/RestHttpClient.h"
+#include "comms/core/Transmission.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -161,13 +162,21 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
     return answer;
 }
 
+void TEmailProvider::onCallerThread(const std::function<void()> &function) const
+{
+    if (FCaller)
+        FCaller->call(function);
+    else
+        function();
+}
+
 QString TEmailProvider::APICall(const QString &endPoint, const QString &extraQuery)
 {
     if (OnRequestStart)
-        OnRequestStart(this);
+        onCallerThread([this] { OnRequestStart(this); });
     const auto end = qScopeGuard([this] {
         if (OnRequestEnd)
-            OnRequestEnd(this);
+            onCallerThread([this] { OnRequestEnd(this); });
     });
     doLogRequests(msg::SRequestGet.arg(endPoint, extraQuery));
     QString url = GetFullURL(endPoint);
@@ -221,7 +230,7 @@ void TEmailProvider::APICallDELETE(const QString &url, QByteArray &stream)
 void TEmailProvider::LogStatus(const QString &text)
 {
     if (OnStatus)
-        OnStatus(MaskApiKey(text));
+        onCallerThread([this, &text] { OnStatus(MaskApiKey(text)); });
 }
 
 void TEmailProvider::doLogRequests(const QString &text)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class TCallerThread;
+
 class TClientDataSet;
 class TDataSet;
 class TField;
@@ -57,7 +59,9 @@ struct TMemberCDSFields
            *ListId = nullptr, *MemberTableID = nullptr;
 };
 
-/// One outside e-mail list service. Requests run synchronously on the caller's thread. The
+/// One outside e-mail list service. Requests run synchronously on the caller's thread, except a
+/// bulk activity's upload and the wait for its end, which a provider may hand to the
+/// transmission runner; the events below are raised on the caller's thread either way. The
 /// "direct" client carries the bearer token held when the provider was made, even a blank one;
 /// the general client (a new one per request) carries the current token when it is not blank.
 /// Both speak TLS 1.2 or later and verify the peer. Every list operation raises
@@ -123,6 +127,12 @@ public:
     int LastStatusCode() const { return FLastCode; }
 
 protected:
+    /// Runs `function` on the thread of the work under way off the caller's thread, at once
+    /// when there is none (FCaller unset).
+    void onCallerThread(const std::function<void()> &function) const;
+    /// While work runs off the caller's thread: where the events go.
+    const TCallerThread *FCaller = nullptr;
+
     /// The member dataset's fields for a listing, the dataset emptied first; raises
     /// SMemberCdsFields when a field is missing.
     TMemberCDSFields StartMemberListing(TDataSet &memberCds);

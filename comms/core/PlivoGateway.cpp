@@ -5,8 +5,10 @@
 #include "comms/core/JsonUtils.h"
 #include "comms/core/JsonValue.h"
 #include "comms/core/RestHttpClient.h"
+#include "comms/core/Transmission.h"
 #include "platform/core/PromptService.h"
 
+#include <QScopeGuard>
 #include <QSslSocket>
 
 TPlivoGateway::TPlivoGateway()
@@ -67,10 +69,15 @@ void TPlivoGateway::stopAt(TCommunicationsMessage &message, const QList<int> &ra
         r->SetStatus(status);
         r->SetStatusMessage(text);
     }
-    if (OnRecipientsDone)
-        OnRecipientsDone(message, range);
+    rangeDone(message, range);
     throw ESMSCommunicationsException(
         plivo_messages::SForRecipients.arg(text).arg(range.first() + 1).arg(range.last() + 1));
+}
+
+void TPlivoGateway::rangeDone(TCommunicationsMessage &message, const QList<int> &range)
+{
+    if (OnRecipientsDone)
+        FCaller->call([&] { OnRecipientsDone(message, range); });
 }
 
 void TPlivoGateway::Send(TCommunicationsMessage &message)
@@ -78,18 +85,46 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
     message.SetDebugMessage(plivo_messages::SDebugPhrase);
     FProblemText.clear();
     FSentCount = 0;
+    // The requests run through the transmission runner, off the window's thread behind its
+    // progress dialog; each range's outcome is recorded on this thread before the next range
+    // goes out. Cancel lets the request under way finish and sends no further range.
+    const TCallerThread caller;
+    FCaller = &caller;
+    const auto forget = qScopeGuard([this] { FCaller = nullptr; });
+    TSendCancellation cancellation;
+    TTransmission transmission;
+    transmission.Caption = FriendlyName();
+    transmission.Work = [this, &message, &cancellation](const TProgressProc &progress) {
+        sendRanges(message, cancellation, progress);
+    };
+    transmission.Cancel = [&cancellation] { cancellation.cancel(); };
+    RunTransmission(transmission, OnSendProgress);
+
+    if (message.IsSilent())
+        return;
+    const QString sent = QString::number(FSentCount) + plivo_messages::SSentThrough;
+    ShowMessage(FProblemText.isEmpty()
+                    ? sent
+                    : plivo_messages::SProblems + FProblemText + QStringLiteral("\r\n") + sent);
+}
+
+void TPlivoGateway::sendRanges(TCommunicationsMessage &message, TSendCancellation &cancellation,
+                               const TProgressProc &progress)
+{
     const int count = message.GetRecipientCount();
+    const int ranges = (count + RangeSize - 1) / RangeSize;
     for (int first = 0; first < count; first += RangeSize) {
         const int end = qMin(first + RangeSize, count);
+        if (cancellation.cancelled())
+            throw ESMSCommunicationsException(
+                plivo_messages::SCancelledBefore.arg(first + 1).arg(count));
+        progress(first / RangeSize, ranges,
+                 plivo_messages::SSendingRange.arg(first + 1).arg(end).arg(count));
         if (!QSslSocket::supportsSsl())
             throw ESMSCommunicationsException(plivo_messages::SNoTls);
         QList<int> range;
         for (int i = first; i < end; ++i)
             range << i;
-        const auto rangeDone = [&] {
-            if (OnRecipientsDone)
-                OnRecipientsDone(message, range);
-        };
 
         // Recipients that already carry a status (an adapter's verdict) stay out of the send.
         QList<TCommunicationsRecipient *> carried;
@@ -108,7 +143,7 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         }
         if (destinations.isEmpty()) {
             addResult(plivo_messages::SNoRecipients, first, end, 0);
-            rangeDone();
+            rangeDone(message, range);
             continue;
         }
 
@@ -143,7 +178,7 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
                 r->SetStatusMessage(text);
             }
             addResult(text, first, end, 0);
-            rangeDone();
+            rangeDone(message, range);
             continue;
         }
         if (client.ResultCode < 200 || client.ResultCode > 299)
@@ -162,13 +197,6 @@ void TPlivoGateway::Send(TCommunicationsMessage &message)
         const TJSONValue *said = answer->GetValue(QStringLiteral("message"));
         addResult(said ? said->Value() : JsonObjectToStr(answer.get()), first, end,
                   int(carried.size()));
-        rangeDone();
+        rangeDone(message, range);
     }
-
-    if (message.IsSilent())
-        return;
-    const QString sent = QString::number(FSentCount) + plivo_messages::SSentThrough;
-    ShowMessage(FProblemText.isEmpty()
-                    ? sent
-                    : plivo_messages::SProblems + FProblemText + QStringLiteral("\r\n") + sent);
 }

@@ -5,7 +5,9 @@
 
 #include "comms/core/CommunicationsGateway.h"
 
+class TCallerThread;
 class TCommunicationsRecipient;
+class TSendCancellation;
 
 namespace plivo_messages {
 inline const QString SDebugPhrase = QStringLiteral(" SMS message sent via Plivo to: ");
@@ -33,6 +35,11 @@ inline const QString SAnswerUnreadable =
     QStringLiteral("Plivo's answer could not be read (%1); the text may have been sent");
 /// One of the texts above, then the first and last recipient of the request (1-based).
 inline const QString SForRecipients = QStringLiteral("%1 to recipients %2 to %3.");
+/// The progress of a send: first and last recipient of the request under way, and all.
+inline const QString SSendingRange = QStringLiteral("Sending to recipients %1 to %2 of %3");
+/// Cancel stopped the send: the first recipient not sent to, and all.
+inline const QString SCancelledBefore =
+    QStringLiteral("Sending was cancelled before recipient %1 of %2.");
 } // namespace plivo_messages
 
 class TPlivoGateway : public TCommunicationsGateway
@@ -65,13 +72,14 @@ public:
     static QString FixProviderKey(const QString &key);
     void SetFromXML(const TCommunicationsXmlDocument &document) override;
     QString ToXML() const override;
-    /// Sends the ranges in turn, reports each range to OnRecipientsDone as it ends, and ends
+    /// Sends the ranges in turn off the window's thread (RunTransmission), reports each range to
+    /// OnRecipientsDone on the calling thread as it ends, and ends
     /// with a summary for the user (none when silent). An answer naming an "error" marks its
     /// range "Error" and the send goes on. The send stops with ESMSCommunicationsException,
     /// after reporting the range, when no answer comes (SAnswerLost, its recipients "unknown":
     /// the request may have gone out), when another answer is not 2xx (SHttpFailure, "Error")
-    /// or when a 2xx answer is no JSON object (SAnswerUnreadable, "unknown"). No request is
-    /// ever sent twice.
+    /// or when a 2xx answer is no JSON object (SAnswerUnreadable, "unknown"), and after Cancel
+    /// before the next range (SCancelledBefore). No request is ever sent twice.
     void Send(TCommunicationsMessage &message) override;
     QString FriendlyName() const override { return QStringLiteral("Plivo SMS"); }
     TCommunicationsChannelType ChannelType() const override { return cctSMS; }
@@ -83,6 +91,10 @@ public:
     const QString &ProblemText() const { return FProblemText; }
 
 private:
+    void sendRanges(TCommunicationsMessage &message, TSendCancellation &cancellation,
+                    const TProgressProc &progress);
+    /// Hands the range to OnRecipientsDone on the thread Send was called on.
+    void rangeDone(TCommunicationsMessage &message, const QList<int> &range);
     void addResult(const QString &text, int first, int end, int queued);
     /// Marks the carried recipients, reports the range and raises `text` for it.
     [[noreturn]] void stopAt(TCommunicationsMessage &message, const QList<int> &range,
@@ -92,4 +104,5 @@ private:
     QString FAuthId, FAuthKey, FPhoneNumber;
     int FSentCount = 0;
     QString FProblemText;
+    const TCallerThread *FCaller = nullptr;
 };

@@ -1,6 +1,10 @@
 #include "comms/core/Transmission.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
 #include <chrono>
+#include <exception>
 
 namespace {
 
@@ -39,6 +43,36 @@ bool TSendCancellation::waitFor(int ms)
     return m_woken.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_cancelled; });
 }
 
+TCallerThread::TCallerThread() : m_context(std::make_unique<QObject>()) {}
+
+TCallerThread::~TCallerThread() = default;
+
+bool TCallerThread::onCallerThread() const
+{
+    return QThread::currentThread() == m_context->thread();
+}
+
+void TCallerThread::call(const std::function<void()> &function) const
+{
+    if (onCallerThread()) {
+        function();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [&function, &failure] {
+            try {
+                function();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void SetTransmissionRunner(TTransmissionRunner runner)
 {
     installedRunner() = std::move(runner);
@@ -46,7 +80,9 @@ void SetTransmissionRunner(TTransmissionRunner runner)
 
 void RunTransmission(TTransmission &transmission, const TProgressProc &onProgress)
 {
-    if (const TTransmissionRunner &runner = installedRunner()) {
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool windowThread = application && QThread::currentThread() == application->thread();
+    if (const TTransmissionRunner &runner = installedRunner(); runner && windowThread) {
         runner(transmission, onProgress);
         return;
     }

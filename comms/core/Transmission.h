@@ -8,7 +8,10 @@
 #include <QString>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+class QObject;
 
 /// The pauses of a send: another thread (the Cancel button's) ends the current and every later
 /// wait at once. Thread-safe.
@@ -28,9 +31,32 @@ private:
     bool m_cancelled = false;
 };
 
+/// Runs functions on the thread that made it, for whichever thread asks, and waits until each
+/// has run: a transmission's work hands its calling thread what belongs there (a question, a
+/// log row written through the program's connection, a component of the window's thread). A
+/// call from the making thread itself runs at once. While work on another thread calls, the
+/// making thread must keep its event loop turning, as the program's runner does. What the
+/// function raises is raised again in the thread that asked.
+class TCallerThread
+{
+public:
+    TCallerThread();
+    ~TCallerThread();
+    TCallerThread(const TCallerThread &) = delete;
+    TCallerThread &operator=(const TCallerThread &) = delete;
+
+    void call(const std::function<void()> &function) const;
+    /// True on the thread that made it.
+    bool onCallerThread() const;
+
+private:
+    std::unique_ptr<QObject> m_context;
+};
+
 /// The work a gateway hands over. Work runs on another thread when a runner is installed: it
-/// must not show dialogs, touch widgets or use the program's database connections, and it
-/// reports progress only through the function it is given. Cancel is called on the calling
+/// must not show dialogs, touch widgets or use the program's database connections itself (a
+/// TCallerThread made before the run hands such steps to the calling thread), and it reports
+/// progress only through the function it is given. Cancel is called on the calling
 /// thread while Work runs and must make Work end soon.
 struct TTransmission
 {
@@ -47,5 +73,6 @@ using TTransmissionRunner =
 /// Installs the runner (the widget layer's shows progress with Cancel); an empty one restores
 /// the default, which runs Work on the calling thread.
 void SetTransmissionRunner(TTransmissionRunner runner);
-/// Runs through the installed runner.
+/// Runs through the installed runner. Off the application's thread there is no window to show
+/// progress in: the work runs there and then, as with no runner.
 void RunTransmission(TTransmission &transmission, const TProgressProc &onProgress);

@@ -294,10 +294,16 @@ void TZbvSmsGateway::Send(TCommunicationsMessage &message)
 
 void TZbvSmsGateway::sendThroughRelay(TCommunicationsMessage &message, const QString &user)
 {
-    TBandwidthRestClient client(false);
-    client.OnStatus = [this](const QString &text) { progress(1, 1, text); };
-    try {
+    // One request hands the whole message over; it waits off the window's thread.
+    TTransmission transmission;
+    transmission.Caption = FriendlyName();
+    transmission.Work = [this, &message, &user](const TProgressProc &report) {
+        TBandwidthRestClient client(false);
+        client.OnStatus = [&report](const QString &text) { report(1, 1, text); };
         client.sendSms(FAuthID, FAuthKey, FNumberFrom, message, user);
+    };
+    try {
+        RunTransmission(transmission, OnSendProgress);
     } catch (...) {
         if (OnSendEnd)
             OnSendEnd(this);

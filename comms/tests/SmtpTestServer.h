@@ -24,7 +24,8 @@ public:
 
     /// Whether python3 with aiosmtpd is there; otherwise *Why says what is missing.
     static bool Available(QString *Why);
-    /// Starts the server with extra options ("--tls cert key", "--auth user password").
+    /// Starts the server with extra options ("--tls cert key", "--auth user password",
+    /// "--delay-ms n" for a server that answers each recipient n milliseconds late).
     bool Start(const QStringList &Options = {});
     quint16 Port() const { return m_port; }
     /// The logged events, optionally only those of one kind ("mail", "rcpt", "data", "auth").

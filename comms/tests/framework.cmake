@@ -18,3 +18,8 @@ th_add_test(tst_comms_endpoint SOURCES tst_comms_endpoint.cpp
     LIBS th_comms_core th_testsupport LABEL db TIMEOUT 120)
 th_add_test(tst_comms_jsondataset SOURCES tst_comms_jsondataset.cpp
     LIBS th_comms_core th_testsupport LABEL db TIMEOUT 120)
+# Bulk sends to slow local services through the program's runner: the window's thread keeps
+# turning, and Cancel leaves the log whole.
+th_add_test(tst_comms_offthread SOURCES tst_comms_offthread.cpp SmtpTestServer.cpp SmtpTestServer.h
+    ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
+    LIBS th_comms th_testsupport Qt6::Network LABEL db TIMEOUT 120)

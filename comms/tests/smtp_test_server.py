@@ -10,7 +10,8 @@ Every command the tests look at is appended to the log file as one JSON object p
 the server answers it, so a client that has its answer can read the log.
 Options: --log FILE (required), --tls CERT KEY (offer STARTTLS), --auth USER PASSWORD (accept
 this log-in, offered only after STARTTLS), --auth-without-tls (offer it without TLS too),
---require-auth (refuse mail without log-in).
+--require-auth (refuse mail without log-in), --delay-ms N (answer each recipient N
+milliseconds late: a slow server).
 
 With --parse the script reads one message from stdin with Python's email package instead and
 prints what it decoded as one JSON object.
@@ -27,8 +28,9 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Recorder:
-    def __init__(self, log):
+    def __init__(self, log, delay_ms=0):
         self.log = log
+        self.delay = delay_ms / 1000.0
 
     def write(self, **event):
         with open(self.log, "a", encoding="utf-8") as f:
@@ -49,6 +51,8 @@ class Recorder:
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.delay:
+            await asyncio.sleep(self.delay)
         refused = address.split("@")[0].lower().startswith("bad")
         self.write(event="rcpt", address=address, accepted=not refused)
         if refused:
@@ -120,9 +124,10 @@ def main():
     parser.add_argument("--auth", nargs=2)
     parser.add_argument("--auth-without-tls", action="store_true")
     parser.add_argument("--require-auth", action="store_true")
+    parser.add_argument("--delay-ms", type=int, default=0)
     args = parser.parse_args()
 
-    recorder = Recorder(args.log)
+    recorder = Recorder(args.log, args.delay_ms)
     tls_context = None
     if args.tls:
         import ssl

@@ -2,20 +2,28 @@
 // member-key field, uploads, pages, contacts in several lists, error answers, the bulk activity
 // of the second service with its polling, and what reaches the request log.
 
+#include "comms/TransmissionProgress.h"
 #include "comms/core/ConstantContactUtils.h"
 #include "comms/core/SendGridUtils.h"
+#include "controls/frmProgress.h"
 #include "controls/tests/HttpTestServer.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <tuple>
@@ -481,6 +489,78 @@ private slots:
                  (QJsonObject{{"name", "Custom Field 1"}, {"value", "41"}}));
         QCOMPARE(data[1].toObject().value("last_name").toString(), QStringLiteral("R\u00f6e"));
         QCOMPARE(waits, (QList<int>{5000, 5000, 5000}));
+    }
+
+    /// A service that answers each request 200 ms late, polled every 50 ms until the activity
+    /// completes, through the program's runner: a 100 ms timer of the window's thread keeps
+    /// firing meanwhile, and the events (request start and end, the log lines) come on that
+    /// thread. Cancel then ends a wait that would go on.
+    void constantContactWaitsOffTheWindowThread()
+    {
+        m_service.set("POST /v2/activities/removefromlists?api_key=cc-key-k7",
+                      {json("{\"id\":\"a-5\"}", 201, "Created")});
+        m_service.set("GET /v2/activities/a-5?api_key=cc-key-k7",
+                      {json("{\"status\":\"QUEUED\"}"), json("{\"status\":\"RUNNING\"}"),
+                       json("{\"status\":\"COMPLETE\"}")});
+        m_server = std::make_unique<HttpTestServer>(
+            [this](const TestRequest &request) {
+                QThread::msleep(200);
+                return m_service.answer(request);
+            },
+            m_serverTls);
+        SetTransmissionRunner(RunTransmissionWithProgress);
+        const auto restore = qScopeGuard([] { SetTransmissionRunner(nullptr); });
+        auto helper = std::make_unique<TConstantContactHelper>(QStringLiteral("cc-key-k7"),
+                                                               QStringLiteral("cc-tok-c5"), host());
+        helper->PollInterval = 50;
+        helper->IsLogAllRequests = true;
+        int events = 0;
+        bool onWindowThread = true;
+        const auto seen = [&] {
+            ++events;
+            onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+        };
+        helper->OnStatus = [&](const QString &) { seen(); };
+        helper->OnRequestStart = [&](TEmailProvider *) { seen(); };
+        helper->OnRequestEnd = [&](TEmailProvider *) { seen(); };
+        int ticks = 0;
+        bool cancel = false, cancelPressed = false;
+        QTimer timer;
+        timer.setInterval(100);
+        connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!cancel || cancelPressed)
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TfrmProgress *>(w); dialog && dialog->isVisible()) {
+                    QTest::mouseClick(dialog->bbClose, Qt::LeftButton);
+                    cancelPressed = true;
+                }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        timer.start();
+        helper->RemoveFromList(QStringLiteral("5"), {QStringLiteral("\"a@x.org\"")}, {});
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(m_server->requests().size(), 4);
+        QVERIFY2(elapsed >= 700 && ticks >= 3 && ticks * 200 >= elapsed,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
+        // Two events and two log lines for each of the four requests.
+        QCOMPARE(events, 16);
+        QVERIFY(onWindowThread);
+
+        // An activity that stays queued: Cancel ends the wait with the reason.
+        m_service.set("GET /v2/activities/a-5?api_key=cc-key-k7",
+                      {json("{\"status\":\"QUEUED\"}")});
+        cancel = true;
+        try {
+            helper->RemoveFromList(QStringLiteral("5"), {QStringLiteral("\"a@x.org\"")}, {});
+            QFAIL("the wait went on past Cancel");
+        } catch (const EEmailProviderError &e) {
+            QCOMPARE(e.Message(), ccmsg::SActivityNotAwaited.arg(QStringLiteral("a-5")));
+        }
+        QVERIFY(cancelPressed);
+        QVERIFY(onWindowThread);
     }
 
     void constantContactPollLimit()

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslKey>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -81,6 +82,8 @@ void Mock::configure()
 
 TestResponse Mock::answer(const TestRequest &request)
 {
+    if (DelayMs > 0)
+        QThread::msleep(ulong(DelayMs));
     const QUrl url(QString::fromLatin1(request.path));
     const QString path = url.path();
     const QUrlQuery query(url);

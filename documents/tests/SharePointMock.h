@@ -35,6 +35,8 @@ public:
     /// Answer the items request with this status and text instead.
     int ItemsStatus = 200;
     QByteArray ItemsError;
+    /// Each answer comes this many milliseconds late: a slow service.
+    int DelayMs = 0;
 
     HttpTestServer &server() { return *m_server; }
     QString certificatePath() const;

@@ -1,6 +1,7 @@
 // SharePoint sign-in values and the documents panel against local HTTPS mocks of the identity
 // platform and Graph: PKCE, token lifetime, redirect checks, the listing, downloads into safe
 // local names, certificate checks, and no token in any log line.
+#include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
 #include "documents/core/SharePointAuthSession.h"
 #include "documents/core/SharePointGraphClient.h"
@@ -11,11 +12,15 @@
 #include "platform/core/SettableEnvironment.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace sharepoint;
@@ -68,6 +73,7 @@ private slots:
     void listingErrors();
     void untrustedCertificateRefused();
     void panelWithoutSession();
+    void slowServiceKeepsTheWindowTurning();
 
 private:
     SettableEnvironment m_env;
@@ -374,6 +380,73 @@ void DocsSharePointTest::panelWithoutSession()
     TSharePointAuthSession::InteractiveLogin = nullptr;
     QCOMPARE(panel.StatusLabel()->Caption(), sharepoint_panel_messages::SNotConnected);
     QVERIFY(mock.server().requests().isEmpty());
+}
+
+/// A Graph that answers each request 300 ms late: while the panel lists and downloads, a
+/// 100 ms timer of the window's thread keeps firing, the rows and files arrive on that thread,
+/// and Cancel in the progress dialog drops a listing under way.
+void DocsSharePointTest::slowServiceKeepsTheWindowTurning()
+{
+    Mock mock;
+    mock.Items = {item("7", "a.pdf", QString()), item("8", "b.pdf", QString())};
+    mock.Contents = {{"7", "seven"}, {"8", "eight"}};
+    mock.DelayMs = 300;
+    TSharePointAuthSession::SetTokens(QString::fromLatin1(SAccessToken), QString(), QString(),
+                                      m_env.now().addSecs(3600));
+    TzbvSharePointManager panel;
+    panel.show();
+    int ticks = 0;
+    bool cancelNext = false, cancelPressed = false;
+    QTimer timer;
+    timer.setInterval(100);
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!cancelNext || cancelPressed)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TfrmProgress *>(w); dialog && dialog->isVisible()) {
+                QTest::mouseClick(dialog->bbClose, Qt::LeftButton);
+                cancelPressed = true;
+            }
+    });
+    const auto verifyTurning = [&](const QElapsedTimer &clock) {
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 500 && ticks >= 3 && ticks * 200 >= elapsed,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
+    };
+
+    // Site, library and items: three slow answers.
+    QElapsedTimer clock;
+    clock.start();
+    timer.start();
+    panel.LoadDocuments(QStringLiteral("41"));
+    verifyTurning(clock);
+    QCOMPARE(panel.DocumentsDataSet()->RecordCount(), 2);
+    QCOMPARE(panel.StatusLabel()->Caption(), sharepoint_panel_messages::SConnected);
+
+    // Both documents into the default folder, one slow answer each.
+    const QString folder = m_dir.filePath(QStringLiteral("slow"));
+    QDir().mkpath(folder);
+    TSharePointConfig::DefaultDownloadFolderProvider = [folder] { return folder; };
+    panel.DocumentGrid()->selectAll();
+    ticks = 0;
+    clock.restart();
+    panel.DownloadClick();
+    TSharePointConfig::DefaultDownloadFolderProvider = nullptr;
+    verifyTurning(clock);
+    QCOMPARE(panel.StatusLabel()->Caption(),
+             sharepoint_panel_messages::SDownloadedAll.arg(2).arg(folder));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.pdf", "b.pdf"}));
+
+    // Cancel while the list is asked for again: no rows rather than stale ones, and the label
+    // says so.
+    mock.Items = {item("9", "c.pdf", QString())};
+    TSharePointGraphClient::ClearCache();
+    cancelNext = true;
+    panel.LoadDocuments(QStringLiteral("41"));
+    QVERIFY(cancelPressed);
+    QCOMPARE(panel.StatusLabel()->Caption(), sharepoint_panel_messages::SCancelled);
+    QCOMPARE(panel.DocumentsDataSet()->RecordCount(), 0);
 }
 
 QTEST_MAIN(DocsSharePointTest)
