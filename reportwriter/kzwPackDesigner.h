@@ -5,6 +5,7 @@
 // the rows its caller gives), and the program's ready-made data sets with their pipelines.
 
 #include "platform/ui/Forms.h"
+#include "reportwriter/frmKzwDesign.h"
 #include "shell/core/ReportServices.h"
 
 #include <QPointer>
@@ -16,7 +17,6 @@ class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TKzwLayout;
-class TfrmKzwDesign;
 
 namespace reportpack {
 

@@ -530,11 +530,15 @@ void TkzwReportPackEngine::OpenDesigner(const TRBDesignRequest &Request)
 {
     std::shared_ptr<IReportPackReport> report = Request.UseThisReport;
     const bool modal = report != nullptr;
-    if (!report) {
-        report = CreateReport();
-        report->SetTemplateFileName(Request.ReportFile);
+    // The caller's report may come before its template is read (the report manager's Edit).
+    const auto *given = dynamic_cast<const TkzwPackReport *>(report.get());
+    if (!report || (given && !given->Report())) {
+        if (!report)
+            report = CreateReport();
+        if (report->TemplateFileName().isEmpty())
+            report->SetTemplateFileName(Request.ReportFile);
         if (Request.Action == raNewBlank ||
-            (Request.Action == raNewTemplate && Request.ReportFile.isEmpty())) {
+            (Request.Action == raNewTemplate && report->TemplateFileName().isEmpty())) {
             report->NewTemplate();
         } else {
             report->LoadTemplate();
