@@ -272,7 +272,10 @@ bool TfrmKzwPackDesigner::UseData(const QString &name)
         showFailure(error);
         return false;
     }
-    kzwLayout->SaveReport();
+    m_fields = fields;
+    refreshFieldList();
+    if (name == currentData())
+        return true;
     TkzwReport *layout = PackReport()->Report();
     if (name == SReportDataView || name == SGivenRows) {
         if (layout->DataViewSQL.isEmpty() && !m_ownSQL.isEmpty()) {
@@ -293,10 +296,8 @@ bool TfrmKzwPackDesigner::UseData(const QString &name)
         if (!link.isEmpty() && kzwLayout->GetSectionIndex(kzwGroup, kzwHeader, link) < 0)
             kzwLayout->AddSection(kzwGroup, kzwHeader, ScaleInteger(GroupHeaderHeight), link);
     }
-    m_fields = fields;
     m_report->SetModified(true);
     loadTree();
-    refreshFieldList();
     return true;
 }
 

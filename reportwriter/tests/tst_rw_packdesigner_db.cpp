@@ -244,6 +244,23 @@ void PackDesignerDbTest::memberNotesPrintsEachMembersNotes()
     window->close();
     QVERIFY(!window->isVisible());
 
+    // Opened again, the report reads the set; choosing it again changes nothing.
+    TRBDesignRequest again;
+    again.ReportFile = file;
+    window = open(again);
+    QVERIFY(window);
+    QVERIFY(window->Fields().contains(QStringLiteral("NOTE")));
+    QVERIFY(window->tvData->findItems(QStringLiteral("Member Notes Data"), Qt::MatchExactly)
+                .first()
+                ->font(0)
+                .bold());
+    const int sections = window->kzwLayout->GetSectionCount();
+    QVERIFY(window->UseData(QStringLiteral("Member Notes Data")));
+    QCOMPARE(window->kzwLayout->GetSectionCount(), sections);
+    window->close();
+    QVERIFY(!window->isVisible());
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+
     const QString printed = printToPdf(file);
     const QStringList names{QStringLiteral("ZQANDERS"), QStringLiteral("ZQBAKER"),
                             QStringLiteral("ZQCARTER")};
