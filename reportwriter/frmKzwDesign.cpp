@@ -241,6 +241,22 @@ TfrmKzwDesign::TfrmKzwDesign(TKzwLayout *layout, QWidget *AOwner)
 
 TfrmKzwDesign::~TfrmKzwDesign() = default;
 
+TKzwFieldDrop TfrmKzwDesign::ChosenFields() const
+{
+    TKzwFieldDrop drop;
+    for (int row = 0; row < lstFields->count(); ++row) {
+        if (lstFields->item(row)->isSelected())
+            drop.Fields << lstFields->item(row)->text();
+    }
+    drop.AutoCaption = chkCaption->isChecked();
+    static const char *const functions[] = {"", "@Sum", "@Count", "@Min", "@Max", "@Avg"};
+    drop.Function = QString::fromLatin1(functions[qBound(0, cmbCalculate->currentIndex(), 5)]);
+    drop.FontName = m_layout->DefaultFont->Name;
+    drop.FontSize = m_layout->DefaultFont->Size();
+    drop.FontColor = m_layout->DefaultFont->Color;
+    return drop;
+}
+
 void TfrmKzwDesign::buildArrange()
 {
     auto *page = new QWidget(pgcMain);

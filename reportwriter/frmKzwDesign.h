@@ -77,6 +77,9 @@ public:
     void AddSections();
     /// Writes the caption or memo editor back when it was modified.
     void WriteBackText();
+    /// The selected result columns with the caption and calculation choices, in the surface's
+    /// default font: what a drop on the page places.
+    TKzwFieldDrop ChosenFields() const;
     /// The section edit button's focused row's slot, or -1.
     int SectionSlotOfRow(int row) const;
 

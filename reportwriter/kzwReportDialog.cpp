@@ -666,20 +666,9 @@ void TfrmKzwReportDialog::DropFieldsAt(const QPoint &at)
 {
     if (!m_designer)
         return;
-    TKzwFieldDrop drop;
-    for (int row = 0; row < m_designer->lstFields->count(); ++row) {
-        if (m_designer->lstFields->item(row)->isSelected())
-            drop.Fields << m_designer->lstFields->item(row)->text();
-    }
+    const TKzwFieldDrop drop = m_designer->ChosenFields();
     if (drop.Fields.isEmpty())
         return;
-    drop.AutoCaption = m_designer->chkCaption->isChecked();
-    static const char *const functions[] = {"", "@Sum", "@Count", "@Min", "@Max", "@Avg"};
-    drop.Function =
-        QString::fromLatin1(functions[qBound(0, m_designer->cmbCalculate->currentIndex(), 5)]);
-    drop.FontName = kzwLayout->DefaultFont->Name;
-    drop.FontSize = kzwLayout->DefaultFont->Size();
-    drop.FontColor = kzwLayout->DefaultFont->Color;
     kzwLayout->DropFields(drop, at.x(), at.y());
     m_designer->LoadNames();
 }

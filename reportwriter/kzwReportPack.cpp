@@ -4,6 +4,7 @@
 #include "framework/core/GenutilExport.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "output/core/ReportDataView.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
@@ -15,6 +16,7 @@
 #include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwFontMeasure.h"
+#include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 #include "shell/core/CustMAIN.h"
@@ -360,7 +362,12 @@ void TkzwPackReport::Print()
         if (query)
             query->Close();
     });
-    TDataSet *rows = m_rows ? m_rows : query.get();
+    // A report made on a ready-made data set reads its joined master and detail rows.
+    std::unique_ptr<TDataSet> templateRows;
+    if (!m_rows && !query && !m_report->DataViewTemplate.isEmpty())
+        templateRows = output::OpenTemplateDataRows(reportlauncher::ReportDatabaseName,
+                                                    m_report->DataViewTemplate);
+    TDataSet *rows = m_rows ? m_rows : query ? query.get() : templateRows.get();
     m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
     if (deviceIs(m_device, "PDF"))
         printToPdf(m_textFile, rows);
@@ -519,9 +526,46 @@ std::shared_ptr<IReportPackReport> TkzwReportPackEngine::CreateReport()
     return std::make_shared<TkzwPackReport>();
 }
 
-void TkzwReportPackEngine::OpenDesigner(const TRBDesignRequest &)
+void TkzwReportPackEngine::OpenDesigner(const TRBDesignRequest &Request)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    std::shared_ptr<IReportPackReport> report = Request.UseThisReport;
+    const bool modal = report != nullptr;
+    // The caller's report may come before its template is read (the report manager's Edit).
+    const auto *given = dynamic_cast<const TkzwPackReport *>(report.get());
+    if (!report || (given && !given->Report())) {
+        if (!report)
+            report = CreateReport();
+        if (report->TemplateFileName().isEmpty())
+            report->SetTemplateFileName(Request.ReportFile);
+        if (Request.Action == raNewBlank ||
+            (Request.Action == raNewTemplate && report->TemplateFileName().isEmpty())) {
+            report->NewTemplate();
+        } else {
+            report->LoadTemplate();
+            if (Request.AfterLoad)
+                Request.AfterLoad(report.get());
+        }
+        if (Request.AddAutoHeader)
+            report->CreateRBAutoHeader();
+        report->SetModified(false);
+    }
+    report->SetAllowPrintToFile(Request.AllowPrintToFile);
+    if (!Request.RoutedPrinter.isEmpty())
+        report->SetPrinterName(Request.RoutedPrinter);
+    auto *window = TForm::Create<TfrmKzwPackDesigner>(modal ? QApplication::activeModalWidget()
+                                                            : nullptr);
+    try {
+        window->SetReport(report, Request);
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    if (OnDesignerShown)
+        OnDesignerShown(window);
+    if (modal)
+        window->ShowModal();
+    else
+        window->show();
 }
 
 void TkzwReportPackEngine::PrintArchive(const QString &, const QString &)

@@ -12,6 +12,7 @@
 #include "shell/core/ReportServices.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 
 class TDataSet;
@@ -68,6 +69,8 @@ public:
     void SetParameter(const QString &Name, const QString &Value) override;
     /// Prints these rows in place of the data view (the caller keeps them open).
     void SetDataSet(TDataSet *Rows) override { m_rows = Rows; }
+    /// The rows set with SetDataSet, or nullptr.
+    TDataSet *DataSet() const { return m_rows; }
     void SetDocumentName(const QString &Name) override { m_documentName = Name; }
 
     /// The report-writer report (nullptr before NewTemplate or LoadTemplate).
@@ -104,12 +107,21 @@ private:
     QuerySQL m_querySQL{*this};
 };
 
+class TfrmKzwPackDesigner;
+
 /// Makes report-pack reports on the report writer.
 class TkzwReportPackEngine : public IReportPackEngine
 {
 public:
     std::shared_ptr<IReportPackReport> CreateReport() override;
+    /// Opens the report writer's designer on the request's report: the caller's report (the
+    /// window then modal) or the request's file loaded into a new report (a new one for the
+    /// "new" actions), AfterLoad told and the automatic header added when asked. A report
+    /// that cannot be loaded raises before any window opens.
     void OpenDesigner(const TRBDesignRequest &Request) override;
+    /// Called with each designer window once it is set up, before it shows (tests drive it
+    /// from here).
+    static inline std::function<void(TfrmKzwPackDesigner *)> OnDesignerShown;
     void PrintArchive(const QString &ArchiveFile, const QString &Device) override;
     IRBSQL *PipelineSQL(QObject *Owner, const QString &PipelineName) override;
 };

@@ -3,3 +3,9 @@
 list(APPEND REPORTWRITER_SOURCES
     kzwReportPack.cpp
 )
+# Its designer: the layout surface over a ".rtm" with the data tree of the report's data and
+# the program's ready-made data sets.
+list(APPEND REPORTWRITER_SOURCES
+    kzwPackDesigner.cpp
+)
+list(APPEND REPORTWRITER_DEPENDS th_output_core)

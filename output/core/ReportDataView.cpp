@@ -4,6 +4,7 @@
 #include "framework/core/HarborneUtil.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -274,34 +275,86 @@ const TemplateDataSet *FindTemplateDataSet(const QString &Description)
     return nullptr;
 }
 
-std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
-                                                 const QString &Description)
+namespace {
+
+/// The registered set with its master and detail statements on the connection, not yet open.
+const TemplateDataSet &prepareTemplate(const QString &DatabaseName, const QString &Description,
+                                       TQuery &master, TQuery &detail)
 {
     const TemplateDataSet *set = FindTemplateDataSet(Description);
     if (!set)
         throw Exception(QStringLiteral("Unknown template data set: ") + Description);
     if (set->MasterSQL.trimmed().isEmpty())
         throw Exception(dvmsg::SMustCodeRptFormClass);
-    TQuery master;
     master.SetDatabaseName(DatabaseName);
     master.SQL().SetText(set->MasterSQL);
-    TQuery detail;
     detail.SetDatabaseName(DatabaseName);
     detail.SQL().SetText(set->DetailSQL);
-    const bool withDetail = !set->DetailSQL.trimmed().isEmpty();
+    return *set;
+}
+
+/// Gives the detail's parameters the master row's columns of the same names and opens it.
+void openDetailFor(TQuery &detail, TDataSet &master)
+{
+    detail.Close();
+    for (int i = 0; i < detail.Params().Count(); ++i) {
+        TParam &param = detail.Params().Items(i);
+        TField *link = master.FindField(param.Name());
+        param.SetAsVariant(link && !link->IsNull() ? link->AsVariant() : QVariant());
+    }
+    detail.Open();
+}
+
+/// Where a column of the joined rows comes from.
+struct JoinedColumn
+{
+    bool fromDetail = false;
+    int index = 0;
+    QString name;
+};
+
+/// The joined rows' columns of the open master and detail (see TemplateDataFields).
+QList<JoinedColumn> joinedColumns(const TemplateDataSet &set, TDataSet &master, TQuery *detail)
+{
+    QList<JoinedColumn> columns;
+    QStringList masterNames;
+    for (int i = 0; i < master.FieldCount(); ++i) {
+        masterNames << master.Fields().Fields(i)->FieldName();
+        columns.append({false, i, masterNames.last()});
+    }
+    if (!detail)
+        return columns;
+    QStringList links;
+    for (int i = 0; i < detail->Params().Count(); ++i)
+        links << detail->Params().Items(i).Name();
+    for (int i = 0; i < detail->FieldCount(); ++i) {
+        const QString name = detail->Fields().Fields(i)->FieldName();
+        if (!masterNames.contains(name, Qt::CaseInsensitive)) {
+            columns.append({true, i, name});
+            continue;
+        }
+        if (!links.contains(name, Qt::CaseInsensitive))
+            columns.append({true, i, set.DetailName + u'_' + name});
+    }
+    return columns;
+}
+
+} // namespace
+
+std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
+                                                 const QString &Description)
+{
+    TQuery master;
+    TQuery detail;
+    const TemplateDataSet &set = prepareTemplate(DatabaseName, Description, master, detail);
+    const bool withDetail = !set.DetailSQL.trimmed().isEmpty();
     std::vector<TemplateDataRow> rows;
     master.Open();
     for (; !master.Eof(); master.Next()) {
         TemplateDataRow row;
         row.Master = rowOf(master);
         if (withDetail) {
-            detail.Close();
-            for (int i = 0; i < detail.Params().Count(); ++i) {
-                TParam &param = detail.Params().Items(i);
-                TField *link = master.FindField(param.Name());
-                param.SetAsVariant(link && !link->IsNull() ? link->AsVariant() : QVariant());
-            }
-            detail.Open();
+            openDetailFor(detail, master);
             for (; !detail.Eof(); detail.Next())
                 row.Details << rowOf(detail);
         }
@@ -309,6 +362,78 @@ std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
     }
     detail.Close();
     master.Close();
+    return rows;
+}
+
+TemplateDataFields TemplateDataSetFields(const QString &DatabaseName, const QString &Description)
+{
+    TQuery master;
+    TQuery detail;
+    const TemplateDataSet &set = prepareTemplate(DatabaseName, Description, master, detail);
+    const bool withDetail = !set.DetailSQL.trimmed().isEmpty();
+    master.Open();
+    // Without its master's values the detail opens on no rows: its columns are all it gives.
+    if (withDetail)
+        detail.Open();
+    TemplateDataFields fields;
+    for (const JoinedColumn &column : joinedColumns(set, master, withDetail ? &detail : nullptr))
+        (column.fromDetail ? fields.Detail : fields.Master) << column.name;
+    detail.Close();
+    master.Close();
+    return fields;
+}
+
+std::unique_ptr<TDataSet> OpenTemplateDataRows(const QString &DatabaseName,
+                                               const QString &Description)
+{
+    TQuery master;
+    TQuery detail;
+    const TemplateDataSet &set = prepareTemplate(DatabaseName, Description, master, detail);
+    const bool withDetail = !set.DetailSQL.trimmed().isEmpty();
+    master.Open();
+    if (withDetail)
+        detail.Open();
+    const QList<JoinedColumn> columns =
+        joinedColumns(set, master, withDetail ? &detail : nullptr);
+    auto rows = std::make_unique<TClientDataSet>();
+    for (const JoinedColumn &column : columns) {
+        const TField *field = (column.fromDetail ? static_cast<TDataSet &>(detail) : master)
+                                  .Fields()
+                                  .Fields(column.index);
+        TFieldDef &def = rows->FieldDefs().Add(column.name, field->DataType(), field->Size());
+        def.Precision = field->Precision();
+    }
+    rows->CreateDataSet();
+    rows->SetLogChanges(false);
+    const auto append = [&](bool withDetailRow) {
+        rows->Append();
+        for (int i = 0; i < columns.size(); ++i) {
+            const JoinedColumn &column = columns.at(i);
+            if (column.fromDetail && !withDetailRow)
+                continue;
+            const TField *from =
+                (column.fromDetail ? static_cast<TDataSet &>(detail) : master)
+                    .Fields()
+                    .Fields(column.index);
+            if (!from->IsNull())
+                rows->Fields().Fields(i)->SetAsVariant(from->AsVariant());
+        }
+        rows->Post();
+    };
+    for (; !master.Eof(); master.Next()) {
+        if (!withDetail) {
+            append(false);
+            continue;
+        }
+        openDetailFor(detail, master);
+        if (detail.Eof())
+            append(false);
+        for (; !detail.Eof(); detail.Next())
+            append(true);
+    }
+    detail.Close();
+    master.Close();
+    rows->First();
     return rows;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TDataSet;
 class TDatabase;
 class TQuery;
 
@@ -157,6 +158,27 @@ const TemplateDataSet *FindTemplateDataSet(const QString &Description);
 /// description "Unknown template data set: " + the description.
 std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
                                                  const QString &Description);
+/// The columns a report made on a template data set reads, by pipeline: the master's columns
+/// under their own names, then the detail's. A detail column that links to the master (a
+/// parameter of the detail statement) is left out, being the master's value; any other detail
+/// column named like a master column is named DetailName + "_" + its name.
+struct TemplateDataFields
+{
+    QStringList Master;
+    QStringList Detail;
+};
+
+/// The columns of a registered set on the facade's connection of that name (the statements are
+/// opened without rows for the detail). Raises as OpenTemplateDataSet does.
+TemplateDataFields TemplateDataSetFields(const QString &DatabaseName, const QString &Description);
+
+/// The rows of a registered set as a report reads them: one row per detail row, carrying its
+/// master row's columns, in master order; a master without detail rows gives one row whose
+/// detail columns are null. Columns as TemplateDataSetFields names them. Raises as
+/// OpenTemplateDataSet does.
+std::unique_ptr<TDataSet> OpenTemplateDataRows(const QString &DatabaseName,
+                                               const QString &Description);
+
 /// Registers "Member Notes Data": every member with the member's notes.
 void RegisterMemberNotesData();
 

@@ -18,6 +18,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
+#include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwReportPack.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
@@ -608,11 +609,24 @@ void OutputLabelWizardDbTest::pageRules()
     custom->PreviousButtonClick();
     QCOMPARE(custom->Pages->currentWidget(), custom->CustomQuery);
 
-    // The designer of the report pack is not there yet: "Edit" says so.
+    // "Edit" opens the report writer's designer on the layout, over the labels' rows.
     SetReportPackEngine(&m_layouts);
     TLabelWizardForm *edit = newWizard();
     edit->LayoutList->setCurrentRow(0);
-    QCOMPARE(labelThrown([edit] { edit->LayoutEditClick(); }), custmain::SFeatureNotEnabled);
+    QString caption;
+    QStringList fields;
+    reportpack::TkzwReportPackEngine::OnDesignerShown =
+        [&](reportpack::TfrmKzwPackDesigner *window) {
+            QTimer::singleShot(0, window, [&, window] {
+                caption = window->windowTitle();
+                fields = window->Fields();
+                window->SetModalResult(mrCancel);
+            });
+        };
+    QCOMPARE(labelThrown([edit] { edit->LayoutEditClick(); }), QString());
+    reportpack::TkzwReportPackEngine::OnDesignerShown = nullptr;
+    QCOMPARE(caption, QStringLiteral("Edit Label Template"));
+    QVERIFY(fields.contains(QStringLiteral("LAST_NAME")));
 }
 
 std::unique_ptr<TClientDataSet>

@@ -108,7 +108,17 @@ bool TkzwReport::ValidateReport()
         }
     }
     TkqbQuery *step = GetQueries(0);
-    if (!duplicate && step) {
+    // A report whose rows come from elsewhere (a data view) has no query values: its groups
+    // name columns of those rows, in the order the rows come.
+    const bool rowsGiven = fDataQuery && (!step || step->GetValueCount() == 0);
+    if (!duplicate && rowsGiven) {
+        for (int slot = 2; slot <= 11; ++slot) {
+            const TkqbSection *section = fSections.at(slot);
+            if (section->IsActive && FieldIndex(section->GroupField) < 0)
+                fList << QStringLiteral("Error 7: Group Header [") + section->GroupField +
+                             QStringLiteral("] in the Layout tab is missing from the Query tab.");
+        }
+    } else if (!duplicate && step) {
         QList<TkqbQueryValue *> ordered;
         for (int i = 0; i < step->GetValueCount(); ++i) {
             if (!step->GetValues(i)->IsDeleted)

@@ -419,6 +419,7 @@ void TkzwReport::Assign(const QObject *source)
     DataViewSQL = from->DataViewSQL;
     DataViewParams = from->DataViewParams;
     DataViewFormats = from->DataViewFormats;
+    DataViewTemplate = from->DataViewTemplate;
     ClearSections(false);
     if (!from->Labels->Active) {
         for (int slot = 0; slot < SectionSlots; ++slot) {

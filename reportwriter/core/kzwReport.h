@@ -78,6 +78,9 @@ class TkzwReport : public TkqbBriskQuery
     Q_PROPERTY(QStringList DataViewSQL MEMBER DataViewSQL)
     Q_PROPERTY(QStringList DataViewParams MEMBER DataViewParams)
     Q_PROPERTY(QStringList DataViewFormats MEMBER DataViewFormats)
+    // A report made on one of the program's ready-made data sets names it here instead of a
+    // statement.
+    Q_PROPERTY(QString DataViewTemplate MEMBER DataViewTemplate)
 
 public:
     static constexpr int SectionSlots = 29;
@@ -198,6 +201,7 @@ public:
     QStringList DataViewSQL;
     QStringList DataViewParams;
     QStringList DataViewFormats;
+    QString DataViewTemplate;
 
     // Engine state of one run.
     TkzwFont fLastFont;
