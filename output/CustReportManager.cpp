@@ -936,8 +936,8 @@ void TCustomReportManagerForm::ProcessReport()
         produceReportPack();
         break;
     case rtReportBuilderArchive:
-        // The report pack keeps no archives of its own: a layout report's archive is a PDF.
-        throw Exception(rrm::SNotEnabledFor.arg(FullReportName));
+        produceReportPackArchive();
+        break;
     case rtZorvanView:
         throw Exception(rrm::SArchiveCannotRun.arg(ReportName));
     default:
@@ -1067,6 +1067,35 @@ QString TCustomReportManagerForm::CreateOneZorvanPDFFile(const QString &FileName
     return file;
 }
 
+void TCustomReportManagerForm::produceReportPackArchive()
+{
+    if (CurrentPrintMode == pmPrint)
+        ArchiveReaderDevice = QStringLiteral("Printer");
+    else if (CurrentPrintMode == pmPreview)
+        ArchiveReaderDevice = QStringLiteral("Screen");
+    ReportPackEngine().PrintArchive(FullReportName, ArchiveReaderDevice,
+                                    CurrentReportItem ? int(CurrentReportItem->Copies()) : 1);
+}
+
+void TCustomReportManagerForm::ReportInitializeParameters()
+{
+    const std::pair<QStringList *, FieldListKind> lists[] = {
+        {&SortFieldList, FieldListKind::Sort},
+        {&GroupFieldList, FieldListKind::Group},
+        {&SelectFieldList, FieldListKind::Select}};
+    for (const auto &entry : lists) {
+        QStringList *list = entry.first;
+        if (list->isEmpty())
+            continue;
+        const auto empty = qScopeGuard([list] { list->clear(); });
+        IRBSQL *sql = ppReport1 ? ppReport1->FirstQueryViewSQL() : nullptr;
+        if (sql)
+            sql->SetSQLText(
+                ApplyFieldList(sql->SQLText().join(QLatin1Char('\n')), entry.second, *list)
+                    .split(QLatin1Char('\n')));
+    }
+}
+
 void TCustomReportManagerForm::produceReportPack()
 {
     IReportPackReport *report = ppReport1.get();
@@ -1081,6 +1110,7 @@ void TCustomReportManagerForm::produceReportPack()
         ReportPackEngine().OpenDesigner(request);
         return;
     }
+    report->SetCopies(CurrentReportItem ? int(CurrentReportItem->Copies()) : 1);
     report->SetDocumentName(entryDescription());
     report->SetTextFileName(QString());
     report->SetAllowPrintToFile(ReportBuilderAllowPrintToFile());
@@ -1104,7 +1134,7 @@ void TCustomReportManagerForm::produceReportPack()
         report->SetTextFileName(file);
         const bool pdf = file.toUpper().contains(QLatin1String(".PDF"));
         report->SetDeviceType(pdf ? QStringLiteral("PDF") : QStringLiteral("ArchiveFile"));
-        OutputFileName = pdf ? file : reportpack::LayoutArchiveFileName(file);
+        OutputFileName = file;
         break;
     }
     case pmCreateTextFile: {
@@ -1161,6 +1191,7 @@ void TCustomReportManagerForm::produceReportPack()
     }
     if (mode == pmPreview)
         SetRBPrinterToCurrent(report);
+    ReportInitializeParameters();
     report->Print();
     if (mode == pmCreateTextFile && manual) {
         const int count = report->RecordCount();
@@ -1312,8 +1343,6 @@ void TCustomReportManagerForm::SendByEmail(const QString &Description)
         {QStringLiteral("ArchiveFile"), QStringLiteral("raf")},
         {QStringLiteral("HTMLFile"), QStringLiteral("htm")}};
     const QString type = dialog.FileTypeValue();
-    if (type == QLatin1String("RTFFile") || type == QLatin1String("HTMLFile"))
-        throw Exception(rrm::SNotEnabledFor.arg(FullReportName));
     QString file = privateOutputFolder() + FileNameOfDescription(Description);
     if (FileNameOfDescription(Description).isEmpty())
         file += QFileInfo(ReportName).completeBaseName();
@@ -1333,15 +1362,14 @@ void TCustomReportManagerForm::SendByEmail(const QString &Description)
             {QStringLiteral("PDFFile"), QStringLiteral("PDF")},
             {QStringLiteral("TextFile"), QStringLiteral("TextFile")},
             {QStringLiteral("ExcelFile"), QStringLiteral("XLSXData")},
+            {QStringLiteral("RTFFile"), QStringLiteral("RTF")},
+            {QStringLiteral("HTMLFile"), QStringLiteral("HTML")},
             {QStringLiteral("ArchiveFile"), QStringLiteral("ArchiveFile")}};
         report->SetDeviceType(devices.value(type));
         report->SetTextFileName(file);
         report->SetShowPrintDialog(false);
+        ReportInitializeParameters();
         report->Print();
-        if (type == QLatin1String("ArchiveFile")) {
-            QFile::remove(file);
-            file = reportpack::LayoutArchiveFileName(file);
-        }
     }
     QStringList recipients;
     const int method = OptionValue(QStringLiteral("EMailMethod")).toInt();

@@ -151,6 +151,15 @@ public:
     /// The parameters of that report SetupReport gave values from the settings pages; a manual
     /// run asks the user for the others its data view declares.
     QStringList SuppliedParameters;
+    /// Entries "alias.FIELD" the next report-pack report takes as its ORDER BY keys, GROUP BY
+    /// list and select list (ApplyFieldList); each list is emptied once applied.
+    QStringList SortFieldList, GroupFieldList, SelectFieldList;
+    /// The report-pack report's initialise-parameters step, before it prints: each non-empty
+    /// field list applied to its statement, then emptied.
+    void ReportInitializeParameters();
+    /// The archive reader's device for the modes other than Print ("Printer") and Preview
+    /// ("Screen"), which set it.
+    QString ArchiveReaderDevice = QStringLiteral("Screen");
 
     // ---- batches
     void LoadBatchFromFile(const QString &FileName) override;
@@ -254,6 +263,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_outputFolder;
     void produceZorvan();
     void produceReportPack();
+    void produceReportPackArchive();
     /// The entry's name with a time stamp when the entry asks for one.
     QString stamped(const QString &FileName) const;
     QString entryDescription() const;

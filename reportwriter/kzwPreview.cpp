@@ -854,18 +854,21 @@ bool TkzwPreview::printPages(bool, int firstPage, int lastPage, const QString &p
         }
     } abortOnRaise{*target, aborted};
 
-    for (int page = firstPage; page <= lastPage; ++page) {
-        fPageNumber = page;
-        UpdateStatus(QStringLiteral("Printing page ") + QString::number(page), 0, 0,
-                     halfEven(double(page) / qMax(1, fPageCount) * 100));
-        if (page > firstPage)
-            target->NewPage();
-        RedrawPage();
-        if (OnPagePrinted)
-            OnPagePrinted(page);
-        QCoreApplication::processEvents();
-        if (fCancel)
-            break;
+    const int copies = IsPDFReport ? qMax(1, PdfCopies) : 1;
+    for (int copy = 0; copy < copies && !fCancel; ++copy) {
+        for (int page = firstPage; page <= lastPage; ++page) {
+            fPageNumber = page;
+            UpdateStatus(QStringLiteral("Printing page ") + QString::number(page), 0, 0,
+                         halfEven(double(page) / qMax(1, fPageCount) * 100));
+            if (page > firstPage || copy > 0)
+                target->NewPage();
+            RedrawPage();
+            if (OnPagePrinted)
+                OnPagePrinted(page);
+            QCoreApplication::processEvents();
+            if (fCancel)
+                break;
+        }
     }
     if (fCancel) {
         UpdateStatus(QStringLiteral("Canceling document"), 0, 0, 0);

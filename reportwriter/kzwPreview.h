@@ -118,6 +118,9 @@ public:
 
     bool IsPrinting = false;
     bool IsPDFReport = false;
+    /// How many times a PDF holds the pages printed, each copy whole before the next (a
+    /// printer makes its copies from its own copy count).
+    int PdfCopies = 1;
     QString ReportFolder;
     QString FileName;
 

@@ -45,6 +45,9 @@ inline const QString SNoOutputFile = QStringLiteral("No file name was given for 
 inline const QString SNoSpreadsheetRows =
     QStringLiteral("The report has no query whose rows could go to a workbook.");
 inline const QString SMissingFile = QStringLiteral("the file does not exist");
+inline const QString SCannotOpenArchive = QStringLiteral("The archive %1 could not be opened: %2");
+inline const QString SNotAnArchive = QStringLiteral("not an archive of the report writer");
+inline const QString SNoSuchDevice = QStringLiteral("The report pack has no device \"%1\".");
 /// The pack's reports have always shown a date column without a format this way.
 inline const QString SDefaultDateFormat = QStringLiteral("mm/dd/yyyy");
 /// New reports: letter paper with quarter-inch margins.
@@ -169,6 +172,372 @@ public:
 bool deviceIs(const QString &device, const char *name)
 {
     return device.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+/// Runs `action` with the report writer's message boxes kept instead of shown (the pack's
+/// callers are told by an exception); answers what they said.
+template <typename Action> QStringList keepingMessages(Action &&action)
+{
+    ReaderMessages kept;
+    PromptService *previous = &Prompts();
+    SetPromptService(&kept);
+    const th::ScopeGuard restore([previous] { SetPromptService(previous); });
+    action();
+    return kept.texts;
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        throw Exception(file.errorString());
+}
+
+/// Opens an archive of the report writer in the preview; raises when it cannot.
+void openArchive(TkzwPreview &preview, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    if (!QFileInfo(fileName).isFile())
+        throw Exception(SCannotOpenArchive.arg(fileName, SMissingFile));
+    bool opened = false;
+    const QStringList said =
+        keepingMessages([&] { opened = preview.OpenReport(fileName, QString()); });
+    if (!opened)
+        throw Exception(
+            SCannotOpenArchive.arg(fileName, said.isEmpty() ? SNotAnArchive : said.join(u' ')));
+}
+
+/// A window of its own for a preview (closing it deletes it). A preview asked for from a modal
+/// window (the label wizard) belongs to it, or that window would block it until it closes.
+std::pair<QDialog *, TkzwPreview *> newPreviewWindow(const QString &title)
+{
+    auto *window = new QDialog(QApplication::activeModalWidget());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("ReportPackPreview"));
+    window->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *toolbar = new TkzwPreviewToolbar(window);
+    auto *preview = new TkzwPreview(window);
+    preview->setObjectName(QStringLiteral("kzwPreview"));
+    toolbar->SetPreview(preview);
+    toolbar->SetEnableOpen(false);
+    layout->addWidget(toolbar);
+    layout->addWidget(preview, 1);
+    return {window, preview};
+}
+
+/// Where the pages of the "Printer" device go: the program's PDF printer and the PDF printer
+/// driver write a PDF file, any other printer prints them.
+struct PrinterRoute
+{
+    QString pdfFile;     ///< the PDF printer's file; empty for a printer
+    QString printerName; ///< the printer to print on for this job; empty: the current one
+};
+
+/// The route of a job for `printerName` (empty: the program's printer as the routing left it).
+/// Raises EAbort when the user chose no file for the PDF printer, Exception when the PDF printer
+/// driver has no file or the printer is not there.
+PrinterRoute routeOf(const QString &printerName)
+{
+    TPrinter *current = Printer();
+    if (current->IsPdfPrinter() &&
+        (printerName.isEmpty() ||
+         printerName.compare(current->PrinterName(), Qt::CaseInsensitive) == 0))
+        return {LogicalPdfOutputFile(), QString()};
+    if (printerName.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
+        // The PDF printer driver writes where the switch says, without asking.
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        const QString target = registry.ReadString(reportlauncher::OutputFileValue);
+        if (registry.ReadString(reportlauncher::ByPassSaveAsValue) != QLatin1String("1") ||
+            target.isEmpty())
+            throw Exception(SPdfPrinterNoFile);
+        return {target, QString()};
+    }
+    const bool other = !printerName.isEmpty() &&
+                       printerName.compare(current->PrinterName(), Qt::CaseInsensitive) != 0;
+    if (other && !current->Printers().contains(printerName, Qt::CaseInsensitive))
+        throw Exception(SPrinterMissing.arg(printerName));
+    return {QString(), other ? printerName : QString()};
+}
+
+/// Prints the preview's pages on the route, `copies` times: a PDF printer writes the pages
+/// that many times over, a printer gets the job's copy count (the print dialog shows it). The
+/// routing has made its printer the program's printer: the job takes that printer's paper
+/// source and duplex; page size and orientation stay the report's.
+void printRouted(TkzwPreview &preview, const PrinterRoute &route, bool showDialog, int copies)
+{
+    if (!route.pdfFile.isEmpty()) {
+        preview.PdfCopies = copies;
+        if (!preview.PrintPages(false, 0, 0, route.pdfFile))
+            throw Exception(SCannotPrint.arg(route.pdfFile));
+        return;
+    }
+    TPrinter *current = Printer();
+    const QString previousName = current->PrinterName();
+    const int previousCopies = current->Copies();
+    if (!route.printerName.isEmpty())
+        current->SetPrinterName(route.printerName);
+    current->SetCopies(copies);
+    const th::ScopeGuard restore([&] {
+        current->SetCopies(previousCopies);
+        if (!route.printerName.isEmpty())
+            current->SetPrinterName(previousName);
+    });
+    preview.PrintPages(showDialog, 0, 0, QString());
+}
+
+// ---- The pages as text documents ------------------------------------------------------------
+
+/// A text of a printed page, where it stands (pixels of the store from the paper's top-left)
+/// and in which font.
+struct PageText
+{
+    QRect rect;
+    QString text;
+    QString font;
+    int points = 10;
+    quint8 style = 0; ///< 1 bold, 2 italic, 4 underline, 8 struck out
+    quint8 align = 0; ///< 0 left, 1 centred, 2 right
+    bool wraps = false;
+};
+
+struct PrintedPages
+{
+    double width = 8.5; ///< inches
+    double height = 11;
+    int pixelsPerInch = 96;
+    QList<QList<PageText>> pages;
+};
+
+/// The texts of every page of the preview's store, in the order they were drawn, with the font
+/// each was drawn in (each page starts in 10-point Arial, as the preview draws it). Lines,
+/// shapes and pictures are left out.
+PrintedPages printedTexts(TkzwPreview &preview)
+{
+    PrintedPages result;
+    TKzwTempStore *store = preview.TempStore();
+    if (!store)
+        return result;
+    result.width = preview.PageWidth();
+    result.height = preview.PageHeight();
+    result.pixelsPerInch = qMax(1, preview.StoredPixelsPerInch());
+    for (int number = 1; number <= preview.PageCount(); ++number) {
+        QList<PageText> &texts = result.pages.emplace_back();
+        TKzwPageRecord page;
+        if (!store->ReadPageData(number, page))
+            continue;
+        QString font = QStringLiteral("Arial");
+        int points = 10;
+        quint8 style = 0;
+        TKzwItemRecord item;
+        for (int i = 0; i < page.NumberOfObjects && store->ReadItem(item); ++i) {
+            if (item.ItemType == kzwItemFont || item.ItemType == kzwItemBarcodeFont) {
+                if (item.ItemType != kzwItemFont || item.FontLength > 0 || item.FontSize > 0) {
+                    style = item.FontStyle;
+                    if (item.FontSize > 0)
+                        points = item.FontSize;
+                    if (item.FontLength > 0)
+                        font = store->ReadString(item.FontStart, item.FontLength);
+                }
+            } else if (item.ItemType == kzwItemLabel) {
+                const QString text = store->ReadString(item.LabelStart, item.LabelLength);
+                if (text.trimmed().isEmpty())
+                    continue;
+                texts.append({QRect(QPoint(item.Left, item.Top), QPoint(item.Right, item.Bottom)),
+                              text, font, points, style, item.Alignment,
+                              item.LineWrap != kzwLineWrapSingle});
+            }
+        }
+    }
+    return result;
+}
+
+/// A font name as a document may name it: letters, digits, blanks, hyphens and underscores.
+QString plainFontName(const QString &name)
+{
+    QString plain;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_')
+            plain += c;
+    return plain.trimmed().isEmpty() ? QStringLiteral("Arial") : plain.trimmed();
+}
+
+/// The pages as an HTML document: each page a box of the paper's size, each text placed where
+/// it prints, in its font.
+QByteArray htmlOfPages(const PrintedPages &pages, const QString &title)
+{
+    const auto inches = [&pages](double pixels) {
+        return QString::number(pixels / pages.pixelsPerInch, 'f', 3) + QStringLiteral("in");
+    };
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+        title.toHtmlEscaped() +
+        QStringLiteral("</title>\n<style>\n"
+                       "body{margin:0;background:#e0e0e0}\n"
+                       ".page{position:relative;overflow:hidden;margin:0.25in auto;"
+                       "background:#fff;page-break-after:always}\n"
+                       ".page div{position:absolute;overflow:hidden;line-height:1.15}\n"
+                       "</style>\n</head>\n<body>\n");
+    for (const QList<PageText> &page : pages.pages) {
+        html +=
+            QStringLiteral("<div class=\"page\" style=\"width:%1in;height:%2in\">\n")
+                .arg(QString::number(pages.width, 'f', 3), QString::number(pages.height, 'f', 3));
+        for (const PageText &t : page) {
+            QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                                .arg(inches(t.rect.left()), inches(t.rect.top()),
+                                     inches(t.rect.width()), inches(t.rect.height()));
+            style += QStringLiteral("font-family:'%1';font-size:%2pt;")
+                         .arg(plainFontName(t.font))
+                         .arg(t.points);
+            if (t.style & 1)
+                style += QStringLiteral("font-weight:bold;");
+            if (t.style & 2)
+                style += QStringLiteral("font-style:italic;");
+            if (t.style & 12)
+                style += QStringLiteral("text-decoration:%1;")
+                             .arg((t.style & 4) && (t.style & 8)
+                                      ? QStringLiteral("underline line-through")
+                                  : (t.style & 4) ? QStringLiteral("underline")
+                                                  : QStringLiteral("line-through"));
+            if (t.align == 1 || t.align == 2)
+                style += t.align == 1 ? QStringLiteral("text-align:center;")
+                                      : QStringLiteral("text-align:right;");
+            style += t.wraps ? QStringLiteral("white-space:pre-wrap")
+                             : QStringLiteral("white-space:pre");
+            html += QStringLiteral("<div style=\"") + style + QStringLiteral("\">") +
+                    t.text.toHtmlEscaped() + QStringLiteral("</div>\n");
+        }
+        html += QStringLiteral("</div>\n");
+    }
+    html += QStringLiteral("</body>\n</html>\n");
+    return html.toUtf8();
+}
+
+/// Text for an RTF group: the control characters escaped, other characters beyond ASCII as
+/// Unicode escapes (with "?" for readers without them), line breaks as RTF line breaks.
+QString rtfText(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}')
+            out += QLatin1Char('\\') + c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\line ");
+        else if (c == u'\t')
+            out += QStringLiteral("\\tab ");
+        else if (code < 0x20)
+            continue;
+        else if (code < 0x80)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1?").arg(qint16(code));
+    }
+    return out;
+}
+
+/// The texts of a page in lines, top down: a text whose top lies within half the height of a
+/// line's first text below that text's top shares its line; a line's texts run left to right.
+QList<QList<PageText>> linesOf(QList<PageText> texts)
+{
+    std::stable_sort(texts.begin(), texts.end(), [](const PageText &a, const PageText &b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top()
+                                            : a.rect.left() < b.rect.left();
+    });
+    QList<QList<PageText>> lines;
+    for (const PageText &t : std::as_const(texts)) {
+        if (!lines.isEmpty()) {
+            const QRect &first = lines.last().first().rect;
+            if (t.rect.top() - first.top() <= qMax(1, first.height() / 2)) {
+                lines.last().append(t);
+                continue;
+            }
+        }
+        lines.append({t});
+    }
+    for (QList<PageText> &line : lines)
+        std::stable_sort(line.begin(), line.end(), [](const PageText &a, const PageText &b) {
+            return a.rect.left() < b.rect.left();
+        });
+    return lines;
+}
+
+/// The pages as an RTF document of the paper's size: a paragraph per line of texts, each text
+/// at a tab stop where it prints (centred and right-aligned texts at centred and right tab
+/// stops), the space above a line that above it on the paper, a page break per page.
+QByteArray rtfOfPages(const PrintedPages &pages, const QString &title)
+{
+    const auto twips = [&pages](double pixels) {
+        return qMax(0, int(std::lround(pixels * 1440.0 / pages.pixelsPerInch)));
+    };
+    QStringList fonts;
+    QString body;
+    for (int number = 0; number < pages.pages.size(); ++number) {
+        int previousBottom = 0;
+        bool firstLine = true;
+        for (const QList<PageText> &line : linesOf(pages.pages.at(number))) {
+            QString stops;
+            QString runs;
+            int lastStop = -1;
+            int bottom = 0;
+            for (const PageText &t : line) {
+                bottom = qMax(bottom, t.rect.bottom());
+                const int stop = t.align == 2   ? twips(t.rect.right())
+                                 : t.align == 1 ? twips(t.rect.center().x())
+                                                : twips(t.rect.left());
+                if (stop > lastStop && stop > 0) {
+                    stops += (t.align == 2   ? QStringLiteral("\\tqr")
+                              : t.align == 1 ? QStringLiteral("\\tqc")
+                                             : QString()) +
+                             QStringLiteral("\\tx") + QString::number(stop);
+                    runs += QStringLiteral("\\tab");
+                    lastStop = stop;
+                } else if (!runs.isEmpty()) {
+                    // Drawn over the text before it: kept, a blank apart.
+                    runs += QStringLiteral(" ");
+                }
+                const QString font = plainFontName(t.font);
+                if (!fonts.contains(font))
+                    fonts << font;
+                runs += QStringLiteral("{\\f%1\\fs%2").arg(fonts.indexOf(font)).arg(t.points * 2);
+                if (t.style & 1)
+                    runs += QStringLiteral("\\b");
+                if (t.style & 2)
+                    runs += QStringLiteral("\\i");
+                if (t.style & 4)
+                    runs += QStringLiteral("\\ul");
+                if (t.style & 8)
+                    runs += QStringLiteral("\\strike");
+                runs += QLatin1Char(' ') + rtfText(t.text) + QLatin1Char('}');
+            }
+            body += QStringLiteral("\\pard\\plain");
+            if (firstLine && number > 0)
+                body += QStringLiteral("\\pagebb");
+            const int gap = line.first().rect.top() - previousBottom;
+            if (gap > 0)
+                body += QStringLiteral("\\sb") + QString::number(twips(gap));
+            body += stops + runs + QStringLiteral("\\par\n");
+            previousBottom = qMax(previousBottom, bottom);
+            firstLine = false;
+        }
+        if (firstLine && number > 0)
+            body += QStringLiteral("\\pard\\plain\\pagebb\\par\n");
+    }
+    if (fonts.isEmpty())
+        fonts << QStringLiteral("Arial");
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
+    for (int i = 0; i < fonts.size(); ++i)
+        rtf += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(rtfText(fonts.at(i)));
+    rtf += QStringLiteral("}\n{\\info{\\title ") + rtfText(title) + QStringLiteral("}}\n");
+    rtf += QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0\n")
+               .arg(twips(pages.width * pages.pixelsPerInch))
+               .arg(twips(pages.height * pages.pixelsPerInch));
+    rtf += body + QStringLiteral("}\n");
+    return rtf.toLatin1();
 }
 
 } // namespace
@@ -371,10 +740,18 @@ void TkzwPackReport::Print()
     m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
     if (deviceIs(m_device, "PDF"))
         printToPdf(m_textFile, rows);
-    else if (deviceIs(m_device, "ArchiveFile"))
-        printToPdf(LayoutArchiveFileName(m_textFile), rows);
-    else if (deviceIs(m_device, "TextFile"))
+    else if (deviceIs(m_device, "ArchiveFile") || deviceIs(m_device, "Archive")) {
+        // An archive named as a PDF is one, as the pack has always written it.
+        if (QFileInfo(m_textFile).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+            printToPdf(m_textFile, rows);
+        else
+            printToArchive(m_textFile, rows);
+    } else if (deviceIs(m_device, "TextFile"))
         printToText(m_textFile, rows);
+    else if (deviceIs(m_device, "RTF"))
+        printToDocument(m_textFile, rows, false);
+    else if (deviceIs(m_device, "HTML"))
+        printToDocument(m_textFile, rows, true);
     else if (deviceIs(m_device, "XLSData") || deviceIs(m_device, "XlsxData")) {
         if (!rows || !rows->Active())
             throw Exception(SNoSpreadsheetRows);
@@ -385,7 +762,7 @@ void TkzwPackReport::Print()
     else if (deviceIs(m_device, "Screen"))
         printToScreen(rows);
     else
-        throw Exception(custmain::SFeatureNotEnabled);
+        throw Exception(SNoSuchDevice.arg(m_device));
 }
 
 void TkzwPackReport::printToPdf(const QString &fileName, TDataSet *rows)
@@ -397,6 +774,33 @@ void TkzwPackReport::printToPdf(const QString &fileName, TDataSet *rows)
         throw Exception(SNotRun.arg(m_templateFile));
     if (!preview.PrintPages(false, 0, 0, fileName))
         throw Exception(SCannotPrint.arg(fileName));
+}
+
+void TkzwPackReport::printToArchive(const QString &fileName, TDataSet *rows)
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    TkzwPreview preview;
+    if (!run(rows, preview))
+        throw Exception(SNotRun.arg(m_templateFile));
+    bool written = false;
+    const QStringList said =
+        keepingMessages([&] { written = preview.ExportArchive(fileName, QString()); });
+    if (!written)
+        throw Exception(said.isEmpty() ? SCannotPrint.arg(fileName) : said.join(u' '));
+}
+
+void TkzwPackReport::printToDocument(const QString &fileName, TDataSet *rows, bool html)
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    TkzwPreview preview;
+    if (!run(rows, preview))
+        throw Exception(SNotRun.arg(m_templateFile));
+    const PrintedPages pages = printedTexts(preview);
+    const QString title =
+        m_documentName.isEmpty() ? QFileInfo(m_templateFile).completeBaseName() : m_documentName;
+    writeFile(fileName, html ? htmlOfPages(pages, title) : rtfOfPages(pages, title));
 }
 
 void TkzwPackReport::printToText(const QString &fileName, TDataSet *rows) const
@@ -445,68 +849,24 @@ void TkzwPackReport::printToText(const QString &fileName, TDataSet *rows) const
         for (const QStringList &line : lines)
             text += CsvLine(line, separator) + QStringLiteral("\r\n");
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw Exception(file.errorString());
+    writeFile(fileName, text.toUtf8());
 }
 
 void TkzwPackReport::printToPrinter(TDataSet *rows)
 {
-    // The routing has made its printer the program's printer: this job takes that printer's
-    // copies, paper source and duplex; page size and orientation stay the report's.
-    TPrinter *current = Printer();
-    const bool routedPdf = current->IsPdfPrinter() &&
-                           (m_printer.isEmpty() ||
-                            m_printer.compare(current->PrinterName(), Qt::CaseInsensitive) == 0);
-    if (routedPdf) {
-        printToPdf(LogicalPdfOutputFile(), rows);
-        return;
-    }
-    if (m_printer.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
-        // The PDF printer driver writes where the switch says, without asking.
-        TRegistry registry;
-        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
-        const QString target = registry.ReadString(reportlauncher::OutputFileValue);
-        if (registry.ReadString(reportlauncher::ByPassSaveAsValue) != QLatin1String("1") ||
-            target.isEmpty())
-            throw Exception(SPdfPrinterNoFile);
-        printToPdf(target, rows);
-        return;
-    }
-    const QString previous = current->PrinterName();
-    const bool other = !m_printer.isEmpty() && m_printer.compare(previous, Qt::CaseInsensitive) != 0;
-    if (other && !current->Printers().contains(m_printer, Qt::CaseInsensitive))
-        throw Exception(SPrinterMissing.arg(m_printer));
+    // The route first: a PDF printer's file may be asked for, and a missing printer is told
+    // before the report runs.
+    const PrinterRoute route = routeOf(m_printer);
     TkzwPreview preview;
     if (!run(rows, preview))
         throw Exception(SNotRun.arg(m_templateFile));
-    if (other)
-        current->SetPrinterName(m_printer);
-    const th::ScopeGuard restore([&] {
-        if (other)
-            current->SetPrinterName(previous);
-    });
-    preview.PrintPages(m_showPrintDialog, 0, 0, QString());
+    printRouted(preview, route, m_showPrintDialog, m_copies);
 }
 
 void TkzwPackReport::printToScreen(TDataSet *rows)
 {
-    // A preview asked for from a modal window (the label wizard) belongs to it, or that window
-    // would block it until it closes.
-    auto *window = new QDialog(QApplication::activeModalWidget());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setObjectName(QStringLiteral("ReportPackPreview"));
-    window->setWindowTitle(m_documentName.isEmpty() ? m_templateFile : m_documentName);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *toolbar = new TkzwPreviewToolbar(window);
-    auto *preview = new TkzwPreview(window);
-    preview->setObjectName(QStringLiteral("kzwPreview"));
-    toolbar->SetPreview(preview);
-    toolbar->SetEnableOpen(false);
-    layout->addWidget(toolbar);
-    layout->addWidget(preview, 1);
+    const auto [window, preview] =
+        newPreviewWindow(m_documentName.isEmpty() ? m_templateFile : m_documentName);
     bool ran = false;
     try {
         ran = run(rows, *preview);
@@ -568,9 +928,26 @@ void TkzwReportPackEngine::OpenDesigner(const TRBDesignRequest &Request)
         window->show();
 }
 
-void TkzwReportPackEngine::PrintArchive(const QString &, const QString &)
+void TkzwReportPackEngine::PrintArchive(const QString &ArchiveFile, const QString &Device,
+                                        int Copies)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    if (deviceIs(Device, "Screen")) {
+        const auto [window, preview] = newPreviewWindow(QFileInfo(ArchiveFile).fileName());
+        try {
+            openArchive(*preview, ArchiveFile);
+        } catch (...) {
+            delete window;
+            throw;
+        }
+        ShowPrintPreview(window);
+        return;
+    }
+    if (!deviceIs(Device, "Printer"))
+        throw Exception(SNoSuchDevice.arg(Device));
+    const PrinterRoute route = routeOf(QString());
+    TkzwPreview preview;
+    openArchive(preview, ArchiveFile);
+    printRouted(preview, route, true, qMax(1, Copies));
 }
 
 IRBSQL *TkzwReportPackEngine::PipelineSQL(QObject *, const QString &)

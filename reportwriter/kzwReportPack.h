@@ -4,8 +4,9 @@
 // data view is a statement with named parameters (TkzwReport::DataViewSQL). The report runs the
 // statement on the report database with the parameters set (or takes the rows a caller hands
 // it), draws its pages with the report writer's engine and prints them to a PDF file, to a
-// printer or to a preview on the screen; the rows also go to a text file (comma, tab or fixed
-// columns) or a workbook, and an archive of the pages is a PDF file under the archive's name.
+// printer or to a preview on the screen, or writes them as the report writer's archive (".raf")
+// or as an RTF or HTML document; the rows also go to a text file (comma, tab or fixed columns)
+// or a workbook.
 // The printer named "TallyhallPDF" stands for the PDF printer driver: it writes the file named
 // under the settings group "Software\TallyhallPDF" while "ByPassSaveAs" is "1".
 
@@ -53,10 +54,12 @@ public:
     void CreateAutoHeader(const QString &ReportName, const QString &Line1,
                           const QString &UserCode) override;
     int RecordCount() const override { return m_recordCount; }
-    /// Runs the data view and prints on the device: "PDF" (the text file), "Printer",
-    /// "Screen", "ArchiveFile" (a PDF under the archive's name), "TextFile" (the rows under
-    /// their column names, as the text file type says: "Comma", "Tab" or "Fixed") or a
-    /// spreadsheet device (a workbook of the rows); other devices raise "Feature not enabled".
+    /// Runs the data view and prints on the device: "PDF" (the text file), "Printer" (the
+    /// copies), "Screen", "ArchiveFile" or "Archive" (the pages as the report writer's archive
+    /// under the text file's name; a name ending ".pdf" gets a PDF), "RTF" and "HTML" (the
+    /// pages' texts where they print, as a document), "TextFile" (the rows under their column
+    /// names, as the text file type says: "Comma", "Tab" or "Fixed") or a spreadsheet device
+    /// (a workbook of the rows); another device raises Exception.
     void Print() override;
     bool Modified() const override { return m_modified; }
     void SetModified(bool Value) override { m_modified = Value; }
@@ -72,6 +75,7 @@ public:
     /// The rows set with SetDataSet, or nullptr.
     TDataSet *DataSet() const { return m_rows; }
     void SetDocumentName(const QString &Name) override { m_documentName = Name; }
+    void SetCopies(int Copies) override { m_copies = qMax(1, Copies); }
 
     /// The report-writer report (nullptr before NewTemplate or LoadTemplate).
     TkzwReport *Report() const { return m_report.get(); }
@@ -91,6 +95,9 @@ private:
     /// Runs the report over the rows into the preview; false when it made no pages.
     bool run(TDataSet *rows, TkzwPreview &preview);
     void printToPdf(const QString &fileName, TDataSet *rows);
+    void printToArchive(const QString &fileName, TDataSet *rows);
+    /// The pages as an HTML document (html) or an RTF document.
+    void printToDocument(const QString &fileName, TDataSet *rows, bool html);
     void printToText(const QString &fileName, TDataSet *rows) const;
     void printToPrinter(TDataSet *rows);
     void printToScreen(TDataSet *rows);
@@ -102,6 +109,7 @@ private:
     bool m_showPrintDialog = false;
     bool m_modified = false;
     int m_recordCount = -1;
+    int m_copies = 1;
     TDataSet *m_rows = nullptr;
     QHash<QString, QString> m_parameters;
     QuerySQL m_querySQL{*this};
@@ -122,7 +130,9 @@ public:
     /// Called with each designer window once it is set up, before it shows (tests drive it
     /// from here).
     static inline std::function<void(TfrmKzwPackDesigner *)> OnDesignerShown;
-    void PrintArchive(const QString &ArchiveFile, const QString &Device) override;
+    /// Opens an archive of the report writer and shows it or prints it on the program's
+    /// printer as the routing left it (a PDF printer writes the pages Copies times over).
+    void PrintArchive(const QString &ArchiveFile, const QString &Device, int Copies) override;
     IRBSQL *PipelineSQL(QObject *Owner, const QString &PipelineName) override;
 };
 

@@ -102,7 +102,7 @@ public:
     std::shared_ptr<FakeReport> report = std::make_shared<FakeReport>();
     std::shared_ptr<IReportPackReport> CreateReport() override { return report; }
     void OpenDesigner(const TRBDesignRequest &) override {}
-    void PrintArchive(const QString &, const QString &) override {}
+    void PrintArchive(const QString &, const QString &, int) override {}
     IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
 };
 

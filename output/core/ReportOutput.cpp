@@ -1,5 +1,6 @@
 #include "output/core/ReportOutput.h"
 
+#include "data/core/SelectParser.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
@@ -8,10 +9,67 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace output {
 
 namespace rrm = report_run_messages;
+
+QString ApplyFieldList(const QString &Sql, FieldListKind Kind, const QStringList &Entries)
+{
+    // What Firebird reads as a name without quotes. The database layer turns double quotes
+    // into apostrophes, so a quoted name could not reach the engine as one: anything else is
+    // refused rather than written into the statement.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+    constexpr int FieldNameLength = 99;
+    const data::SelectStatement statement = data::parseSelect(Sql);
+    const data::SqlSelect &select = statement.first();
+    const QString listWord = Kind == FieldListKind::Sort    ? QStringLiteral("sort")
+                             : Kind == FieldListKind::Group ? QStringLiteral("group")
+                                                            : QStringLiteral("select");
+    QStringList fields;
+    for (const QString &entry : Entries) {
+        const int dot = entry.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            continue;
+        const QString alias = entry.left(dot).trimmed();
+        const QString field = entry.mid(dot + 1).left(FieldNameLength).trimmed();
+        if (!plainName.match(alias).hasMatch() || !plainName.match(field).hasMatch() ||
+            select.findSource(alias) < 0)
+            throw Exception(report_run_messages::SBadFieldListEntry.arg(listWord, entry));
+        fields << alias.toUpper() + QLatin1Char('.') + field.toUpper();
+    }
+    const QString list = fields.join(QStringLiteral(", "));
+    data::SqlTextEditor editor;
+    // Replaces a clause's list, removes the clause when nothing is left, or adds it at `at`.
+    const auto setClause = [&](const data::SqlSpan &keyword, const data::SqlSpan &items, int at,
+                               const QString &keywordText) {
+        if (!items.isEmpty()) {
+            if (fields.isEmpty())
+                editor.remove(Sql, keyword.begin, items.end);
+            else
+                editor.replace(items.begin, items.end, list);
+        } else if (!fields.isEmpty()) {
+            editor.insert(at, QLatin1Char('\n') + keywordText + QLatin1Char(' ') + list);
+        }
+    };
+    switch (Kind) {
+    case FieldListKind::Sort:
+        setClause(statement.orderByKeyword, statement.orderBy, statement.body.end,
+                  QStringLiteral("ORDER BY"));
+        break;
+    case FieldListKind::Group:
+        setClause(select.groupByKeyword, select.groupBy,
+                  select.where.isEmpty() ? select.fromClause.end : select.where.end,
+                  QStringLiteral("GROUP BY"));
+        break;
+    case FieldListKind::Select:
+        editor.replace(select.selectList.begin, select.selectList.end,
+                       fields.isEmpty() ? QStringLiteral("*") : list);
+        break;
+    }
+    return editor.apply(Sql);
+}
 
 QString PrintModeWord(TzbvPrintMode Mode)
 {

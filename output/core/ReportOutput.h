@@ -24,7 +24,8 @@ inline const QString SProblemWriting = QStringLiteral("Problem writing export fi
 inline const QString SUnknownReportType = QStringLiteral("Unknown report type \"%1\".");
 inline const QString SArchiveCannotRun =
     QStringLiteral("\"%1\" is a report-writer archive and cannot be run.");
-inline const QString SNotEnabledFor = QStringLiteral("Feature not enabled: %1");
+inline const QString SBadFieldListEntry =
+    QStringLiteral("The %1 list entry \"%2\" names no field of the report's query.");
 inline const QString SCreated = QStringLiteral(" has been successfully created.");
 inline const QString SCreatedWithCount =
     QStringLiteral(" has been successfully created (Record count = %1).");
@@ -64,6 +65,20 @@ inline const QString SEmailError =
     QStringLiteral("E-mail error: %1\r\nStatus: %2\r\nSent to address: %3\r\nRecipient Name: %4");
 inline const QString SInternalEmails = QStringLiteral("%1 email(s) have been generated .");
 } // namespace report_run_messages
+
+/// The field lists a report-pack report's statement takes before it runs.
+enum class FieldListKind { Sort, Group, Select };
+
+/// The statement with a field list in place of its ORDER BY keys, the GROUP BY list or the
+/// select list of its first SELECT, as the report pack's SQL builder applies one: the clause's
+/// list is emptied, then each entry "alias.FIELD" is added (split at its first "."; the field
+/// name up to 99 characters; an entry without "." is skipped); a clause left empty goes (a
+/// select list becomes "*"). The rest of the text stays as written. Names reach the text
+/// unquoted in upper case, so only plain names pass: an alias or field that is not a letter
+/// followed by letters, digits, "_" or "$" (31 at most), or an alias that names no table of the
+/// first SELECT, raises SBadFieldListEntry; a text that is not one SELECT statement raises
+/// data::ESqlParseError.
+QString ApplyFieldList(const QString &Sql, FieldListKind Kind, const QStringList &Entries);
 
 /// The word an audit row records for a mode ("Print", "Text File", "email", ...); empty for the
 /// internal e-mails.

@@ -76,7 +76,7 @@ public:
         return std::make_shared<EditionRecordingReport>(log);
     }
     void OpenDesigner(const TRBDesignRequest &) override {}
-    void PrintArchive(const QString &, const QString &) override {}
+    void PrintArchive(const QString &, const QString &, int) override {}
     IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
     QStringList log;
 };

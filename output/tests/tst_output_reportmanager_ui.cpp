@@ -91,7 +91,7 @@ public:
         return std::make_shared<RecordingReport>(printed);
     }
     void OpenDesigner(const TRBDesignRequest &) override {}
-    void PrintArchive(const QString &, const QString &) override {}
+    void PrintArchive(const QString &, const QString &, int) override {}
     IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
     QList<PrintRecord> printed;
 };

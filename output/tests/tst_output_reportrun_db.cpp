@@ -1,8 +1,9 @@
 // The parts of a report run without the window, on an embedded database: output file names
 // (time stamps, the import/export folder, descriptions, member-document names), the check of a
 // typed name, the audit row written beside a change still pending on the same connection, the
-// links of per-member PDF files, the automatic header of a layout report, and a layout's query
-// written as text files and read back with a CSV parser.
+// links of per-member PDF files, the automatic header of a layout report, a layout's query
+// written as text files and read back with a CSV parser, a layout's pages kept as an archive
+// and read back, and the field lists a layout's statement takes.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/GenutilExport.h"
@@ -11,6 +12,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
+#include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwReportPack.h"
 #include "reportwriter/tests/PackReportFixture.h"
 #include "shell/core/ReportServices.h"
@@ -60,7 +62,9 @@ private slots:
     void autoHeader();
     void layoutTextFileReadsBack_data();
     void layoutTextFileReadsBack();
-    void layoutArchiveIsPdf();
+    void layoutArchive();
+    void fieldLists_data();
+    void fieldLists();
 
 private:
     QString value(const QString &sql) const;
@@ -190,10 +194,6 @@ void OutputReportRunDbTest::archiveKinds()
             QCOMPARE(e.Message(), rrm::SCannotArchiveReport);
         }
     }
-    QCOMPARE(reportpack::LayoutArchiveFileName(QStringLiteral("/a.b/Dues.raf")),
-             QStringLiteral("/a.b/Dues.pdf"));
-    QCOMPARE(reportpack::LayoutArchiveFileName(QStringLiteral("/a.b/Dues")),
-             QStringLiteral("/a.b/Dues.pdf"));
 }
 
 void OutputReportRunDbTest::okCheck_data()
@@ -465,7 +465,7 @@ void OutputReportRunDbTest::layoutTextFileReadsBack()
     QCOMPARE(records[3][0], QString::number(m_members[2]));
 }
 
-void OutputReportRunDbTest::layoutArchiveIsPdf()
+void OutputReportRunDbTest::layoutArchive()
 {
     const QString layout = m_dir.filePath(QStringLiteral("Archive.rtm"));
     {
@@ -483,17 +483,123 @@ void OutputReportRunDbTest::layoutArchiveIsPdf()
     for (int i = 0; i < packReport->Report()->ObjectCount(); ++i)
         headerTexts += packReport->Report()->GetObjects(i)->Name().startsWith(u"AutoHeader");
     QCOMPARE(headerTexts, 6);
+
+    // The report writer's archive under the name given, which its preview opens again.
+    const QString archive = m_dir.filePath(QStringLiteral("kept.raf"));
     report->SetDeviceType(QStringLiteral("ArchiveFile"));
-    report->SetTextFileName(m_dir.filePath(QStringLiteral("kept.raf")));
+    report->SetTextFileName(archive);
     report->Print();
-    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("kept.raf"))));
+    QCOMPARE(report->RecordCount(), -1);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("kept.pdf"))));
+    {
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) != "%PDF-");
+    }
+    {
+        TkzwPreview preview;
+        QVERIFY(preview.OpenReport(archive, QString()));
+        QCOMPARE(preview.PageCount(), 1);
+        QVERIFY(preview.TempStore());
+    }
+    // An archive named as a PDF is a PDF.
+    report->SetTextFileName(m_dir.filePath(QStringLiteral("kept.pdf")));
+    report->Print();
     QFile pdf(m_dir.filePath(QStringLiteral("kept.pdf")));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
-    QCOMPARE(report->RecordCount(), -1);
     // A device the report pack does not have is refused, not ignored.
-    report->SetDeviceType(QStringLiteral("RTF"));
+    report->SetDeviceType(QStringLiteral("Fax"));
     QVERIFY_THROWS_EXCEPTION(Exception, report->Print());
+    // An archive that is not there or is no archive is refused by the archive reader.
+    for (const QString &file : {m_dir.filePath(QStringLiteral("missing.raf")), layout})
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, ReportPackEngine().PrintArchive(file, QStringLiteral("Printer"), 1));
+}
+
+void OutputReportRunDbTest::fieldLists_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    const int sort = int(FieldListKind::Sort), group = int(FieldListKind::Group),
+              select = int(FieldListKind::Select);
+    const QString roster = QStringLiteral("SELECT M.LAST_NAME, M.FIRST_NAME FROM MEMBER M\n"
+                                          "WHERE M.MEMBER_STATUS_CODE = :STATUS\n"
+                                          "ORDER BY M.LAST_NAME -- by name\n");
+    QTest::newRow("sort replaces the keys")
+        << sort << roster << QStringList{"m.first_name", "no dot", "M.MEMBER_ID"}
+        << QStringLiteral("SELECT M.LAST_NAME, M.FIRST_NAME FROM MEMBER M\n"
+                          "WHERE M.MEMBER_STATUS_CODE = :STATUS\n"
+                          "ORDER BY M.FIRST_NAME, M.MEMBER_ID -- by name\n");
+    QTest::newRow("sort without keys left goes")
+        << sort << roster << QStringList{"LAST_NAME"}
+        << QStringLiteral("SELECT M.LAST_NAME, M.FIRST_NAME FROM MEMBER M\n"
+                          "WHERE M.MEMBER_STATUS_CODE = :STATUS\n -- by name\n");
+    QTest::newRow("sort added before ROWS")
+        << sort << QStringLiteral("SELECT D.CODE FROM DIVISION D ROWS 5") << QStringList{"D.CODE"}
+        << QStringLiteral("SELECT D.CODE FROM DIVISION D\nORDER BY D.CODE ROWS 5");
+    // The field name is the first 99 characters after the point.
+    QTest::newRow("field name cut at 99")
+        << sort << QStringLiteral("SELECT D.CODE FROM DIVISION D")
+        << QStringList{"D.CODE" + QString(95, u' ') + "; DELETE FROM MEMBER"}
+        << QStringLiteral("SELECT D.CODE FROM DIVISION D\nORDER BY D.CODE");
+    QTest::newRow("group added after WHERE")
+        << group
+        << QStringLiteral("SELECT M.DIVISION, COUNT(*) FROM MEMBER M WHERE M.S = 'A' ORDER BY 1")
+        << QStringList{"M.DIVISION"}
+        << QStringLiteral("SELECT M.DIVISION, COUNT(*) FROM MEMBER M WHERE M.S = 'A'\nGROUP BY "
+                          "M.DIVISION ORDER BY 1");
+    QTest::newRow("group replaced, table name without alias")
+        << group
+        << QStringLiteral(
+               "SELECT MEMBER.A, COUNT(*) FROM MEMBER GROUP BY MEMBER.B HAVING COUNT(*) > 1")
+        << QStringList{"Member.A"}
+        << QStringLiteral(
+               "SELECT MEMBER.A, COUNT(*) FROM MEMBER GROUP BY MEMBER.A HAVING COUNT(*) > 1");
+    QTest::newRow("select list")
+        << select
+        << QStringLiteral("SELECT FIRST 5 M.* FROM MEMBER M JOIN EMPLOYER E ON E.CODE = M.CODE")
+        << QStringList{"M.LAST_NAME", "e.name"}
+        << QStringLiteral("SELECT FIRST 5 M.LAST_NAME, E.NAME FROM MEMBER M JOIN EMPLOYER E ON "
+                          "E.CODE = M.CODE");
+    QTest::newRow("select list left empty")
+        << select << QStringLiteral("SELECT M.A FROM MEMBER M") << QStringList{"A"}
+        << QStringLiteral("SELECT * FROM MEMBER M");
+    // Only plain names of the statement's tables reach its text.
+    const QString plain = QStringLiteral("SELECT M.A FROM MEMBER M");
+    QTest::newRow("unknown alias") << sort << plain << QStringList{"X.A"} << QString();
+    QTest::newRow("table name hidden by its alias")
+        << sort << plain << QStringList{"MEMBER.A"} << QString();
+    QTest::newRow("blank in the name") << sort << plain << QStringList{"M.LAST NAME"} << QString();
+    QTest::newRow("quoted name") << group << plain << QStringList{"M.\"a\""} << QString();
+    QTest::newRow("statement after the name")
+        << select << plain << QStringList{"M.A FROM MEMBER; DELETE"} << QString();
+    QTest::newRow("longer than a name")
+        << sort << plain << QStringList{"M." + QString(32, u'A')} << QString();
+}
+
+void OutputReportRunDbTest::fieldLists()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, expected);
+    const auto apply = [&] { return ApplyFieldList(sql, FieldListKind(kind), entries); };
+    if (!expected.isEmpty()) {
+        QCOMPARE(apply(), expected);
+        return;
+    }
+    try {
+        apply();
+        QFAIL("the entry reached the statement");
+    } catch (const Exception &e) {
+        const QString word = kind == int(FieldListKind::Sort)    ? QStringLiteral("sort")
+                             : kind == int(FieldListKind::Group) ? QStringLiteral("group")
+                                                                 : QStringLiteral("select");
+        QCOMPARE(e.Message(), rrm::SBadFieldListEntry.arg(word, entries.first()));
+    }
 }
 
 QTEST_MAIN(OutputReportRunDbTest)

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace facadetest;
 using testsupport::TestDatabase;
 using namespace output;
@@ -186,9 +188,9 @@ public:
     {
         runLog << QStringLiteral("designer ") + Request.ReportFile;
     }
-    void PrintArchive(const QString &File, const QString &) override
+    void PrintArchive(const QString &File, const QString &Device, int Copies) override
     {
-        runLog << QStringLiteral("archive reader ") + File;
+        runLog << QStringLiteral("archive reader %1 %2 %3").arg(File, Device).arg(Copies);
     }
     IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
 };
@@ -505,10 +507,21 @@ void OutputReportRunUiTest::dispatch_data()
                                  << "EditReport1" << QStringList()
                                  << QStringList{"viewer EDIT " + custom + "Letters.kzw"} << noPrompt
                                  << QString();
+    // A report-pack archive goes to the archive reader: printed, shown, and in the other modes
+    // on the device it had.
+    QTest::newRow("pack archive entry printed")
+        << "Old"
+        << "PrintButton" << QStringList()
+        << QStringList{"archive reader " + custom + "Old.raf Printer 1"} << noPrompt << QString();
+    QTest::newRow("pack archive entry previewed")
+        << "Old"
+        << "Preview1" << QStringList()
+        << QStringList{"archive reader " + custom + "Old.raf Screen 1"} << noPrompt << QString();
+    QTest::newRow("pack archive entry as PDF")
+        << "Old"
+        << "PDF1" << QStringList() << QStringList{"archive reader " + custom + "Old.raf Screen 1"}
+        << noPrompt << QString();
     // Kinds that do not run.
-    QTest::newRow("pack archive entry") << "Old"
-                                        << "PrintButton" << QStringList() << QStringList()
-                                        << noPrompt << rrm::SNotEnabledFor.arg(custom + "Old.raf");
     QTest::newRow("writer archive entry") << "View"
                                           << "PreviewButton" << QStringList() << QStringList()
                                           << noPrompt << rrm::SArchiveCannotRun.arg("View.qxv");
@@ -620,7 +633,7 @@ void OutputReportRunUiTest::pdfButtonNumbersRunAndLinks()
                             QStringLiteral("by button.pdf")));
 
     // A failing report still clears the number.
-    select({QStringLiteral("Old")});
+    select({QStringLiteral("Notes")});
     QVERIFY_THROWS_EXCEPTION(Exception, manager->RunSelectedClick(manager->PDFButton));
     QVERIFY(manager->PDFBatchID.isEmpty());
 }
@@ -793,17 +806,27 @@ void OutputReportRunUiTest::emailedPdfReachesServer()
     rcpts.sort();
     QCOMPARE(rcpts, QStringList({"ann@x.org", "cy@x.org"}));
 
-    // An RTF of a report-pack report is not made: the run stops naming the report.
-    manager->mailType = QStringLiteral("RTFFile");
-    select({QStringLiteral("Roster")});
-    try {
+    // The RTF and HTML of a report-pack report come from the pack's devices of those names.
+    for (const auto &[type, device, name] : {std::tuple{"RTFFile", "RTF", "Member roster.rtf"},
+                                             std::tuple{"HTMLFile", "HTML", "Member roster.htm"}}) {
+        runLog.clear();
+        m_server.ClearLog();
+        manager->mailType = QLatin1String(type);
+        select({QStringLiteral("Roster")});
         manager->RunSelected(pmCreateEMail);
-        QFAIL("an RTF was sent");
-    } catch (const Exception &e) {
-        QCOMPARE(e.Message(),
-                 rrm::SNotEnabledFor.arg(m_reportFolders.Custom + QStringLiteral("/Roster.rtm")));
+        const QStringList printed = runLog.filter(QStringLiteral("pack ") + QLatin1String(device));
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(printed.first().endsWith(QLatin1Char('/') + QLatin1String(name)),
+                 qPrintable(printed.first()));
+        QCOMPARE(m_server.Messages().size(), 1);
+        QStringList files;
+        for (const QJsonValue &part : smtptest::ParseWithPython(m_server.Messages().first())
+                                          .value(QStringLiteral("parts"))
+                                          .toArray())
+            if (!part.toObject().value(QStringLiteral("filename")).toString().isEmpty())
+                files << part.toObject().value(QStringLiteral("filename")).toString();
+        QCOMPARE(files, QStringList{QLatin1String(name)});
     }
-    QCOMPARE(m_server.Messages().size(), 1);
 }
 
 QTEST_MAIN(OutputReportRunUiTest)

@@ -94,14 +94,6 @@ QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double P
     return elements;
 }
 
-QString LayoutArchiveFileName(const QString &ArchiveFileName)
-{
-    const int slash = qMax(ArchiveFileName.lastIndexOf(QLatin1Char('/')),
-                           ArchiveFileName.lastIndexOf(QLatin1Char('\\')));
-    const int dot = ArchiveFileName.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? ArchiveFileName.left(dot) : ArchiveFileName) + QStringLiteral(".pdf");
-}
-
 } // namespace reportpack
 ILabelWizard::~ILabelWizard() = default;
 IMergeProcessForm::~IMergeProcessForm() = default;
@@ -183,7 +175,7 @@ class NoReportPackEngine : public IReportPackEngine
 public:
     std::shared_ptr<IReportPackReport> CreateReport() override { notEnabled(); }
     void OpenDesigner(const TRBDesignRequest &) override { notEnabled(); }
-    void PrintArchive(const QString &, const QString &) override { notEnabled(); }
+    void PrintArchive(const QString &, const QString &, int) override { notEnabled(); }
     IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
 };
 

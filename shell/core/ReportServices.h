@@ -163,8 +163,8 @@ public:
     /// The printer's port; a PDF printer driver writes to it without asking.
     virtual void SetPrinterPort(const QString &Port) = 0;
     virtual void SetShowPrintDialog(bool Value) = 0;
-    /// "Printer", "Screen", "TextFile", "ArchiveFile", "PDF", or a spreadsheet's "XLSData",
-    /// "XlsxData", "XLSXData".
+    /// "Printer", "Screen", "TextFile", "ArchiveFile", "PDF", "RTF", "HTML", or a spreadsheet's
+    /// "XLSData", "XlsxData", "XLSXData".
     virtual void SetDeviceType(const QString &Device) = 0;
     virtual QString DeviceType() const = 0;
     virtual void SetAllowPrintToFile(bool Value) = 0;
@@ -207,6 +207,9 @@ public:
     virtual void SetDataSet(TDataSet *Rows);
     /// The name of the print job and of the preview window.
     virtual void SetDocumentName(const QString &) {}
+    /// The copies the "Printer" device prints (at least one); an engine without copies prints
+    /// one.
+    virtual void SetCopies(int Copies) { Q_UNUSED(Copies); }
 };
 
 /// What a designer window is opened with.
@@ -251,8 +254,10 @@ public:
     virtual std::shared_ptr<IReportPackReport> CreateReport() = 0;
     /// Opens a designer host for the request and shows it.
     virtual void OpenDesigner(const TRBDesignRequest &Request) = 0;
-    /// Prints an archive file on the device ("Printer" or "Screen") with the print dialog on.
-    virtual void PrintArchive(const QString &ArchiveFile, const QString &Device) = 0;
+    /// Prints an archive file on the device ("Printer", with the print dialog on and Copies
+    /// copies, or "Screen").
+    virtual void PrintArchive(const QString &ArchiveFile, const QString &Device,
+                              int Copies = 1) = 0;
     /// The SQL of the query data view, among `Owner`'s components (last first), whose pipeline's
     /// user name is PipelineName (any case); nullptr when there is none.
     virtual IRBSQL *PipelineSQL(QObject *Owner, const QString &PipelineName) = 0;
@@ -298,10 +303,6 @@ struct AutoHeaderText
 /// count at the right.
 QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double PaperWidth,
                                             double LeftMargin, double RightMargin);
-
-/// The file an archive of a report-pack report is written to: the name with the extension
-/// ".pdf".
-QString LayoutArchiveFileName(const QString &ArchiveFileName);
 
 } // namespace reportpack
 

@@ -164,7 +164,7 @@ public:
     {
         report->printed << QStringLiteral("designer ") + Request.Caption;
     }
-    void PrintArchive(const QString &ArchiveFile, const QString &Device) override
+    void PrintArchive(const QString &ArchiveFile, const QString &Device, int) override
     {
         archives << Device + QLatin1Char(' ') + ArchiveFile;
     }
