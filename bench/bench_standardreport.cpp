@@ -6,6 +6,8 @@
 // places on the same pages with QPdfWriter, measured in the same run. Both PDFs are read back
 // with pdftotext: their texts must be the same, and every division's count and total must be
 // the database's.
+// Prints the floor's rate beside the program's and exits non-zero when the ratio is above its
+// goal, or below 0.8: then the floor does more than the program and is no floor.
 
 #include "bench/BenchDatabase.h"
 #include "bench/RatioReporter.h"
