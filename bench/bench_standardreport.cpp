@@ -17,6 +17,7 @@
 #include "platform/fb/Transaction.h"
 #include "reportwriter/kzwReportPack.h"
 #include "schema/DatabaseBuilder.h"
+#include "shell/core/ReportServices.h"
 #include "shell/core/ReportLauncher.h"
 
 #include <QApplication>
@@ -245,14 +246,20 @@ void BM_StandardReportPdf(benchmark::State &state)
     Fixture &f = *g_fixture;
     const QString name = f.folder.filePath(QStringLiteral("report.pdf"));
     for (auto _ : state) {
-        reportpack::TkzwPackReport report;
-        report.SetTemplateFileName(f.layoutFile);
-        report.LoadTemplate();
-        report.SetParameter(QStringLiteral("STATUS"), Status);
-        report.SetDeviceType(QStringLiteral("PDF"));
-        report.SetTextFileName(name);
-        report.Print();
-        if (report.RecordCount() != Members)
+        // As the report manager makes a PDF of a ".rtm" entry.
+        const std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+        report->SetTemplateFileName(f.layoutFile);
+        report->LoadTemplate();
+        report->SetParameter(QStringLiteral("STATUS"), Status);
+        report->SetDocumentName(QStringLiteral("Members by Division"));
+        report->SetTextFileName(QString());
+        report->SetAllowPrintToFile(true);
+        report->SetAllowPrintToArchive(true);
+        report->SetShowPrintDialog(false);
+        report->SetDeviceType(QStringLiteral("PDF"));
+        report->SetTextFileName(name);
+        report->Print();
+        if (report->RecordCount() != Members)
             state.SkipWithError("the report did not read every member");
     }
 }
