@@ -2,6 +2,8 @@
 // label wizard prints them (each record's label positions worked out, the records copied into
 // the rows the layout reads, the layout filled and drawn by the report pack) against a bare
 // QPdfWriter loop drawing the same texts at the same places, measured in the same run.
+// Prints the floor's rate beside the program's and exits non-zero when the ratio is above its
+// goal, or below 0.8: then the floor does more than the program and is no floor.
 
 #include "bench/RatioReporter.h"
 #include "output/core/CustYvqLabelForm.h"
@@ -163,8 +165,21 @@ int main(int argc, char **argv)
     std::printf("%d member labels on %d sheets of 3 x 10\n", Labels, int(fixture->pages.size()));
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("10 000 member labels on a 3 x 10 sheet to PDF through the label "
-                        "wizard's path / bare QPdfWriter",
-                        "BM_LabelWizardPdf", "BM_BarePdfWriter", 3.0);
-    return 0;
+    benchmark::Shutdown();
+    const double program = reporter.time("BM_LabelWizardPdf");
+    const double floor = reporter.time("BM_BarePdfWriter");
+    if (program <= 0 || floor <= 0)
+        return 0; // a filtered run: nothing to compare
+    constexpr double Goal = 3.0;
+    const double ratio = program / floor;
+    std::printf("floor (QPdfWriter): %.0f labels/s; label wizard's path: %.0f labels/s\n",
+                Labels / (floor / 1000), Labels / (program / 1000));
+    std::printf("10 000 member labels on a 3 x 10 sheet to PDF through the label wizard's path / "
+                "bare QPdfWriter = %.3f (goal <= %g)\n",
+                ratio, Goal);
+    if (ratio < 0.8) {
+        std::fprintf(stderr, "the floor is slower than the program: it is not a floor\n");
+        return 1;
+    }
+    return ratio > Goal ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // A 500-page text report written to PDF through the report writer's preview (reading the page
 // store and drawing every item) against a bare QPdfWriter loop drawing the same texts at the
 // same places, measured in the same run.
+// Prints the floor's rate beside the program's and exits non-zero when the ratio is above its
+// goal, or below 0.8: then the floor does more than the program and is no floor.
 
 #include "bench/RatioReporter.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -147,9 +149,22 @@ int main(int argc, char **argv)
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("500 text pages to PDF through the preview / bare QPdfWriter",
-                        "BM_ReportWriterPdf", "BM_BarePdfWriter", 2);
     benchmark::Shutdown();
     g_fixture = nullptr;
-    return 0;
+    const double program = reporter.time("BM_ReportWriterPdf");
+    const double floor = reporter.time("BM_BarePdfWriter");
+    if (program <= 0 || floor <= 0)
+        return 0; // a filtered run: nothing to compare
+    constexpr double Goal = 2.0;
+    const double ratio = program / floor;
+    std::printf("floor (QPdfWriter): %.0f pages/s; report writer's preview: %.0f pages/s\n",
+                PageCount / (floor / 1000), PageCount / (program / 1000));
+    std::printf("500 text pages to PDF through the preview / bare QPdfWriter = %.3f (goal <= "
+                "%g)\n",
+                ratio, Goal);
+    if (ratio < 0.8) {
+        std::fprintf(stderr, "the floor is slower than the program: it is not a floor\n");
+        return 1;
+    }
+    return ratio > Goal ? 1 : 0;
 }

@@ -31,6 +31,9 @@ int halfEven(double value)
     return int(std::nearbyint(value));
 }
 
+/// The height of the bands the drawn areas of a page are kept in, in window pixels.
+constexpr int kInkBand = 32;
+
 QColor rgbColor(quint32 rgb)
 {
     return QColor(int(rgb & 0xff), int((rgb >> 8) & 0xff), int((rgb >> 16) & 0xff));
@@ -510,6 +513,40 @@ void TkzwPreview::ShowProgress(int &percent)
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
+void TkzwPreview::clearInk()
+{
+    fInk.resize(qMax(1, fWindowHeight / kInkBand + 1));
+    for (QVector<QRect> &band : fInk)
+        band.clear();
+}
+
+void TkzwPreview::addInk(const QRect &rect)
+{
+    if (rect.isEmpty() || fInk.isEmpty())
+        return;
+    const int last = int(fInk.size()) - 1;
+    const int first = qBound(0, rect.top() / kInkBand, last);
+    const int end = qBound(0, rect.bottom() / kInkBand, last);
+    for (int band = first; band <= end; ++band)
+        fInk[band].append(rect);
+}
+
+bool TkzwPreview::isInked(const QRect &rect) const
+{
+    if (fInk.isEmpty())
+        return true;
+    const int last = int(fInk.size()) - 1;
+    const int first = qBound(0, rect.top() / kInkBand, last);
+    const int end = qBound(0, rect.bottom() / kInkBand, last);
+    for (int band = first; band <= end; ++band) {
+        for (const QRect &drawn : fInk.at(band)) {
+            if (drawn.intersects(rect))
+                return true;
+        }
+    }
+    return false;
+}
+
 void TkzwPreview::setScaleMode(int viewportWidth, int viewportHeight, QPoint origin)
 {
     fCanvas->setWindow(0, 0, fWindowWidth, fWindowHeight);
@@ -577,6 +614,7 @@ void TkzwPreview::RedrawPage()
     } reset{this, bool(own)};
     fCanvas->setRenderHint(QPainter::TextAntialiasing, true);
     setDrawingScale();
+    clearInk();
     fFontName = QStringLiteral("Arial");
     fFontSize = 10;
     fFontStyle = 0;
@@ -652,12 +690,22 @@ void TkzwPreview::drawLabel(const TKzwItemRecord &item)
                                    : Qt::AlignLeft;
     flags |= item.LineWrap == kzwLineWrapSingle ? Qt::TextSingleLine : Qt::TextWordWrap;
     setDrawingScale();
-    // The text's own area takes the label's colour, as an opaque text background does.
+    // The text's own area takes the label's colour, as an opaque text background does. White
+    // shows on the white page only where it covers something drawn before; finding the area
+    // lays the text out once more, which costs as much as drawing it, so it is done only then.
     const QRect exact(rect.left(), rect.top(), rect.width() - 1, rect.height() - 1);
-    const QRect used = fCanvas->boundingRect(exact, flags, text).intersected(exact);
-    if (fCanvas->brush().style() != Qt::NoBrush)
-        fCanvas->fillRect(used, rgbColor(item.BackgroundColor));
-    fCanvas->drawText(exact, flags, text);
+    const QColor background = rgbColor(item.BackgroundColor);
+    if (fCanvas->brush().style() != Qt::NoBrush &&
+        (background != QColor(Qt::white) || isInked(exact))) {
+        const QRect used = fCanvas->boundingRect(exact, flags, text).intersected(exact);
+        fCanvas->fillRect(used, background);
+        addInk(used);
+    }
+    QRect drawn;
+    fCanvas->drawText(exact, flags, text, &drawn);
+    // Glyphs may reach a little past the box the layout gives the text.
+    const int reach = qMax(2, fCanvas->font().pixelSize() / 4);
+    addInk(drawn.adjusted(-reach, -reach, reach, reach));
 }
 
 void TkzwPreview::drawShape(const TKzwItemRecord &item)
@@ -677,6 +725,8 @@ void TkzwPreview::drawShape(const TKzwItemRecord &item)
                                                : QBrush(rgbColor(item.BrushColor), style));
     }
     const QRect rect = itemRect(item);
+    const int reach = qMax<int>(0, item.PenWidth) + 1;
+    addInk(rect.adjusted(-reach, -reach, reach, reach));
     const int left = rect.left();
     const int top = rect.top();
     const int right = rect.right();
@@ -709,6 +759,7 @@ void TkzwPreview::drawImage(const TKzwItemRecord &item)
         return;
     if (fSurface != kzwSurfacePdf)
         setDrawingScale();
+    addInk(itemRect(item).adjusted(-1, -1, 1, 1));
     fCanvas->drawImage(itemRect(item), picture);
 }
 

@@ -135,6 +135,11 @@ private:
     void drawShape(const TKzwItemRecord &item);
     void drawImage(const TKzwItemRecord &item);
     void reportError(const QString &message);
+    void clearInk();
+    /// Notes that something was drawn inside `rect` on the current page.
+    void addInk(const QRect &rect);
+    /// Whether anything drawn on the current page may reach into `rect`.
+    bool isInked(const QRect &rect) const;
     void updateToolbarPage();
     bool printPages(bool showDialog, int firstPage, int lastPage, const QString &pdfFileName);
 
@@ -166,6 +171,9 @@ private:
     int fWindowWidth = 0;
     int fWindowHeight = 0;
     int fWindowDensity = 96;
+    /// What the current page has drawn, by bands of its height: a label's white background
+    /// is painted only where it covers something drawn before it.
+    QVector<QVector<QRect>> fInk;
     /// "Exporting" or "Opening" while an archive operation runs.
     QString fShowMsg;
 };

@@ -63,6 +63,43 @@ void fireAndCompile(const TkzwSectionEvent &event, TkzwReport *report, int slot)
     report->CompileStrings();
 }
 
+// Measuring a line lays text out with the real font, as costly as drawing it, and a run asks
+// for the same few fonts on every row: each run keeps the heights it measured.
+struct LineHeights
+{
+    struct Entry
+    {
+        QString name;
+        int height;
+        int pixelsPerInch;
+        int style;
+        TColor color;
+        int lineHeight;
+    };
+    QVector<Entry> entries;
+
+    void clear() { entries.clear(); }
+    int of(const TkzwFont &font)
+    {
+        for (const Entry &e : std::as_const(entries)) {
+            if (e.height == font.Height && e.pixelsPerInch == font.PixelsPerInch &&
+                e.style == int(font.Style.toInt()) && e.color == font.Color && e.name == font.Name)
+                return e.lineHeight;
+        }
+        const int lineHeight = TextMeasure().LineHeight(font);
+        if (entries.size() < 32)
+            entries.append({font.Name, font.Height, font.PixelsPerInch, int(font.Style.toInt()),
+                            font.Color, lineHeight});
+        return lineHeight;
+    }
+};
+
+LineHeights &lineHeights()
+{
+    static LineHeights heights;
+    return heights;
+}
+
 } // namespace
 
 int TkzwReport::inchToPixels(double inches) const
@@ -179,6 +216,7 @@ bool TkzwReport::Execute(const QString &fileName)
 {
     if (!ValidateReport())
         return false;
+    lineHeights().clear();
     fPreview->ClearCanvas();
     fPreview->RefreshPage();
     fPreview->SetStatus(QString(), 0);
@@ -697,7 +735,7 @@ void TkzwReport::printText(TkqbLabel *label, int startLine)
     fLastFont.Assign(*label->Font);
     cInput = inputOf(label);
     const bool wrapped = ReadTokens(label->Tokens, label->TokenCount, label);
-    const int lineHeight = TextMeasure().LineHeight(*label->Font);
+    const int lineHeight = lineHeights().of(*label->Font);
     const int left = label->Left + DeltaPoint.x();
     const int top = label->Top + DeltaPoint.y();
     const auto writeLine = [&](const QString &text, int offset, int height, quint8 lineWrap) {
@@ -866,6 +904,7 @@ void TkzwReport::PrintLabels()
     PageCount = 0;
     IsDrawNormal = true;
     IsPageCounted = false;
+    lineHeights().clear();
     SetupTotalFields();
     fire(OnBeforeReport, this);
     CompileStrings();

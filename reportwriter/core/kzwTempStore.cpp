@@ -325,6 +325,8 @@ bool TKzwTempStore::BeginTemp(const QString &folder, TKzwTempMode mode)
     m_itemCount = 0;
     m_itemPosition = m_itemEnd = 0;
     m_bytesRead = 0;
+    forgetBuffers();
+    m_sizes.fill(0);
     TKzwPageRecord global;
     global.PageType = kzwPageGlobal;
     const TKzwPageBytes bytes = EncodePageRecord(global);
@@ -333,16 +335,83 @@ bool TKzwTempStore::BeginTemp(const QString &folder, TKzwTempMode mode)
 
 qint64 TKzwTempStore::fileSize(int file) const
 {
-    struct stat info;
-    if (m_files->fd[file] < 0 || ::fstat(m_files->fd[file], &info) != 0)
-        return -1;
-    return qint64(info.st_size);
+    return m_files->fd[file] < 0 ? -1 : m_sizes[size_t(file)];
+}
+
+bool TKzwTempStore::flush(int file)
+{
+    Span &pending = m_pending[size_t(file)];
+    if (pending.bytes.isEmpty())
+        return true;
+    qint64 done = 0;
+    const qint64 size = pending.bytes.size();
+    while (done < size) {
+        const ssize_t put = ::pwrite(m_files->fd[file], pending.bytes.constData() + done,
+                                     size_t(size - done), off_t(pending.at + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            pending.bytes.resize(0);
+            return fail(QStringLiteral("Error: ") + errnoText());
+        }
+        done += put;
+    }
+    pending.bytes.resize(0);
+    return true;
+}
+
+bool TKzwTempStore::flushAll()
+{
+    bool flushed = true;
+    for (int file = 0; file < kFileCount; ++file)
+        flushed = flush(file) && flushed;
+    return flushed;
+}
+
+void TKzwTempStore::forgetBuffers()
+{
+    for (int file = 0; file < kFileCount; ++file) {
+        m_pending[size_t(file)] = Span();
+        m_window[size_t(file)] = Span();
+    }
+    m_pageTextsLoaded = false;
+}
+
+bool TKzwTempStore::loadWindow(int file, qint64 offset, qint64 size, bool quiet)
+{
+    Span &window = m_window[size_t(file)];
+    window.bytes.resize(0);
+    if (!flush(file))
+        return false;
+    window.bytes.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_files->fd[file], window.bytes.data() + done,
+                                    size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            window.bytes.resize(0);
+            return quiet || fail(got < 0 ? QStringLiteral("Error: ") + errnoText() : kDamaged);
+        }
+        done += got;
+    }
+    window.at = offset;
+    m_bytesRead += size;
+    return true;
 }
 
 bool TKzwTempStore::readAt(int file, qint64 offset, char *data, qint64 size)
 {
     if (!m_open)
         return fail(kNoStore);
+    const Span &window = m_window[size_t(file)];
+    if (offset >= window.at && offset + size <= window.at + window.bytes.size()) {
+        std::memcpy(data, window.bytes.constData() + (offset - window.at), size_t(size));
+        return true;
+    }
+    if (!flush(file))
+        return false;
     qint64 done = 0;
     while (done < size) {
         const ssize_t got =
@@ -361,17 +430,19 @@ bool TKzwTempStore::writeAt(int file, qint64 offset, const char *data, qint64 si
 {
     if (!m_open)
         return fail(kNoStore);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put =
-            ::pwrite(m_files->fd[file], data + done, size_t(size - done), off_t(offset + done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return fail(QStringLiteral("Error: ") + errnoText());
-        done += put;
-    }
-    return true;
+    m_window[size_t(file)].bytes.resize(0);
+    if (file == Files::Binary)
+        m_pageTextsLoaded = false;
+    Span &pending = m_pending[size_t(file)];
+    // Only what continues the gathered bytes joins them; anything else writes them first, so
+    // the file sees the writes in their order.
+    if (!pending.bytes.isEmpty() && offset != pending.at + pending.bytes.size() && !flush(file))
+        return false;
+    if (pending.bytes.isEmpty())
+        pending.at = offset;
+    pending.bytes.append(data, size);
+    m_sizes[size_t(file)] = qMax(m_sizes[size_t(file)], offset + size);
+    return pending.bytes.size() < kzwGatherSize || flush(file);
 }
 
 bool TKzwTempStore::BeginPage(TKzwPageRecord &page)
@@ -464,15 +535,20 @@ bool TKzwTempStore::CloseTemp()
 {
     if (!m_exists)
         return false;
+    const bool flushed = !m_open || flushAll();
+    forgetBuffers();
     m_files->close();
     m_open = false;
-    return true;
+    return flushed;
 }
 
 bool TKzwTempStore::OpenTemp()
 {
     if (!m_exists)
         return fail(kNoStore);
+    if (m_open)
+        flushAll();
+    forgetBuffers();
     m_files->close();
     m_open = false;
     const QString names[Files::Count] = {m_names.PageFileName, m_names.ItemFileName,
@@ -486,6 +562,10 @@ bool TKzwTempStore::OpenTemp()
             m_files->close();
             return fail(message);
         }
+    }
+    for (int file = 0; file < Files::Count; ++file) {
+        struct stat info;
+        m_sizes[size_t(file)] = ::fstat(m_files->fd[file], &info) == 0 ? qint64(info.st_size) : -1;
     }
     m_open = true;
     m_itemPosition = m_itemEnd = 0;
@@ -538,7 +618,40 @@ bool TKzwTempStore::ReadPageData(int pageNumber, TKzwPageRecord &page)
     page = read;
     m_itemPosition = read.FirstObject;
     m_itemEnd = qint64(read.FirstObject) + read.NumberOfObjects;
+    m_pageTextsLoaded = false;
+    // A page far larger than any report makes is read record by record.
+    const qint64 itemBytes = qint64(read.NumberOfObjects) * kzwItemRecordSize;
+    if (itemBytes > 0 && itemBytes <= kzwPageReadLimit)
+        loadWindow(Files::Item, qint64(read.FirstObject) * kzwItemRecordSize, itemBytes, true);
     return true;
+}
+
+void TKzwTempStore::loadPageTexts()
+{
+    m_pageTextsLoaded = true;
+    const Span &items = m_window[Files::Item];
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = -1;
+    for (qsizetype at = 0; at + kzwItemRecordSize <= items.bytes.size(); at += kzwItemRecordSize) {
+        TKzwItemBytes bytes;
+        std::memcpy(bytes.data(), items.bytes.constData() + at, kzwItemRecordSize);
+        const TKzwItemRecord item = DecodeItemRecord(bytes);
+        qint64 start = -1, length = 0;
+        if (item.ItemType == kzwItemLabel) {
+            start = item.LabelStart;
+            length = item.LabelLength;
+        } else if (item.ItemType == kzwItemFont || item.ItemType == kzwItemBarcodeFont) {
+            start = item.FontStart;
+            length = item.FontLength;
+        }
+        if (start < 0 || length <= 0)
+            continue;
+        low = qMin(low, start);
+        high = qMax(high, start + length);
+    }
+    high = qMin(high, fileSize(Files::Binary));
+    if (high > low && high - low <= kzwPageReadLimit)
+        loadWindow(Files::Binary, low, high - low, true);
 }
 
 bool TKzwTempStore::ReadItem(TKzwItemRecord &item)
@@ -563,6 +676,8 @@ QByteArray TKzwTempStore::ReadImageBytes(qint32 offset, qint32 length)
         fail(kDamaged);
         return QByteArray();
     }
+    if (!m_pageTextsLoaded && length <= kzwBufferSize)
+        loadPageTexts();
     QByteArray bytes;
     bytes.reserve(length);
     for (qint64 done = 0; done < length; done += kzwBufferSize) {
@@ -623,6 +738,7 @@ bool TKzwTempStore::EndTemp()
     m_privateFolder.clear();
     m_names = TKzwFileNames();
     m_buffer.reset();
+    forgetBuffers();
     m_exists = m_open = false;
     m_pageCount = m_itemCount = 0;
     m_itemPosition = m_itemEnd = 0;

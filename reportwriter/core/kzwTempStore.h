@@ -19,6 +19,10 @@ inline constexpr int kzwPageRecordSize = 18;
 inline constexpr int kzwItemRecordSize = 24;
 /// Texts and images pass through the store in pieces of this size.
 inline constexpr int kzwBufferSize = 8192;
+/// Writes are gathered up to this size before they reach a file.
+inline constexpr int kzwGatherSize = 65536;
+/// A page's items and texts are read in one piece up to this size.
+inline constexpr qint64 kzwPageReadLimit = 4 << 20;
 
 using TKzwPageBytes = std::array<char, kzwPageRecordSize>;
 using TKzwItemBytes = std::array<char, kzwItemRecordSize>;
@@ -112,6 +116,30 @@ private:
     bool readAt(int file, qint64 offset, char *data, qint64 size);
     bool writeAt(int file, qint64 offset, const char *data, qint64 size);
     qint64 fileSize(int file) const;
+    /// Writes what was gathered for the file.
+    bool flush(int file);
+    bool flushAll();
+    void forgetBuffers();
+    /// Reads [offset, offset + size) of the file into its window; false (reported unless
+    /// `quiet`) when it cannot.
+    bool loadWindow(int file, qint64 offset, qint64 size, bool quiet);
+    /// The texts of the page read last, in one read when they lie close together.
+    void loadPageTexts();
+
+    static constexpr int kFileCount = 3;
+    /// A stretch of a file held in memory.
+    struct Span
+    {
+        qint64 at = 0;
+        QByteArray bytes;
+    };
+    // Appends gather in memory and reach the file in one write; a page's item records and its
+    // texts are read in one piece each. A record or text a time would cost a system call each.
+    std::array<Span, kFileCount> m_pending;
+    std::array<Span, kFileCount> m_window;
+    /// The files' sizes, written or not.
+    std::array<qint64, kFileCount> m_sizes{};
+    bool m_pageTextsLoaded = false;
 
     ErrorHandler m_onError;
     TKzwFileNames m_names;

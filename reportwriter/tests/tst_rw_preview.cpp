@@ -606,6 +606,92 @@ private slots:
         QVERIFY(differingPixels(paper, QImage(paper.size(), QImage::Format_RGB32)) > 0);
     }
 
+    /// A label's background covers what was drawn before it where its text lies, in its own
+    /// colour; elsewhere the page stays as it was. On screen and on paper alike.
+    void labelBackgroundCoversWhatLiesBelowIt_data()
+    {
+        QTest::addColumn<bool>("onPaper");
+        QTest::newRow("screen") << false;
+        QTest::newRow("pdf") << true;
+    }
+
+    void labelBackgroundCoversWhatLiesBelowIt()
+    {
+        QFETCH(bool, onPaper);
+        ScriptedPrompts prompts;
+        TkzwPreview preview;
+        preview.BeginTempStore();
+        TKzwPageRecord page;
+        page.PageNumber = 1;
+        preview.BeginPage(page);
+        QList<TKzwItemRecord> items;
+        TKzwItemRecord box;
+        box.ItemType = kzwItemShape;
+        box.ShapeType = u'R';
+        box.Left = box.Top = 100;
+        box.Right = 500;
+        box.Bottom = 160;
+        box.BrushColor = 0;
+        box.BrushStyle = 0;
+        box.PenWidth = 1;
+        items << box;
+        TKzwItemRecord font;
+        font.ItemType = kzwItemFont;
+        font.FontSize = 9;
+        font.FontStart = preview.SaveString(kFixedFont, font.FontLength);
+        items << font;
+        // Spaces between two strokes: the text's area is wide, its ink narrow.
+        const auto label = [&](int top, quint32 background) {
+            TKzwItemRecord text;
+            text.ItemType = kzwItemLabel;
+            text.Left = 100;
+            text.Top = qint16(top);
+            text.Right = 500;
+            text.Bottom = qint16(top + 20);
+            text.BackgroundColor = background;
+            text.LineWrap = kzwLineWrapWords;
+            text.LabelStart =
+                preview.SaveString(QStringLiteral("|") + QString(30, u' ') + u'|', text.LabelLength);
+            return text;
+        };
+        items << label(110, 0xffffff) << label(300, 0x00ffff) << label(400, 0xffffff);
+        for (const TKzwItemRecord &item : items)
+            preview.SaveItem(item);
+        page.NumberOfObjects = qint32(items.size());
+        preview.EndPage(page);
+        TKzwPageRecord global;
+        global.PageType = kzwPageGlobal;
+        global.PaperType = kqbPageLetter;
+        global.PaperHeight = 11;
+        global.PaperWidth = 8.5f;
+        global.PageCount = 1;
+        global.PixelsPerInch = qint16(zbvPixelsPerInch);
+        global.Options = kzwOptionUtf8;
+        preview.SaveGlobal(global);
+        preview.ReopenStore();
+        QCOMPARE(preview.PageNumber(), 1);
+
+        QImage drawn = preview.Bitmap();
+        QTemporaryDir folder;
+        if (onPaper) {
+            const QString pdf = folder.filePath("background.pdf");
+            QVERIFY(preview.PrintPages(false, 0, 0, pdf));
+            runTool("pdftoppm", {"-r", QString::number(zbvPixelsPerInch), "-png", pdf,
+                                 folder.filePath("background")});
+            drawn = QImage(folder.filePath("background-1.png"));
+            QVERIFY(!drawn.isNull());
+        }
+        // Between the strokes: white over the box, yellow where the yellow label stands.
+        QCOMPARE(drawn.pixelColor(130, 116), QColor(Qt::white));
+        QCOMPARE(drawn.pixelColor(130, 306), QColor(Qt::yellow));
+        QCOMPARE(drawn.pixelColor(130, 406), QColor(Qt::white));
+        // Outside the texts' areas the box stays black and the paper white.
+        QCOMPARE(drawn.pixelColor(450, 116), QColor(Qt::black));
+        QCOMPARE(drawn.pixelColor(130, 150), QColor(Qt::black));
+        QCOMPARE(drawn.pixelColor(450, 306), QColor(Qt::white));
+        QCOMPARE(prompts.service.messageTexts(), QStringList());
+    }
+
     void storeOfAnotherDensityIsScaledOnScreen()
     {
         ScriptedPrompts prompts;

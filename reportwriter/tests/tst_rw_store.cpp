@@ -296,6 +296,49 @@ private slots:
         QCOMPARE(s.errors.first(), QString("Error: The report's page store is damaged."));
     }
 
+    /// Writes are gathered before they reach the files: whatever is read back, with the store
+    /// open or reopened, is what was written last, in the order it was written.
+    void readsSeeTheWritesBeforeThem()
+    {
+        Store s;
+        QVERIFY(s.store.BeginTemp(QString(), kzwTempOptional));
+        s.page(1, 3);
+        qint32 first = 0, firstLength = 0, second = 0, secondLength = 0;
+        QVERIFY(s.store.SaveString(QStringLiteral("first"), first, firstLength));
+        QCOMPARE(s.store.ReadString(first, firstLength), QStringLiteral("first"));
+        QVERIFY(s.store.SaveString(QStringLiteral("second"), second, secondLength));
+        QCOMPARE(second, first + firstLength);
+        QCOMPARE(s.store.ReadString(second, secondLength), QStringLiteral("second"));
+        // More than one gathering of records, then the first page again while more are added.
+        s.page(2, 4000);
+        s.finish(2);
+        QVERIFY(s.store.OpenTemp());
+        TKzwPageRecord page;
+        QVERIFY(s.store.ReadPageData(1, page));
+        s.page(3, 2);
+        TKzwItemRecord item;
+        QList<int> lefts;
+        while (s.store.ReadItem(item))
+            lefts << item.Left;
+        QCOMPARE(lefts, (QList<int>{0, 1, 2}));
+        QVERIFY(s.store.ReadPageData(2, page));
+        int count = 0;
+        while (s.store.ReadItem(item)) {
+            QCOMPARE(int(item.Left), qint16(count));
+            ++count;
+        }
+        QCOMPARE(count, 4000);
+        QCOMPARE(s.store.ReadString(first, firstLength), QStringLiteral("first"));
+        s.finish(3);
+        QCOMPARE(fileBytes(s.path(s.store.Names().ItemFileName)).size(), (3 + 4000 + 2) * 24);
+        QCOMPARE(fileBytes(s.path(s.store.Names().PageFileName)).size(), 4 * 18);
+        QVERIFY(s.store.OpenTemp());
+        QVERIFY(s.store.ReadPageData(3, page));
+        QCOMPARE(page.FirstObject, 4003);
+        QCOMPARE(page.NumberOfObjects, 2);
+        QCOMPARE(s.errors, QStringList());
+    }
+
     void anyPageCostsOnlyItsOwnItems()
     {
         Store s;
