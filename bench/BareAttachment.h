@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -219,6 +220,29 @@ public:
         default:
             return *reinterpret_cast<const std::int64_t *>(p);
         }
+    }
+    /// A text output column of the last row fetched (char or varchar), its bytes as stored.
+    QByteArray textAt(unsigned index)
+    {
+        if (isNull(index))
+            return {};
+        const unsigned char *p = column(index);
+        if ((m_outMeta->getType(&m_bare.status, index) & ~1u) == SQL_VARYING) {
+            std::uint16_t size = 0;
+            std::memcpy(&size, p, sizeof size);
+            return QByteArray(reinterpret_cast<const char *>(p + sizeof size), size);
+        }
+        return QByteArray(reinterpret_cast<const char *>(p),
+                          m_outMeta->getLength(&m_bare.status, index));
+    }
+    /// The output column of that alias; raises when there is none.
+    unsigned columnOf(const char *alias)
+    {
+        const unsigned count = m_outMeta->getCount(&m_bare.status);
+        for (unsigned i = 0; i < count; ++i)
+            if (std::strcmp(m_outMeta->getAlias(&m_bare.status, i), alias) == 0)
+                return i;
+        throw std::runtime_error(std::string("no column ") + alias);
     }
     /// Copies an output column's bytes into a parameter of the same type (a value read back
     /// written again, as the undo log does).

@@ -1,7 +1,8 @@
 #pragma once
 
-// The console reporter every benchmark uses: it keeps each benchmark's time per iteration so
-// main() can print the ratios against the baseline measured in the same run.
+// The console reporter every benchmark uses: it keeps each benchmark's time per iteration (the
+// shortest of its repetitions) so main() can print the ratios against the baseline measured in
+// the same run.
 //
 // A baseline that is the engine's floor for the same work is judged by one rule (judgeFloor):
 // the program's time over the floor's must lie between FloorLeast and the benchmark's goal.
@@ -77,10 +78,14 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                // Of repetitions the shortest stands: on a shared machine the others waited.
                 const std::string name = run.benchmark_name();
-                times[name] = run.GetAdjustedRealTime();
-                seconds[name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const double t = run.GetAdjustedRealTime();
+                const auto known = times.find(name);
+                if (known != times.end() && known->second <= t)
+                    continue;
+                times[name] = t;
+                seconds[name] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -187,8 +187,8 @@ void BM_DataSetApply(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ApplyRows);
 }
 
-BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_FloorApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -163,8 +163,8 @@ void BM_SQLDataSetEdits(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * EditRows);
 }
 
-BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_FloorEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
