@@ -189,8 +189,8 @@ void BM_DataSetApply(benchmark::State &state)
 
 BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FloorApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 } // namespace
 

@@ -165,8 +165,8 @@ void BM_SQLDataSetEdits(benchmark::State &state)
 
 BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FloorEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 } // namespace
 
