@@ -1,17 +1,18 @@
 // The payment applier over one batch of 100 000 members (each with one payment and three open
 // monthly charges with a history field, all paid), against the engine's floor for the same
-// work: a bare loop on the client library, prepared statements only, that makes the same reads
-// and writes the same rows for another 100 000 like members of the same database, each member
-// under a savepoint of its own (all or nothing per member, as the applier), committed every 500
-// members. Per member: the member row locked, payments and charges read, three charge updates,
-// three history inserts, three paid-thru updates (old values returned for the undo log), the
-// undo log's paid-thru and payment rows, one payment update, one audit insert and one member
-// update. Both read a member's payments through the member's index, as the applier does.
-// Prints applier / engine floor. TH_BENCH_APPLIER_MEMBERS sets a smaller office for a run by
-// hand: with 10 000 members the office took two minutes to make (once, kept beside the
-// executable) and the two runs four minutes on a busy machine; 100 000 members take ten times
-// as long.
+// work: the applier's writes alone, for another 100 000 like members of the same database, on
+// the client library with statements prepared once and values written into their message
+// buffers, in one transaction with a savepoint per member (all or nothing per member, as the
+// applier). Per member: three charge updates, three history inserts, three paid-thru updates
+// (old values returned for the undo log), the undo log's paid-thru and payment rows, one payment
+// update, one audit insert and one member update. The floor knows its members' keys and amounts;
+// the applier reads them. Prints the floor's rate, the applier's and their ratio; exits non-zero
+// when the ratio lies outside the rule of bench/RatioReporter.h. TH_BENCH_APPLIER_MEMBERS sets a
+// smaller office for a run by hand: with 10 000 members the office took two minutes to make
+// (once, kept beside the executable) and the two runs four minutes on a busy machine; 100 000
+// members take ten times as long.
 
+#include "bench/BareAttachment.h"
 #include "bench/RatioReporter.h"
 #include "dues/engine/PaymentApplier.h"
 #include "platform/fb/Attachment.h"
@@ -180,135 +181,91 @@ int bareCharges = 0;
 
 void BM_EngineFloor(benchmark::State &state)
 {
-    fb::Attachment db;
-    db.attach(fixture().params);
+    bench::BareAttachment bare(fixture().params.database);
+    const QDate period(2024, 1, 31);
+    const QDate paidThru[3] = {QDate(2024, 1, 31), QDate(2024, 2, 29), QDate(2024, 3, 31)};
+    // What the applier works out for each of these members: the 30.00 payment pays the three
+    // 10.00 charges, and the credit balance goes from 30 to 0.
+    constexpr int Total = 3000;
+    const QByteArray oldBalance = Decimal::fromString(QStringLiteral("30")).toString().toUtf8();
+    const QByteArray newBalance = Decimal().toString().toUtf8();
+    const QByteArray paymentType("CK");
     for (auto _ : state) {
-        fb::TransactionOptions options;
-        options.wait = true;
-        fb::Transaction t(db, options);
-        fb::Statement members(db, t,
-                              QStringLiteral("SELECT DISTINCT MEMBER_TABLE_ID FROM "
-                                             "MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID "
-                                             "= ? ORDER BY 1"));
-        fb::Statement savepoint(db, t, QStringLiteral("SAVEPOINT FLOOR_MEMBER"));
-        fb::Statement release(db, t, QStringLiteral("RELEASE SAVEPOINT FLOOR_MEMBER"));
-        fb::Statement lock(db, t,
-                           QStringLiteral("SELECT CREDIT_BALANCE FROM MEMBER WHERE "
-                                          "MEMBER_TABLE_ID = ? WITH LOCK"));
-        fb::Statement payments(
-            db, t,
-            QStringLiteral("SELECT P.PAYMENT_TABLE_ID, P.CREDIT_AMOUNT, P.PAYMENT_TYPE_CODE, "
-                           "T.TRANSACTION_DATE FROM MEMBER_TRANSACTION T LEFT OUTER JOIN PAYMENT "
-                           "P ON T.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE "
-                           "T.MEMBER_TABLE_ID = ? AND P.APPLIED <> 'T' AND "
-                           "T.TRANSACTION_BATCH_TABLE_ID + 0 = ? ORDER BY T.TRANSACTION_DATE"));
-        fb::Statement charges(
-            db, t,
-            QStringLiteral("SELECT C.CHARGE_TABLE_ID, C.CHARGE_AMOUNT, C.PAID_THRU_DATE FROM "
-                           "CHARGE C JOIN CHARGE_TYPE T ON C.CHARGE_CODE = T.CHARGE_CODE WHERE "
-                           "C.MEMBER_TABLE_ID = ? AND C.APPLIED <> 'T' AND C.CHARGE_ORIGIN = 'O' "
-                           "ORDER BY T.PRIORITY, C.CHARGE_DATE, C.PAID_THRU_DATE"));
-        fb::Statement chargeEdit(db, t,
-                                 QStringLiteral("UPDATE CHARGE SET APPLIED = 'T', PAYMENT_TABLE_ID "
-                                                "= ?, PAID_PERIOD = ? WHERE CHARGE_TABLE_ID = ?"));
-        fb::Statement paymentEdit(db, t,
-                                  QStringLiteral("UPDATE PAYMENT SET APPLIED = 'T', CREDIT_AMOUNT "
-                                                 "= CREDIT_AMOUNT - ? WHERE PAYMENT_TABLE_ID = ?"));
-        fb::Statement memberEdit(db, t,
-                                 QStringLiteral("UPDATE MEMBER SET CREDIT_BALANCE = CREDIT_BALANCE "
-                                                "- ? WHERE MEMBER_TABLE_ID = ?"));
-        fb::Statement paidThru(db, t,
-                               QStringLiteral("UPDATE MEMBER_PAYMENT_DATE SET PAID_THRU_DATE = ?, "
-                                              "PAYMENT_TABLE_ID = ? WHERE MEMBER_TABLE_ID = ? AND "
-                                              "CHARGE_CODE = 'HD' RETURNING OLD.PAID_THRU_DATE, "
-                                              "OLD.PAYMENT_TABLE_ID, OLD.PAID_AMOUNT"));
-        fb::Statement history(db, t,
-                              QStringLiteral("INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, "
-                                             "CHARGE_CODE, HISTORY_DATE, FIELD_CODE, "
-                                             "PARAMETER_STRING) VALUES (?, 'HD', ?, 'PAID', ?)"));
-        fb::Statement undoDate(
-            db, t,
-            QStringLiteral("INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, "
-                           "KIND, MEMBER_TABLE_ID, CHARGE_CODE, "
-                           "OLD_PAID_THRU_DATE, OLD_PAYMENT_TABLE_ID, "
-                           "OLD_PAID_AMOUNT) VALUES (?, 'D', ?, 'HD', ?, ?, ?)"));
-        fb::Statement undoMark(db, t,
-                               QStringLiteral("INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, "
-                                              "KIND, MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, "
-                                              "'P', ?, '')"));
-        fb::Statement audit(db, t,
-                            QStringLiteral("INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, "
-                                           "TABLE_NAME, FIELD_NAME, OLD_VALUE, NEW_VALUE) VALUES "
-                                           "(?, 'MEMBER', 'CREDIT_BALANCE', ?, ?)"));
-        members.setValues({BareBatch});
-        std::vector<int> keys;
-        {
-            fb::ResultSet r = members.openCursor();
-            while (r.fetchNext())
-                keys.push_back(r.asInt(0));
-        }
-        const QDateTime period = benchDate(2024, 1, 31);
-        int position = 1;
-        for (const int member : keys) {
-            savepoint.execute();
-            lock.setValues({member});
-            Decimal balance;
-            {
-                fb::ResultSet r = lock.openCursor();
-                r.fetchNext();
-                balance = r.asDecimal(0);
-            }
-            payments.setValues({member, BareBatch});
-            std::vector<std::pair<int, QString>> paid;
-            {
-                fb::ResultSet r = payments.openCursor();
-                while (r.fetchNext())
-                    paid.emplace_back(r.asInt(0), r.asString(2));
-            }
-            std::vector<std::pair<int, QDateTime>> open;
-            Decimal total;
-            {
-                charges.setValues({member});
-                fb::ResultSet r = charges.openCursor();
-                while (r.fetchNext()) {
-                    open.emplace_back(r.asInt(0), r.asDateTime(2));
-                    total += r.asDecimal(1);
+        Firebird::ITransaction *t = bare.start();
+        bench::BareStatement savepoint(bare, t, "SAVEPOINT FLOOR_MEMBER");
+        bench::BareStatement release(bare, t, "RELEASE SAVEPOINT FLOOR_MEMBER");
+        bench::BareStatement chargeEdit(bare, t,
+                                        "UPDATE CHARGE SET APPLIED = 'T', PAYMENT_TABLE_ID = ?, "
+                                        "PAID_PERIOD = ? WHERE CHARGE_TABLE_ID = ?");
+        bench::BareStatement paymentEdit(bare, t,
+                                         "UPDATE PAYMENT SET APPLIED = 'T', CREDIT_AMOUNT = "
+                                         "CREDIT_AMOUNT - ? WHERE PAYMENT_TABLE_ID = ?");
+        bench::BareStatement memberEdit(bare, t,
+                                        "UPDATE MEMBER SET CREDIT_BALANCE = CREDIT_BALANCE - ? "
+                                        "WHERE MEMBER_TABLE_ID = ?");
+        bench::BareStatement paidThruEdit(
+            bare, t,
+            "UPDATE MEMBER_PAYMENT_DATE SET PAID_THRU_DATE = ?, PAYMENT_TABLE_ID = ? WHERE "
+            "MEMBER_TABLE_ID = ? AND CHARGE_CODE = 'HD' RETURNING OLD.PAID_THRU_DATE, "
+            "OLD.PAYMENT_TABLE_ID, OLD.PAID_AMOUNT");
+        bench::BareStatement history(bare, t,
+                                     "INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, "
+                                     "HISTORY_DATE, FIELD_CODE, PARAMETER_STRING) VALUES (?, "
+                                     "'HD', ?, 'PAID', ?)");
+        bench::BareStatement undoDate(bare, t,
+                                      "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, "
+                                      "MEMBER_TABLE_ID, CHARGE_CODE, OLD_PAID_THRU_DATE, "
+                                      "OLD_PAYMENT_TABLE_ID, OLD_PAID_AMOUNT) VALUES (?, 'D', ?, "
+                                      "'HD', ?, ?, ?)");
+        bench::BareStatement undoMark(bare, t,
+                                      "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, "
+                                      "MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, 'P', ?, '')");
+        bench::BareStatement audit(bare, t,
+                                   "INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, TABLE_NAME, "
+                                   "FIELD_NAME, OLD_VALUE, NEW_VALUE) VALUES (?, 'MEMBER', "
+                                   "'CREDIT_BALANCE', ?, ?)");
+        for (int i = 0; i < MemberCount; ++i) {
+            const int member = BareFirstMember + i;
+            const int payment = member;
+            savepoint.execute(t);
+            for (int c = 0; c < 3; ++c) {
+                chargeEdit.setInt(0, payment);
+                chargeEdit.setDate(1, period);
+                chargeEdit.setInt(2, member * 3 + c);
+                chargeEdit.execute(t);
+                history.setInt(0, member);
+                history.setDate(1, paidThru[c]);
+                history.setBlobText(2, t, paymentType);
+                history.execute(t);
+                paidThruEdit.setDate(0, paidThru[c]);
+                paidThruEdit.setInt(1, payment);
+                paidThruEdit.setInt(2, member);
+                paidThruEdit.execute(t);
+                if (c == 0) {
+                    undoDate.setInt(0, payment);
+                    undoDate.setInt(1, member);
+                    for (unsigned column = 0; column < 3; ++column)
+                        paidThruEdit.copyTo(undoDate, column, column + 2);
+                    undoDate.execute(t);
                 }
+                ++bareCharges;
             }
-            for (const auto &[payment, type] : paid) {
-                bool logged = false;
-                for (const auto &[charge, thru] : open) {
-                    chargeEdit.setValues({payment, period, charge});
-                    chargeEdit.execute();
-                    history.setValues({member, thru, type});
-                    history.execute();
-                    paidThru.setValues({thru, payment, member});
-                    paidThru.execute();
-                    if (!logged) {
-                        const fb::Row &old = paidThru.outputRow();
-                        undoDate.setValues(
-                            {payment, member, old.value(0), old.value(1), old.value(2)});
-                        undoDate.execute();
-                        logged = true;
-                    }
-                    ++bareCharges;
-                }
-                paymentEdit.setValues({total, payment});
-                paymentEdit.execute();
-                undoMark.setValues({payment, member});
-                undoMark.execute();
-                audit.setValues({payment, balance.toString(), (balance - total).toString()});
-                audit.execute();
-            }
-            memberEdit.setValues({total, member});
-            memberEdit.execute();
-            release.execute();
-            if (++position % 500 == 0) {
-                t.commit();
-                t.start();
-            }
+            paymentEdit.setCents(0, Total);
+            paymentEdit.setInt(1, payment);
+            paymentEdit.execute(t);
+            undoMark.setInt(0, payment);
+            undoMark.setInt(1, member);
+            undoMark.execute(t);
+            audit.setInt(0, payment);
+            audit.setText(1, oldBalance);
+            audit.setText(2, newBalance);
+            audit.execute(t);
+            memberEdit.setCents(0, Total);
+            memberEdit.setInt(1, member);
+            memberEdit.execute(t);
+            release.execute(t);
         }
-        t.commit();
+        bare.commit(t);
     }
 }
 
@@ -349,8 +306,11 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("charges paid: applier %d, engine floor %d\n", appliedCharges, bareCharges);
-    reporter.printRatio("payment applier / engine floor (same writes, a savepoint per member)",
-                        "BM_PaymentApplier", "BM_EngineFloor", 1.5);
+    if (appliedCharges != bareCharges)
+        std::printf("the applier paid %d charges, the floor wrote %d: not the same work\n",
+                    appliedCharges, bareCharges);
+    reporter.judge("payment applier (a savepoint per member)", "BM_PaymentApplier",
+                   "BM_EngineFloor", 1.5, MemberCount, "members");
     benchmark::Shutdown();
-    return 0;
+    return appliedCharges == bareCharges ? bench::exitCode() : 1;
 }

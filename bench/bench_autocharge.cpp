@@ -214,15 +214,21 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string small = "/" + std::to_string(SmallCount) + "/";
     const std::string all = "/" + std::to_string(MemberCount) + "/";
-    reporter.printRatio(("automatic charges / set-based, " + std::to_string(SmallCount)).c_str(),
-                        ("BM_AutoChargeRun" + small).c_str(), ("BM_SetBased" + small).c_str(), 5.0);
-    reporter.printRatio(("automatic charges / set-based, " + std::to_string(MemberCount)).c_str(),
-                        ("BM_AutoChargeRun" + all).c_str(), ("BM_SetBased" + all).c_str(), 5.0);
+    reporter.judge(("automatic charges of " + std::to_string(SmallCount) +
+                    " members (floor: set-based INSERT ... SELECT)")
+                       .c_str(),
+                   ("BM_AutoChargeRun" + small).c_str(), ("BM_SetBased" + small).c_str(), 5.0,
+                   SmallCount, "members");
+    reporter.judge(("automatic charges of " + std::to_string(MemberCount) +
+                    " members (floor: set-based INSERT ... SELECT)")
+                       .c_str(),
+                   ("BM_AutoChargeRun" + all).c_str(), ("BM_SetBased" + all).c_str(), 5.0,
+                   MemberCount, "members");
     reporter.printRatio("automatic charges, 10x the members / time",
                         ("BM_AutoChargeRun" + all).c_str(), ("BM_AutoChargeRun" + small).c_str(),
                         10.0 * 1.2);
     std::printf("resident memory added by the run: %ld kB for %d members, %ld kB for %d members\n",
                 addedKb["RS"], SmallCount, addedKb["RA"], MemberCount);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

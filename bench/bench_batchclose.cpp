@@ -1,12 +1,13 @@
 // Closing a check-off batch and its statistics on a batch of 50 000 transactions with payments,
-// against the bare client layer:
-//  - baseline: a prepared "COUNT(*), SUM(PAYMENT_AMOUNT)" over the batch's transactions joined
-//    to their payments, on its own read-only transaction;
+// each against the engine's floor for the same work: the same statements prepared once on the
+// client library, values in their message buffers:
 //  - close: the guarded close (update of the batch row, the payment total under its lock,
 //    commit); the batch is reopened outside the timing after each close;
 //  - details: the batch statistics (counts, applied and unapplied, totals, gross and hours).
-// Prints each as a ratio to the baseline measured in the same run.
+// Prints each floor's rate, the program's and their ratio; exits non-zero when a ratio lies
+// outside the rule of bench/RatioReporter.h.
 
+#include "bench/BareAttachment.h"
 #include "bench/RatioReporter.h"
 #include "dues/batches/BatchOps.h"
 #include "platform/fb/Attachment.h"
@@ -27,9 +28,26 @@ constexpr int TransactionCount = 50000;
 constexpr int BatchID = 900;
 /// Every payment is 12.34, so the check is 50 000 x 12.34.
 const char *const CheckAmount = "617000.00";
-const char *const RawTotal =
-    "select count(*), sum(P.PAYMENT_AMOUNT) from MEMBER_TRANSACTION T join PAYMENT P on "
-    "P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID where T.TRANSACTION_BATCH_TABLE_ID = ?";
+// The statements the close and the statistics run, their parameters in the same order.
+const char *const CloseSql = "UPDATE TRANSACTION_BATCH SET RECONCILED = 'T', RECONCILE_DATE = ? "
+                             "WHERE TRANSACTION_BATCH_TABLE_ID = ? AND RECONCILED = 'F'";
+const char *const CloseFiguresSql =
+    "SELECT B.BATCH_TYPE_CODE, COALESCE(B.CHECK_AMOUNT, 0), "
+    "IIF(B.BATCH_TYPE_CODE = ?, (SELECT COALESCE(SUM(P.PAYMENT_AMOUNT), 0) FROM PAYMENT P "
+    "JOIN MEMBER_TRANSACTION MT ON MT.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID "
+    "WHERE MT.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID), 0) "
+    "FROM TRANSACTION_BATCH B WHERE B.TRANSACTION_BATCH_TABLE_ID = ?";
+const char *const ReopenSql = "UPDATE TRANSACTION_BATCH SET RECONCILED = 'F', RECONCILE_DATE = "
+                              "NULL WHERE TRANSACTION_BATCH_TABLE_ID = ?";
+const char *const DetailsSql =
+    "SELECT COUNT(*), COUNT(P.APPLIED), COUNT(IIF(P.APPLIED = 'T', 1, NULL)), "
+    "COALESCE(SUM(P.PAYMENT_AMOUNT), 0), COALESCE(SUM(P.CREDIT_AMOUNT), 0), "
+    "CAST(COALESCE(SUM(W.GROSS), 0) AS NUMERIC(15,4)), CAST(COALESCE(SUM(W.HOURS), 0) AS "
+    "DOUBLE PRECISION) "
+    "FROM MEMBER_TRANSACTION T "
+    "LEFT JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+    "LEFT JOIN WORKING_FEE W ON W.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID "
+    "WHERE T.TRANSACTION_BATCH_TABLE_ID = ? AND BIN_AND(COALESCE(T.STATUS, 0), 8192) <> 8192";
 
 struct Fixture
 {
@@ -89,23 +107,49 @@ TSQLConnection &connection()
     return *c;
 }
 
-void BM_RawCountSum(benchmark::State &state)
+/// The close on the client library: its update and the figures read under its lock in one
+/// transaction, statements prepared once; the batch reopened outside the timing.
+void BM_FloorClose(benchmark::State &state)
 {
-    fb::Attachment attachment;
-    attachment.attach(fixture().params);
-    fb::TransactionOptions options;
-    options.readOnly = true;
+    bench::BareAttachment bare(fixture().params.database);
+    Firebird::ITransaction *prepare = bare.start();
+    bench::BareStatement close(bare, prepare, CloseSql);
+    bench::BareStatement figures(bare, prepare, CloseFiguresSql);
+    bench::BareStatement reopen(bare, prepare, ReopenSql);
+    bare.commit(prepare);
+    close.setDate(0, QDate(2025, 6, 18));
+    close.setInt(1, BatchID);
+    figures.setText(0, QByteArrayLiteral("DUES CHECK-OFF"));
+    figures.setInt(1, BatchID);
+    reopen.setInt(0, BatchID);
     for (auto _ : state) {
-        fb::Transaction t(attachment, options);
-        fb::Statement statement(attachment, t, QString::fromLatin1(RawTotal));
-        statement.setValue(0, fb::Value(BatchID));
-        fb::ResultSet rows = statement.openCursor();
-        if (!rows.fetchNext() || rows.value(0).toInt() != TransactionCount)
-            state.SkipWithError("wrong row count");
-        fb::Value total = rows.value(1);
-        benchmark::DoNotOptimize(total);
-        rows.close();
-        t.commit();
+        Firebird::ITransaction *t = bare.start();
+        close.execute(t);
+        if (figures.fetchAll(t) != 1)
+            state.SkipWithError("no batch");
+        bare.commit(t);
+        state.PauseTiming();
+        Firebird::ITransaction *r = bare.start();
+        reopen.execute(r);
+        bare.commit(r);
+        state.ResumeTiming();
+    }
+}
+
+/// The statistics on the client library: the same statement prepared once, its row fetched into
+/// the message buffer in a read-only transaction.
+void BM_FloorDetails(benchmark::State &state)
+{
+    bench::BareAttachment bare(fixture().params.database);
+    Firebird::ITransaction *prepare = bare.start(true);
+    bench::BareStatement details(bare, prepare, DetailsSql);
+    bare.commit(prepare);
+    details.setInt(0, BatchID);
+    for (auto _ : state) {
+        Firebird::ITransaction *t = bare.start(true);
+        if (details.fetchAll(t) != 1 || details.intAt(0) != TransactionCount)
+            state.SkipWithError("wrong transaction count");
+        bare.commit(t);
     }
 }
 
@@ -134,8 +178,9 @@ void BM_BatchDetails(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RawCountSum)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorClose)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CloseBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorDetails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BatchDetails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -148,10 +193,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("close of a 50 000-transaction check-off batch / bare COUNT+SUM",
-                        "BM_CloseBatch", "BM_RawCountSum", 1.5);
-    reporter.printRatio("batch details of that batch / bare COUNT+SUM", "BM_BatchDetails",
-                        "BM_RawCountSum", 1.5);
+    reporter.judge("close of a 50 000-transaction check-off batch", "BM_CloseBatch",
+                   "BM_FloorClose", 1.5, 1, "closes");
+    reporter.judge("batch details of that batch", "BM_BatchDetails", "BM_FloorDetails", 1.5, 1,
+                   "statistics");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -1,10 +1,15 @@
-// The dataset stack against the bare client layer, on a 100 000-row, 20-column table:
+// The dataset stack against the engine's floor for the same work, on a 100 000-row, 20-column
+// table:
 //  - walk: open a client dataset over TSQLQuery and TDataSetProvider (all rows fetched) and read
-//    every field of every row, against a loop over fb::ResultSet reading the same typed values;
-//  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against one fb::Statement
-//    running the same UPDATE for each row in one transaction; both read the rows first, untimed.
-// Prints each as a ratio to its baseline measured in the same run.
+//    every field of every row, against the client library's cursor fetching the same rows into
+//    its message buffer with no conversion;
+//  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against the same UPDATE
+//    prepared once on the client library and run for each row in one transaction, its values
+//    written into the message buffer; both read the rows first, untimed.
+// Prints each floor's rate, the program's and their ratio; exits non-zero when a ratio lies
+// outside the rule of bench/RatioReporter.h.
 
+#include "bench/BareAttachment.h"
 #include "bench/BenchTable.h"
 #include "bench/RatioReporter.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -49,28 +54,19 @@ void configure(TSQLConnection &c)
 
 // --- walk -----------------------------------------------------------------------------------
 
-void BM_RawWalk(benchmark::State &state)
+void BM_FloorWalk(benchmark::State &state)
 {
-    fb::Attachment attachment;
-    attachment.attach(fixture().params);
-    fb::TransactionOptions options;
-    options.readOnly = true;
+    bench::BareAttachment bare(fixture().params.database);
     for (auto _ : state) {
-        fb::Transaction t(attachment, options);
-        fb::Statement statement(attachment, t, QString::fromLatin1(SelectAll));
-        fb::ResultSet rows = statement.openCursor();
-        const int columns = rows.columnCount();
-        std::int64_t count = 0;
-        while (rows.fetchNext()) {
-            for (int c = 0; c < columns; ++c) {
-                fb::Value v = rows.value(c);
-                benchmark::DoNotOptimize(v);
-            }
-            ++count;
+        Firebird::ITransaction *t = bare.start(true);
+        int count = 0;
+        {
+            bench::BareStatement statement(bare, t, SelectAll);
+            count = statement.fetchAll(t);
         }
+        bare.commit(t);
         if (count != RowCount)
             state.SkipWithError("wrong row count");
-        t.commit();
     }
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
@@ -118,40 +114,39 @@ QString nameFor(std::int64_t iteration, int id)
     return QStringLiteral("Changed %1 / %2").arg(QLatin1Char(iteration % 2 ? 'A' : 'B')).arg(id);
 }
 
-void BM_RawApply(benchmark::State &state)
+void BM_FloorApply(benchmark::State &state)
 {
-    fb::Attachment attachment;
-    attachment.attach(fixture().params);
+    bench::BareAttachment bare(fixture().params.database);
     std::int64_t iteration = 0;
-    fb::TransactionOptions readOnly;
-    readOnly.readOnly = true;
     for (auto _ : state) {
         // The same untimed read the client dataset does before its edits: reading visits the
         // previous iteration's back versions, and the engine's clean-up of them is then written
         // by the next commit in both loops alike.
         state.PauseTiming();
         {
-            fb::Transaction r(attachment, readOnly);
-            fb::Statement select(attachment, r, QString::fromLatin1(SelectApplied));
-            fb::ResultSet rows = select.openCursor();
-            while (rows.fetchNext())
-                benchmark::DoNotOptimize(rows.value(0));
-            rows.close();
-            r.commit();
+            Firebird::ITransaction *r = bare.start(true);
+            {
+                bench::BareStatement select(bare, r, SelectApplied);
+                select.fetchAll(r);
+            }
+            bare.commit(r);
         }
-        state.ResumeTiming();
         ++iteration;
-        fb::Transaction t(attachment);
-        fb::Statement statement(attachment, t, QString::fromLatin1(UpdateByKey));
-        std::int64_t affected = 0;
-        for (int id = 0; id < ApplyRows; ++id) {
-            statement.setValue(0, fb::Value(nameFor(iteration, id)));
-            statement.setValue(1, fb::Value(id));
-            affected += statement.execute();
+        std::vector<QByteArray> names;
+        names.reserve(ApplyRows);
+        for (int id = 0; id < ApplyRows; ++id)
+            names.push_back(nameFor(iteration, id).toUtf8());
+        state.ResumeTiming();
+        Firebird::ITransaction *t = bare.start();
+        {
+            bench::BareStatement update(bare, t, UpdateByKey);
+            for (int id = 0; id < ApplyRows; ++id) {
+                update.setText(0, names[size_t(id)]);
+                update.setInt(1, id);
+                update.execute(t);
+            }
         }
-        t.commit();
-        if (affected != ApplyRows)
-            state.SkipWithError("wrong rows affected");
+        bare.commit(t);
     }
     state.SetItemsProcessed(state.iterations() * ApplyRows);
 }
@@ -192,10 +187,10 @@ void BM_DataSetApply(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ApplyRows);
 }
 
-BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RawApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FloorApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 } // namespace
 
@@ -207,10 +202,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("open and walk 100000 rows x 20 columns: client dataset / bare client loop",
-                        "BM_DataSetWalk", "BM_RawWalk", 1.15);
-    reporter.printRatio("apply 10000 modified rows: provider / bare statement loop",
-                        "BM_DataSetApply", "BM_RawApply", 1.1);
+    reporter.judge("open and walk 100000 rows x 20 columns through the client dataset",
+                   "BM_DataSetWalk", "BM_FloorWalk", 1.3, RowCount, "rows");
+    reporter.judge("apply 10000 modified rows through the provider", "BM_DataSetApply",
+                   "BM_FloorApply", 1.2, ApplyRows, "rows");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

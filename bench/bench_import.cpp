@@ -2,10 +2,15 @@
 // payment per line, each its own unit inside the run's transaction, on the program's main
 // connection), against prepared inserts of the same rows (a transaction, its payment and its
 // dues line per line) in one transaction on a bare attachment of the same database. Also
-// times reading and matching the file (the members of the file looked up together, as the
-// import window does), and checks that a second import of the same file adds
-// no row. Prints import / prepared inserts.
+// times reading and matching the file (its bytes read and decoded, each line parsed, the
+// members of the file looked up together, as the import window does) against the floor of
+// reading, decoding and splitting the same file with one hash look-up per line, measured in
+// turns in the same run, and checks that a second import of the same file adds no row.
+// Prints import / prepared inserts, and the floor's rate, the reading's and their ratio;
+// exits non-zero when that ratio lies outside the rule of bench/RatioReporter.h.
 
+#include "bench/RatioReporter.h"
+#include "dues/batches/PaymentImportRules.h"
 #include "dues/batches/PaymentImportStore.h"
 #include "dues/tests/ImportTestSupport.h"
 #include "dues/tests/TxSearchTestSupport.h"
@@ -15,7 +20,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -60,19 +69,25 @@ void makeOffice(txtest::Fixture &fx)
     t.commit();
 }
 
-QStringList fileLines()
+QByteArray fileBytes()
 {
-    QStringList lines;
+    QByteArray bytes;
     for (int i = 0; i < LineCount; ++i)
-        lines << QStringLiteral("%1,%2.00,0").arg(memberId(i)).arg(20 + i % 7);
-    return lines;
+        bytes += QStringLiteral("%1,%2.00,0\r\n").arg(memberId(i)).arg(20 + i % 7).toUtf8();
+    return bytes;
 }
 
 // Out of line, as bareInserts, so that a profile (valgrind --tool=callgrind) shows reading and
-// matching, posting and the prepared inserts apart.
+// matching, its floor, posting and the prepared inserts apart.
+/// As the import window reads a file: its bytes read and decoded, each line parsed, and the
+/// file's members looked up together.
 [[gnu::noinline]] std::vector<dues::ImportLine> readAndMatch(dues::PaymentImportStore &store,
-                                                             const QStringList &text)
+                                                             const QString &fileName)
 {
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(fileName));
+    const QStringList text = dues::DecodeImportFile(in.readAll());
     dues::ImportContext context;
     context.Format = dues::iffGeneric;
     context.TargetDivision = QStringLiteral("1");
@@ -87,12 +102,30 @@ QStringList fileLines()
             continue;
         lines.push_back(line);
     }
-    // As the import window does: the file's members are looked up together.
     std::vector<dues::ImportLine *> matched;
     for (dues::ImportLine &line : lines)
         matched.push_back(&line);
     store.MatchLines(matched, dues::iffGeneric, false);
     return lines;
+}
+
+/// The floor of reading the same file: its bytes read, decoded from UTF-8, split into lines and
+/// each line into its columns, and one hash look-up of the line's ID per line. Returns the
+/// lines whose ID was found.
+[[gnu::noinline]] int floorReadAndLookUp(const QString &fileName,
+                                         const QHash<QString, int> &members)
+{
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(fileName));
+    const QString text = QString::fromUtf8(in.readAll());
+    int found = 0;
+    for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const QList<QStringView> columns = line.trimmed().split(u',');
+        if (members.contains(columns.front().toString()))
+            ++found;
+    }
+    return found;
 }
 
 [[gnu::noinline]] qint64 bareInserts(txtest::Fixture &fx)
@@ -158,7 +191,17 @@ int main(int argc, char **argv)
     importtest::PlainGovIds ids;
     SetGovIdService(&ids);
     makeOffice(fx);
-    const QStringList text = fileLines();
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("payments.csv"));
+    {
+        QFile out(fileName);
+        if (!out.open(QIODevice::WriteOnly) || out.write(fileBytes()) < 0)
+            qFatal("cannot write %s", qPrintable(fileName));
+    }
+    // The floor's members by ID, as an index of the database would find them.
+    QHash<QString, int> members;
+    for (int i = 0; i < LineCount; ++i)
+        members.insert(memberId(i), FirstMember + i);
 
     dues::PaymentImportStore store(fx.module);
     dues::ImportPostOptions options;
@@ -167,22 +210,39 @@ int main(int argc, char **argv)
     options.Batch.EmployerCode = QStringLiteral("E1");
     options.BatchEmployerName = QStringLiteral("ACME SHIPPING");
 
+    // Reading and matching against its floor, in turns so both see the same load; the best of
+    // each stands.
+    std::vector<dues::ImportLine> lines;
+    qint64 matchNs = 0, floorNs = 0;
     QElapsedTimer timer;
-    timer.start();
-    std::vector<dues::ImportLine> lines = readAndMatch(store, text);
-    const qint64 matchMs = timer.elapsed();
+    for (int turn = 0; turn < 5; ++turn) {
+        timer.start();
+        const int found = floorReadAndLookUp(fileName, members);
+        const qint64 floor = timer.nsecsElapsed();
+        if (found != LineCount)
+            qFatal("the floor found %d of %d lines", found, LineCount);
+        timer.start();
+        lines = readAndMatch(store, fileName);
+        const qint64 match = timer.nsecsElapsed();
+        floorNs = turn == 0 ? floor : std::min(floorNs, floor);
+        matchNs = turn == 0 ? match : std::min(matchNs, match);
+    }
+    int matchedLines = 0;
+    for (const dues::ImportLine &line : lines)
+        matchedLines += line.MemberTableID > 0 ? 1 : 0;
     timer.restart();
     const dues::ImportPostResult posted = store.Post(lines, options);
     const qint64 postMs = timer.elapsed();
     const qint64 bareMs = bareInserts(fx);
 
     const int before = rowsIn(fx, ImportBatch);
-    std::vector<dues::ImportLine> again = readAndMatch(store, text);
+    std::vector<dues::ImportLine> again = readAndMatch(store, fileName);
     const dues::ImportPostResult second = store.Post(again, options);
     const int added = rowsIn(fx, ImportBatch) - before;
 
-    std::printf("%d lines: read and matched in %lld ms (%.0f lines/s, goal >= 50000)\n", LineCount,
-                static_cast<long long>(matchMs), matchMs ? LineCount * 1000.0 / matchMs : 0.0);
+    std::printf("%d lines, %d matched to their members\n", LineCount, matchedLines);
+    bench::judgeFloor("payment file read and matched", double(matchNs) / 1e9,
+                      double(floorNs) / 1e9, LineCount, "lines", 3);
     std::printf("posted %d (failed %d) in %lld ms; prepared inserts of the same rows %lld ms\n",
                 posted.Imported, posted.Failed, static_cast<long long>(postMs),
                 static_cast<long long>(bareMs));
@@ -191,5 +251,5 @@ int main(int argc, char **argv)
     std::printf("re-import: %d posted, %d rows added (goal 0)\n", second.Imported, added);
     SetGovIdService(nullptr);
     fx.tearDown();
-    return 0;
+    return matchedLines == LineCount && added == 0 ? bench::exitCode() : 1;
 }

@@ -154,8 +154,9 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("JsonInstances 100000 rows x 10 columns / hand loop writing the same text",
-                        "BM_JsonInstances", "BM_HandLoop", 3);
+    reporter.judge("JsonInstances 100000 rows x 10 columns (floor: a hand loop writing the same "
+                   "text)",
+                   "BM_JsonInstances", "BM_HandLoop", 3, 100000, "rows");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

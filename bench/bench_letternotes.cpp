@@ -121,8 +121,9 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("Letter notes for 5 000 members / bare prepared inserts in one transaction",
-                        "BM_CreateNotes", "BM_BarePreparedInserts", 1.5);
+    reporter.judge("letter notes for 5 000 members (floor: bare prepared inserts in one "
+                   "transaction)",
+                   "BM_CreateNotes", "BM_BarePreparedInserts", 1.5, 5000, "notes");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

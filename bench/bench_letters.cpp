@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("1 000 letters merged and printed to PDF / QPdfWriter text pages",
-                        "BM_LettersToPdf", "BM_PdfWriterPages", 3);
-    return 0;
+    reporter.judge("1 000 letters merged and printed to PDF (floor: QPdfWriter text pages)",
+                   "BM_LettersToPdf", "BM_PdfWriterPages", 3, 1000, "letters");
+    return bench::exitCode();
 }

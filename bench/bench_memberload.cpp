@@ -2,12 +2,13 @@
 // a search: the window is made and shown under the offscreen platform (nothing is painted or
 // waited for), then GetMemberRecord runs every after-search step for random member keys. The late
 // fee runs its stored procedure through the data layer, as the dues data module does.
-// The baseline runs the same member statements bare on the client library: prepared once,
-// executed per key with the values bound, every row and column read, in one read-committed
-// read-only transaction per load.
-// Prints the load as a ratio to its baseline measured in the same run, and each case's 95th
-// percentile time per load.
+// The floor runs the member statements the window runs, each once, on the client library:
+// prepared once, executed per key with the values written into the message buffer, every row
+// fetched into it, in one read-committed read-only transaction per load.
+// Prints the floor's rate, the window's and their ratio (exits non-zero when it lies outside the
+// rule of bench/RatioReporter.h), and each case's 95th percentile time per load.
 
+#include "bench/BareAttachment.h"
 #include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
@@ -59,10 +60,10 @@ constexpr int KeyCount = 4096;
 const QString SLateFeeOwed =
     QStringLiteral("Select * From GET_LATE_FEE_OWED(:MTID, :MDC, :DCO, :MSC)");
 
-// These mirror the member window's load: the member statements it runs after a search, in load
-// order, the member's row giving the values of the later ones. The window runs several of them
-// more than once per load and also reads look-ups that do not depend on the member; the bare
-// loop runs each member statement once.
+// These are the statements the member window runs for a member after a search, its first page
+// shown (the payment history, for one, is read when its page is shown), the member's row giving
+// the values of the later ones. The window runs several of them more than once per load and also
+// reads look-ups that do not depend on the member; the floor runs each member statement once.
 const QString SBareMember = QStringLiteral(
     "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION, "
     "MEMBER_DIVISION_CODE.DIVISION_DESCRIPTION, MEMBER_STATUS_CODE.DESCRIPTION AS "
@@ -82,15 +83,30 @@ const QString SBareByKey[] = {
     QStringLiteral("Select * from MEMBER_NOTE where MEMBER_TABLE_ID = ?"),
     QStringLiteral("Select MC.*, CC.DESCRIPTION from MEMBER_CODE MC LEFT JOIN CATEGORY_CODE CC ON "
                    "CC.CATEGORY_CODE = MC.CATEGORY_CODE where MC.MEMBER_TABLE_ID = ?"),
-    QStringLiteral("Select PH.*, COALESCE(PTC.Description, PH.PAYMENT_TYPE_CODE) as Payment_Type "
-                   "from GET_SORTED_PAYMENT_HISTORY (?) PH LEFT JOIN PAYMENT_TYPE PTC on "
-                   "PH.PAYMENT_TYPE_CODE = PTC.PAYMENT_TYPE_CODE"),
     QStringLiteral(
         "Select MCS.CHARGE_CODE, (MCS.CHARGE_BALANCE) as CHARGE_BALANCE, "
         "MCS.MEMBER_TABLE_ID, CT.DESCRIPTION AS CHARGE_DESCRIPTION, MCS.PAID_THRU_DATE , "
         "MCS.LAST_PAYMENT_WAIVER from MEMBER_CHARGE_STATUS MCS JOIN CHARGE_TYPE CT on "
         "MCS.CHARGE_CODE = CT.CHARGE_CODE WHERE (MCS.MEMBER_TABLE_ID = ?)"),
     QStringLiteral("SELECT * FROM GET_MEMBER_CHARGE_STATUS(?)"),
+    QStringLiteral("select count(*) from web_user w where w.member_table_id = ?"),
+    QStringLiteral("select * from member_letter where member_table_id = ? order by letter_Date "
+                   "desc"),
+    QStringLiteral("Select R.PCF_RECEIPT_TABLE_ID, R.MEMBER_TABLE_ID, R.RECEIPT_NUMBER, "
+                   "R.PORT_CODE, R.AMOUNT, R.RECEIPT_DATE, R.NOTE, R.CAMPAIGN_CODE, "
+                   "R.PAYMENT_TYPE_CODE, R.PCF_GIFT_SIZE_COLOR_TABLE_ID, R.GIFT_NAME, R.GIFT_VALUE "
+                   "AS GIFT_PREMIUM, R.GIFT_QUANTITY, R.PCF_GIFT_SIZE, R.PCF_GIFT_COLOR, "
+                   "P.PORT_DESCRIPTION, PT.DESCRIPTION AS PAYMENT_TYPE_DESCRIPTION from PCF_RECEIPT "
+                   "R LEFT JOIN PORT_CODE P ON P.PORT_CODE = R.PORT_CODE LEFT JOIN PAYMENT_TYPE PT "
+                   "ON PT.PAYMENT_TYPE_CODE = R.PAYMENT_TYPE_CODE where R.MEMBER_TABLE_ID = ? order "
+                   "by R.RECEIPT_DATE DESC"),
+    QStringLiteral("Select sum(r.AMOUNT) as AMOUNT, sum(cast((-1 * r.GIFT_VALUE) as NUMERIC(15, "
+                   "4))) as GIFT_PREMIUM, sum(cast(coalesce(r.AMOUNT, 0) - coalesce(r.Gift_Value, "
+                   "0) as NUMERIC(15, 4))) as AVAILABLE_BALANCE from PCF_RECEIPT r where "
+                   "r.MEMBER_TABLE_ID = ? group by r.MEMBER_TABLE_ID"),
+    QStringLiteral("select sd.*, sdc.SORT_CODE, sdc.YEARS_VALID_FOR, sdc.SAILING_DOC_DESCRIPTION "
+                   "from sailing_documents sd left outer join SAILING_DOC_CODE sdc on "
+                   "sd.sailing_doc_code = sdc.sailing_doc_code where sd.member_table_id = ?"),
 };
 /// The key and the member's division.
 const QString SBareStatusDate = QStringLiteral(
@@ -309,90 +325,64 @@ Program &program()
     return *g_program;
 }
 
-/// Reads every column of every row; returns the rows read.
-int readAll(fb::Statement &statement)
-{
-    fb::ResultSet cursor = statement.openCursor();
-    const int columns = cursor.columnCount();
-    int rows = 0;
-    while (cursor.fetchNext()) {
-        for (int c = 0; c < columns; ++c) {
-            fb::Value v = cursor.value(c);
-            benchmark::DoNotOptimize(v);
-        }
-        ++rows;
-    }
-    cursor.close();
-    return rows;
-}
-
-/// The member statements prepared once on an attachment of their own.
+/// The member statements prepared once on the client library, their rows fetched into their
+/// message buffers.
 class BareLoad
 {
 public:
-    BareLoad()
+    BareLoad() : m_bare(fixture().params.database)
     {
-        m_attachment.attach(fixture().params);
-        fb::Transaction t(m_attachment, readOnly());
-        m_member = std::make_unique<fb::Statement>(m_attachment, t, SBareMember);
+        Firebird::ITransaction *t = m_bare.start(true);
+        const auto prepared = [&](const QString &sql) {
+            return std::make_unique<bench::BareStatement>(m_bare, t, sql.toUtf8().constData());
+        };
+        m_member = prepared(SBareMember);
         for (const QString &sql : SBareByKey)
-            m_byKey.push_back(std::make_unique<fb::Statement>(m_attachment, t, sql));
-        m_statusDate = std::make_unique<fb::Statement>(m_attachment, t, SBareStatusDate);
-        m_duesAmount = std::make_unique<fb::Statement>(m_attachment, t, SBareDuesAmount);
-        m_multipleRecord = std::make_unique<fb::Statement>(m_attachment, t, SBareMultipleRecord);
-        m_lateFee = std::make_unique<fb::Statement>(m_attachment, t, SBareLateFee);
-        m_license = std::make_unique<fb::Statement>(m_attachment, t, SBareLicense);
-        m_endorsement = std::make_unique<fb::Statement>(m_attachment, t, SBareEndorsement);
-        t.commit();
+            m_byKey.push_back(prepared(sql));
+        m_statusDate = prepared(SBareStatusDate);
+        m_duesAmount = prepared(SBareDuesAmount);
+        m_multipleRecord = prepared(SBareMultipleRecord);
+        m_lateFee = prepared(SBareLateFee);
+        m_license = prepared(SBareLicense);
+        m_endorsement = prepared(SBareEndorsement);
+        m_bare.commit(t);
+        for (int i = 0; i < 6; ++i)
+            m_duesColumns[i] = m_member->columnOf(DuesAmountColumns[i]);
     }
 
     /// One load in one read-committed read-only transaction; false when the member is missing.
     bool load(int key)
     {
-        fb::Transaction t(m_attachment, readOnly());
-        const fb::Value id(key);
-        m_member->setTransaction(t);
-        m_member->setValue(0, id);
-        std::map<QString, fb::Value> member;
-        {
-            fb::ResultSet cursor = m_member->openCursor();
-            const int columns = cursor.columnCount();
-            int rows = 0;
-            while (cursor.fetchNext()) {
-                for (int c = 0; c < columns; ++c)
-                    member[cursor.column(c).alias] = cursor.value(c);
-                ++rows;
-            }
-            cursor.close();
-            if (rows != 1)
-                return false;
+        Firebird::ITransaction *t = m_bare.start(true);
+        m_member->setInt(0, key);
+        if (m_member->fetchAll(t) != 1) {
+            m_bare.commit(t);
+            return false;
         }
-        const auto value = [&member](const char *name) -> const fb::Value & {
-            const auto found = member.find(QLatin1String(name));
-            if (found == member.end())
-                throw fb::Error(QStringLiteral("no column %1").arg(QLatin1String(name)),
-                                SBareMember);
-            return found->second;
+        bench::BareStatement &member = *m_member;
+        const auto text = [&member](const char *name) {
+            return QString::fromUtf8(member.textAt(member.columnOf(name))).trimmed();
         };
-        const auto text = [&value](const char *name) {
-            const fb::Value &v = value(name);
-            return v.isNull() ? QString() : v.toString().trimmed();
+        const auto setText = [&member](bench::BareStatement &to, unsigned index,
+                                       unsigned column) {
+            if (member.isNull(column))
+                to.setNull(index);
+            else
+                to.setText(index, member.textAt(column));
         };
         for (const auto &statement : m_byKey) {
-            statement->setTransaction(t);
-            statement->setValue(0, id);
-            readAll(*statement);
+            statement->setInt(0, key);
+            statement->fetchAll(t);
         }
-        m_statusDate->setTransaction(t);
-        m_statusDate->setValues({id, value("MEMBER_DIVISION_CODE")});
-        readAll(*m_statusDate);
-        m_duesAmount->setTransaction(t);
-        for (int i = 0; i < 6; ++i)
-            m_duesAmount->setValue(i, value(DuesAmountColumns[i]));
-        readAll(*m_duesAmount);
-        m_multipleRecord->setTransaction(t);
-        m_multipleRecord->setValues({value("E_MEMBER_ID"), id});
-        readAll(*m_multipleRecord);
+        m_statusDate->setInt(0, key);
+        setText(*m_statusDate, 1, member.columnOf("MEMBER_DIVISION_CODE"));
+        m_statusDate->fetchAll(t);
+        for (unsigned i = 0; i < 6; ++i)
+            setText(*m_duesAmount, i, m_duesColumns[i]);
+        m_duesAmount->fetchAll(t);
+        setText(*m_multipleRecord, 0, member.columnOf("E_MEMBER_ID"));
+        m_multipleRecord->setInt(1, key);
+        m_multipleRecord->fetchAll(t);
 
         members::TMemberNoticeInput input;
         input.Status = text("MEMBER_STATUS_CODE");
@@ -400,40 +390,33 @@ public:
         input.DuesCheckOff = text("DUES_CHECK_OFF");
         input.BadAddress = text("BAD_ADDRESS");
         if (members::LateFeeApplies(input)) {
-            m_lateFee->setTransaction(t);
-            m_lateFee->setValues({id, fb::Value(input.Division), fb::Value(input.DuesCheckOff),
-                                  fb::Value(input.Status)});
-            readAll(*m_lateFee);
+            m_lateFee->setInt(0, key);
+            m_lateFee->setText(1, input.Division.toUtf8());
+            m_lateFee->setText(2, input.DuesCheckOff.toUtf8());
+            m_lateFee->setText(3, input.Status.toUtf8());
+            m_lateFee->fetchAll(t);
         }
         if (input.Division != members::DivisionNonMember) {
-            for (fb::Statement *credentials : {m_license.get(), m_endorsement.get()}) {
-                credentials->setTransaction(t);
-                credentials->setValue(0, id);
-                readAll(*credentials);
+            for (bench::BareStatement *credentials : {m_license.get(), m_endorsement.get()}) {
+                credentials->setInt(0, key);
+                credentials->fetchAll(t);
             }
         }
-        t.commit();
+        m_bare.commit(t);
         return true;
     }
 
 private:
-    static fb::TransactionOptions readOnly()
-    {
-        fb::TransactionOptions options;
-        options.isolation = fb::TransactionOptions::Isolation::ReadCommitted;
-        options.readOnly = true;
-        return options;
-    }
-
-    fb::Attachment m_attachment;
-    std::unique_ptr<fb::Statement> m_member;
-    std::vector<std::unique_ptr<fb::Statement>> m_byKey;
-    std::unique_ptr<fb::Statement> m_statusDate;
-    std::unique_ptr<fb::Statement> m_duesAmount;
-    std::unique_ptr<fb::Statement> m_multipleRecord;
-    std::unique_ptr<fb::Statement> m_lateFee;
-    std::unique_ptr<fb::Statement> m_license;
-    std::unique_ptr<fb::Statement> m_endorsement;
+    bench::BareAttachment m_bare;
+    std::unique_ptr<bench::BareStatement> m_member;
+    std::vector<std::unique_ptr<bench::BareStatement>> m_byKey;
+    std::unique_ptr<bench::BareStatement> m_statusDate;
+    std::unique_ptr<bench::BareStatement> m_duesAmount;
+    std::unique_ptr<bench::BareStatement> m_multipleRecord;
+    std::unique_ptr<bench::BareStatement> m_lateFee;
+    std::unique_ptr<bench::BareStatement> m_license;
+    std::unique_ptr<bench::BareStatement> m_endorsement;
+    unsigned m_duesColumns[6] = {};
 };
 
 void BM_BareMemberLoad(benchmark::State &state)
@@ -498,12 +481,12 @@ int main(int argc, char **argv)
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("member load through the member window / bare statements", "BM_MemberLoad",
-                        "BM_BareMemberLoad", 3);
+    reporter.judge("member load through the member window", "BM_MemberLoad", "BM_BareMemberLoad",
+                   2, 1, "loads");
     for (const auto &[name, p95] : bench::percentiles())
         std::printf("%s p95 = %.2f ms\n", name.c_str(), p95);
     benchmark::Shutdown();
     g_program = nullptr;
     made.reset();
-    return 0;
+    return bench::exitCode();
 }

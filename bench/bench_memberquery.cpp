@@ -137,10 +137,10 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("default filters: %d rows\n", fixture().rows);
-    reporter.printRatio("general member query (default filters, fetched, sorted) / bare query",
-                        "BM_MemberQuery", "BM_BareMemberQuery", 1.5);
+    reporter.judge("general member query (default filters, fetched, sorted; floor: the bare query)",
+                   "BM_MemberQuery", "BM_BareMemberQuery", 1.5, fixture().rows, "rows");
     for (const auto &[name, p95] : bench::percentiles())
         std::printf("%s p95 = %.2f ms\n", name.c_str(), p95);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

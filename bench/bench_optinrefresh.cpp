@@ -161,11 +161,11 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio(
-        "opt-in refresh of the members (relay stubbed) / bare loop of its statements",
-        "BM_OptInRefresh", "BM_BareLoop", 2);
+    reporter.judge("opt-in refresh of the members (relay stubbed; floor: a bare loop of its "
+                   "statements)",
+                   "BM_OptInRefresh", "BM_BareLoop", 2, 0, "");
     reporter.printRatio("of which the stubbed relay's requests alone / bare loop", "BM_RelayOnly",
                         "BM_BareLoop", 1);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

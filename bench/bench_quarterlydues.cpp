@@ -132,14 +132,14 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("quarterly dues of 10 000 members / set-based INSERT ... SELECT",
-                        "BM_Quarterly/10000", "BM_SetBased/10000", 5);
-    reporter.printRatio("quarterly dues of 100 000 members / set-based INSERT ... SELECT",
-                        "BM_Quarterly/100000", "BM_SetBased/100000", 5);
+    reporter.judge("quarterly dues of 10 000 members (floor: set-based INSERT ... SELECT)",
+                   "BM_Quarterly/10000", "BM_SetBased/10000", 5, 10000, "members");
+    reporter.judge("quarterly dues of 100 000 members (floor: set-based INSERT ... SELECT)",
+                   "BM_Quarterly/100000", "BM_SetBased/100000", 5, 100000, "members");
     reporter.printRatio("quarterly dues, 100 000 / 10 000 members (linear: 10)",
                         "BM_Quarterly/100000", "BM_Quarterly/10000", 12);
     reporter.printRatio("set-based INSERT ... SELECT, 100 000 / 10 000 members (for comparison)",
                         "BM_SetBased/100000", "BM_SetBased/10000", 12);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

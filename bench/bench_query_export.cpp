@@ -124,8 +124,8 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("rows = %d, columns = %d\n", rowCount(), ColumnCount);
-    reporter.printRatio("ExportRecords / bare fetch-and-write loop", "BM_ExportRecords",
-                        "BM_BareLoop", 2);
+    reporter.judge("ExportRecords (floor: a bare fetch-and-write loop)", "BM_ExportRecords",
+                   "BM_BareLoop", 2, rowCount(), "rows");
     std::printf("peak resident size: %ld KB with the rows loaded, %ld KB after the exports\n",
                 before, peakKilobytes());
     QFile a(fixture().exportFile), b(fixture().loopFile);
@@ -133,5 +133,5 @@ int main(int argc, char **argv)
     b.open(QIODevice::ReadOnly);
     std::printf("same bytes: %s\n", a.readAll() == b.readAll() ? "yes" : "no");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -115,8 +115,8 @@ int main(int argc, char **argv)
                 int(fixture->layout.pages.size()));
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("999 x 12 record list to PDF through the program's printer / bare "
-                        "QPdfWriter",
-                        "BM_RecordListPdf", "BM_BarePdfWriter", 2.0);
-    return 0;
+    reporter.judge("999 x 12 record list to PDF through the program's printer (floor: a bare "
+                   "QPdfWriter)",
+                   "BM_RecordListPdf", "BM_BarePdfWriter", 2.0, Rows, "rows");
+    return bench::exitCode();
 }

@@ -4,11 +4,13 @@
 // database. The floor is the client library's own cursor fetching the same rows into its
 // message buffer with no conversion. Prints the time per row of each size (the best of three
 // repetitions), the ratio of the largest size's time per row to the smallest's (reading stays
-// linear) and each size's ratio to the floor. Closing the dataset, which frees the rows, is
-// timed apart and printed beside them.
+// linear) and each size's floor, rate and ratio to the floor (exits non-zero when a ratio lies
+// outside the rule of bench/RatioReporter.h or reading is not linear). Closing the dataset,
+// which frees the rows, is timed apart and printed beside them.
 
 #include "bench/BareAttachment.h"
 #include "bench/BenchDatabase.h"
+#include "bench/RatioReporter.h"
 #include "data/core/NoBDE.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Attachment.h"
@@ -240,17 +242,20 @@ int main(int argc, char **argv)
             continue;
         // Times are in milliseconds per iteration; per row in microseconds.
         const double perRow = dataset * 1000.0 / rows;
-        std::printf("%7d rows: dataset %.3f us/row, bare fetch %.3f us/row, "
-                    "dataset / bare fetch = %.3f (goal <= 2); closing the dataset %.3f us/row\n",
-                    rows, perRow, bare * 1000.0 / rows, dataset / bare,
+        std::printf("%7d rows: dataset %.3f us/row, bare fetch %.3f us/row; closing the dataset "
+                    "%.3f us/row\n",
+                    rows, perRow, bare * 1000.0 / rows,
                     bestCloseMs.count(rows) ? bestCloseMs[rows] * 1000.0 / rows : 0.0);
+        const std::string what = "reading " + std::to_string(rows) + " rows through the dataset";
+        bench::judgeFloor(what.c_str(), dataset / 1000.0, bare / 1000.0, rows, "rows", 2);
         if (firstPerRow == 0)
             firstPerRow = perRow;
         lastPerRow = perRow;
     }
+    const bool linear = firstPerRow > 0 && lastPerRow > 0 && lastPerRow / firstPerRow <= 1.3;
     if (firstPerRow > 0 && lastPerRow > 0)
-        std::printf("dataset time per row, largest size / smallest = %.3f (goal <= 1.3)\n",
-                    lastPerRow / firstPerRow);
+        std::printf("dataset time per row, largest size / smallest = %.3f (goal <= 1.3)%s\n",
+                    lastPerRow / firstPerRow, linear ? "" : "  FAILED");
     benchmark::Shutdown();
-    return 0;
+    return linear ? bench::exitCode() : 1;
 }

@@ -1,12 +1,15 @@
-// The self-updating SQL dataset against the bare client layer, on the 100 000-row table
-// (18 of its 20 columns, see SelectAll):
+// The self-updating SQL dataset against the engine's floor for the same work, on the 100 000-row
+// table (18 of its 20 columns, see SelectAll):
 //  - walk: open the dataset over its SELECT (all rows fetched) and read every field of every
-//    row, against a loop over fb::ResultSet reading the same values;
+//    row, against the client library's cursor fetching the same rows into its message buffer
+//    with no conversion;
 //  - edits: 1 000 single-row edits, each posted at once (row read again by key, compared,
-//    written, committed), against a loop that per row starts a transaction, reads the row by
-//    key, updates it by key and commits.
-// Prints each as a ratio to its baseline measured in the same run.
+//    written, committed), against the same select by key and update by key prepared once on
+//    the client library, run per row in a transaction of its own and committed.
+// Prints each floor's rate, the program's and their ratio; exits non-zero when a ratio lies
+// outside the rule of bench/RatioReporter.h.
 
+#include "bench/BareAttachment.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchTable.h"
 #include "bench/RatioReporter.h"
@@ -55,28 +58,19 @@ QString nameFor(std::int64_t iteration, int id)
     return QStringLiteral("Edited %1 / %2").arg(QLatin1Char(iteration % 2 ? 'A' : 'B')).arg(id);
 }
 
-void BM_RawWalk(benchmark::State &state)
+void BM_FloorWalk(benchmark::State &state)
 {
-    fb::Attachment attachment;
-    attachment.attach(fixture().params);
-    fb::TransactionOptions options;
-    options.readOnly = true;
+    bench::BareAttachment bare(fixture().params.database);
     for (auto _ : state) {
-        fb::Transaction t(attachment, options);
-        fb::Statement statement(attachment, t, QString::fromLatin1(SelectAll));
-        fb::ResultSet rows = statement.openCursor();
-        const int columns = rows.columnCount();
-        std::int64_t count = 0;
-        while (rows.fetchNext()) {
-            for (int c = 0; c < columns; ++c) {
-                fb::Value v = rows.value(c);
-                benchmark::DoNotOptimize(v);
-            }
-            ++count;
+        Firebird::ITransaction *t = bare.start(true);
+        int count = 0;
+        {
+            bench::BareStatement statement(bare, t, SelectAll);
+            count = statement.fetchAll(t);
         }
+        bare.commit(t);
         if (count != RowCount)
             state.SkipWithError("wrong row count");
-        t.commit();
     }
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
@@ -107,33 +101,34 @@ void BM_SQLDataSetWalk(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
-void BM_RawEdits(benchmark::State &state)
+void BM_FloorEdits(benchmark::State &state)
 {
-    fb::Attachment attachment;
-    attachment.attach(fixture().params);
+    bench::BareAttachment bare(fixture().params.database);
+    // Prepared once; each edit is its own transaction, as each post is committed at once.
+    Firebird::ITransaction *prepare = bare.start();
+    bench::BareStatement select(bare, prepare, SelectByKey);
+    bench::BareStatement update(bare, prepare, UpdateByKey);
+    bare.commit(prepare);
     std::int64_t iteration = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         ++iteration;
-        std::int64_t affected = 0;
+        std::vector<QByteArray> names;
+        for (int id = 0; id < EditRows; ++id)
+            names.push_back(nameFor(iteration, id).toUtf8());
+        state.ResumeTiming();
+        int found = 0;
         for (int id = 0; id < EditRows; ++id) {
-            fb::Transaction t(attachment);
-            {
-                fb::Statement select(attachment, t, QString::fromLatin1(SelectByKey));
-                select.setValue(0, fb::Value(id));
-                fb::ResultSet row = select.openCursor();
-                while (row.fetchNext())
-                    for (int c = 0; c < row.columnCount(); ++c)
-                        benchmark::DoNotOptimize(row.value(c));
-                row.close();
-            }
-            fb::Statement update(attachment, t, QString::fromLatin1(UpdateByKey));
-            update.setValue(0, fb::Value(nameFor(iteration, id)));
-            update.setValue(1, fb::Value(id));
-            affected += update.execute();
-            t.commit();
+            Firebird::ITransaction *t = bare.start();
+            select.setInt(0, id);
+            found += select.fetchAll(t);
+            update.setText(0, names[size_t(id)]);
+            update.setInt(1, id);
+            update.execute(t);
+            bare.commit(t);
         }
-        if (affected != EditRows)
-            state.SkipWithError("wrong rows affected");
+        if (found != EditRows)
+            state.SkipWithError("wrong rows found");
     }
     state.SetItemsProcessed(state.iterations() * EditRows);
 }
@@ -168,10 +163,10 @@ void BM_SQLDataSetEdits(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * EditRows);
 }
 
-BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RawEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FloorEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 } // namespace
 
@@ -183,10 +178,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("open and walk 100000 rows through the SQL dataset / bare client loop",
-                        "BM_SQLDataSetWalk", "BM_RawWalk", 1.15);
-    reporter.printRatio("1000 single-row edits posted at once / bare read-update-commit loop",
-                        "BM_SQLDataSetEdits", "BM_RawEdits", 1.1);
+    reporter.judge("open and walk 100000 rows through the SQL dataset", "BM_SQLDataSetWalk",
+                   "BM_FloorWalk", 1.3, RowCount, "rows");
+    reporter.judge("1000 single-row edits posted at once", "BM_SQLDataSetEdits", "BM_FloorEdits",
+                   1.2, EditRows, "edits");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -124,8 +124,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string what = "FastFindSSN among " + std::to_string(MemberCount) + " members (" +
                              std::to_string(fixture().candidates) +
-                             " sharing the last four) / bare indexed query";
-    reporter.printRatio(what.c_str(), "BM_FastFindSSN", "BM_BareMaskedQuery", 3);
+                             " sharing the last four; floor: the bare indexed query)";
+    reporter.judge(what.c_str(), "BM_FastFindSSN", "BM_BareMaskedQuery", 3, 1, "look-ups");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }
