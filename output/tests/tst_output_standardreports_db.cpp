@@ -22,7 +22,13 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/zorvviewer.h"
+#include "reportwriter/ReportWriterInstall.h"
+#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/kzwReportPack.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
@@ -203,6 +209,22 @@ void OutputStandardReportsDbTest::initTestCase()
 
     InstallOutput();
     InstallKzwReportPack();
+    // The report writer's stored reports, as the program installs them: their statements run
+    // through the query tool and read their tables through its data model.
+    InstallReportWriter();
+    InstallQueryTool();
+    TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
+    InstallZorvViewer();
+    // The report writer's print dialog is answered as a clerk does: Print, on the printer the
+    // office routed.
+    SetPrintDialogHook([](QPrinter *) { return true; });
+    TkqbDataModel &model = InstalledQorlDataModel()->Model();
+    for (const char *table :
+         {"TRANSACTION_BATCH", "MEMBER_TRANSACTION", "PAYMENT", "PAYMENT_TYPE", "PAYMENT_OTHER",
+          "MEMBER"})
+        QVERIFY2(model.AddTable(framework::MainDatabaseName, QString::fromLatin1(table), false) >=
+                     0,
+                 qPrintable(model.ErrorMessage));
     ResetPrinterProcessState({});
     PrinterControl().SetDirectoryName(m_files.path());
     PrinterControl().SetIniDirectory(m_files.path());
@@ -215,13 +237,15 @@ void OutputStandardReportsDbTest::initTestCase()
     m_importExport = m_files.filePath(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(m_importExport);
     const QDir shipped(qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports"));
-    for (const QString &file : shipped.entryList({QStringLiteral("*.rtm")}, QDir::Files))
+    for (const QString &file :
+         shipped.entryList({QStringLiteral("*.rtm"), QStringLiteral("*.kzw")}, QDir::Files))
         QVERIFY(QFile::copy(shipped.filePath(file), m_reportFolders.Standard + u'/' + file));
     m_main = outputtest::showMainFrame();
 }
 
 void OutputStandardReportsDbTest::cleanupTestCase()
 {
+    SetPrintDialogHook({});
     std::unique_ptr<outputtest::FakePrinterSystem> noPrinters;
     outputtest::closeReportManagerProgram(m_main, noPrinters, m_connection);
     m_db.reset();
@@ -490,6 +514,19 @@ void OutputStandardReportsDbTest::editionEntryPrintsDatabaseFigures_data()
                                              "Financial Status Report:"}
                               << QStringList();
 
+    // Grouped by employer code, the same members print under their employers.
+    r = row(QStringLiteral(
+                "SELECT COUNT(DISTINCT M.MEMBER_TABLE_ID), MIN(COALESCE(M.EMPLOYER_CODE, 'No "
+                "employer')) FROM MEMBER M JOIN MEMBER_TYPE_CODE TC ON TC.MEMBER_TYPE_CODE = "
+                "M.MEMBER_TYPE_CODE JOIN CHARGE C ON C.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND "
+                "C.CHARGE_CODE = 'A' AND C.CHARGE_DATE >= '%1' AND C.CHARGE_DATE < '%2' WHERE "
+                "M.MEMBER_DIVISION_CODE = '1' AND TC.TYPE_CATEGORY = 'MEMBER'")
+                .arg(quarterStart, quarterEnd.toString(Qt::ISODate)));
+    QTest::newRow("F/S Dues, by employer")
+        << QStringLiteral("F/S Dues") << QStringList{offshore, "rgGroupBy=1"}
+        << QStringList{"Employer: " + r[1], "Total: " + r[0] + " members"}
+        << QStringList{"Member type:"};
+
     // The Offshore applicants, with and without their initiation fees' period.
     r = row(QStringLiteral(
         "SELECT COUNT(*), MIN(M.LAST_NAME) FROM MEMBER M JOIN MEMBER_TYPE_CODE TC "
@@ -553,6 +590,28 @@ void OutputStandardReportsDbTest::editionEntryPrintsDatabaseFigures_data()
         << QStringList{"Membership Year End " + QString::number(lastYear),
                        "Total: " + r[0] + " members", amount(r[1])}
         << QStringList();
+
+    // The report writer's stored reports: every batch's payments, with the last batch's count
+    // and total, and the voided payments.
+    r = row(QStringLiteral(
+        "SELECT FIRST 1 B.BATCH_CODE, COUNT(*), SUM(P.PAYMENT_AMOUNT) FROM TRANSACTION_BATCH B "
+        "JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID "
+        "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+        "GROUP BY B.TRANSACTION_BATCH_TABLE_ID, B.BATCH_CODE "
+        "ORDER BY B.TRANSACTION_BATCH_TABLE_ID DESC"));
+    QVERIFY2(r.size() == 3, "the demo office has posted batches");
+    QTest::newRow("Transaction List")
+        << QStringLiteral("Transaction List") << QStringList()
+        << QStringList{"Batch " + r[0], "Transactions: " + r[1], "Total " + amount(r[2])}
+        << QStringList();
+    r = row(QStringLiteral(
+        "SELECT FIRST 1 M.LAST_NAME, T.TRANSACTION_NUMBER FROM MEMBER_TRANSACTION T "
+        "JOIN PAYMENT_OTHER O ON O.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+        "JOIN MEMBER M ON M.MEMBER_TABLE_ID = T.MEMBER_TABLE_ID WHERE T.VOIDED = 'T' "
+        "ORDER BY T.TRANSACTION_TABLE_ID"));
+    QVERIFY2(r.size() == 2, "the demo office has voided payments");
+    QTest::newRow("Void List") << QStringLiteral("Void List") << QStringList()
+                               << QStringList{r[0], r[1], "Entered by mistake"} << QStringList();
 
     // The division's tax statements of last year, one a page: the first and the last member
     // by name with the dues each paid.

@@ -144,20 +144,20 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
     {
         const char *item, *description, *group, *file, *page;
     } edition[] = {
-        {"F/S Dues", "Financial status of the division's members", "Dues", "FS STATUS.rtm",
+        {"F/S Dues", "Financial status of the division's members", "Dues", "FS STATUS.RTM",
          "FSDuesTab"},
-        {"F/S Init", "Initiation status of the division's applicants", "Dues", "FS INIT.rtm",
+        {"F/S Init", "Initiation status of the division's applicants", "Dues", "FS INIT.RTM",
          "FSDuesTab"},
-        {"Late Fee Waivers", "Late fees charged since a date", "Dues", "LATEFEEWAIVERREQUEST.rtm",
+        {"Late Fee Waivers", "Late fees charged since a date", "Dues", "LATEFEEWAIVERREQUEST.RTM",
          "PicakADate"},
-        {"Pilot Invoice", "Dues owed by the pilots of a port", "Dues", "PILOT INVOICE SINGLE.rtm",
+        {"Pilot Invoice", "Dues owed by the pilots of a port", "Dues", "PILOT INVOICE SINGLE.RTM",
          "PortCodeTab"},
         {"Active Member Count", "Active members by division and type", "Members",
-         "ACTIVE MEMBER COUNT.rtm", "MemberCountTab"},
+         "ACTIVE MEMBER COUNT.RTM", "MemberCountTab"},
         {"Applicant Initiation", "The division's applicants and their initiation fees", "Members",
-         "APPLICANT INITIATION.rtm", "FSDuesTab"},
+         "APPLICANT INITIATION.RTM", "FSDuesTab"},
         {"Membership Year End", "Dues charged and paid in a year", "Members",
-         "MEMBERSHIP YEAR END.rtm", "PickAYear"}};
+         "MEMBERSHIP YEAR END.RTM", "PickAYear"}};
     const QString onPage = QString(insert).replace(QStringLiteral("'DefaultSheet'"), QStringLiteral("?"));
     for (const auto &report : edition)
         attachment.execute(t, onPage,
@@ -173,6 +173,16 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
                                          "VALUES (NEXT VALUE FOR ZBV_ROLE_DATA_ID, 'CLERK', "
                                          "'DUES', 'TMAINFORM', 'TaxStatement1', 0)"));
     loadLastYearDues(attachment, t);
+    // A voided payment carries when, why and by whom it was voided, which the void list
+    // prints.
+    attachment.execute(
+        t, QStringLiteral("INSERT INTO PAYMENT_OTHER (PAYMENT_TABLE_ID, TRANSACTION_TABLE_ID, "
+                          "DATE_VOID_ADJUST, VOID_ADJUST_COMMENT, VOIDED_BY) SELECT "
+                          "P.PAYMENT_TABLE_ID, T.TRANSACTION_TABLE_ID, DATEADD(2 HOUR TO "
+                          "T.TRANSACTION_DATE), 'Entered by mistake', 'DEMO' FROM "
+                          "MEMBER_TRANSACTION T JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = "
+                          "T.TRANSACTION_TABLE_ID WHERE T.VOIDED = 'T' AND NOT EXISTS (SELECT 1 "
+                          "FROM PAYMENT_OTHER O WHERE O.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID)"));
     t.commit();
 }
 
