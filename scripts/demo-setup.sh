@@ -23,9 +23,9 @@ if [ ! -f "$data_model" ]; then
     "$build_dir/tools/thdb" data-model "$demo" "$data_model"
 fi
 # The program's layout templates and stored reports go to the demo office's standard report
-# folder, fresh each time.
+# folder, fresh each time (the edition's reports are named in capitals, ".RTM").
 mkdir -p "$demo_dir/office/reports/standard"
-cp dues/reports/*.rtm dispatch/reports/*.rtm organisation/reports/*.rtm \
+cp dues/reports/*.rtm dues/reports/*.RTM dispatch/reports/*.rtm organisation/reports/*.rtm \
     dues/reports/*.kzw dispatch/reports/*.kzw organisation/reports/*.kzw processes/reports/*.kzw \
     "$demo_dir/office/reports/standard/"
 # The label wizard's record list beside them, and the member label layout in the label

@@ -14,15 +14,18 @@
 #include "comms/tests/SmtpTestServer.h"
 #include "comms/zbvEMail.h"
 #include "controls/tests/HttpTestServer.h"
+#include "controls/core/zbvLibUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "dispatch/DispatchMember.h"
 #include "dispatch/JobRequestDlg.h"
 #include "dues/engine/AdjustmentRules.h"
 #include "dues/engine/Payment.h"
+#include "dues/yearend/TaxSummary.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/core/MemberPaymentRules.h"
 #include "members/core/DispatchServices.h"
 #include "output/CustLetterChoiceWizard.h"
 #include "output/CustzbvMergeProcess.h"
@@ -39,6 +42,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QtTest>
 
 using roadtest::WindowScript;
@@ -162,6 +166,7 @@ private slots:
     void bulkEmailToTheGroup();
     void bulkTextToTheGroup();
     void dispatchOfLindaMartin();
+    void taxStatementsOfLastYear();
 
 private:
     /// Members > Members, the member's last and first name typed into the member search: the
@@ -767,6 +772,57 @@ void AppRoadsTest::dispatchOfLindaMartin()
                  qPrintable(mail));
     });
     QVERIFY2(started, qPrintable(report()));
+}
+
+
+/// Reports > Tax Statement as the clerk: past the tax forms window, the division's statements of
+/// last year (the summary's own year) printed to PDF show each member's dues paid that year.
+void AppRoadsTest::taxStatementsOfLastYear()
+{
+    const int lastYear = QDate::currentDate().year() - 1;
+    const QString statement = QStringLiteral(
+        "SELECT FIRST 1 FIRST_NAME || ' ' || MI || ' ' || LAST_NAME, TOTAL_DUES_PAID FROM "
+        "GET_TAX_STATEMENT_DATA('1', '%1-12-31', NULL) ORDER BY LAST_NAME %2, FIRST_NAME %2, "
+        "MEMBER_TABLE_ID %2");
+    const QStringList first =
+        m_program.db->queryRows(statement.arg(lastYear).arg(QString())).value(0);
+    const QStringList last =
+        m_program.db->queryRows(statement.arg(lastYear).arg(QStringLiteral("DESC"))).value(0);
+    QVERIFY2(first.size() == 2 && last.size() == 2 && first != last,
+             "the demo office has last year's dues");
+    const QString pdf = members::TaxStatementFile(GetWindowsTempPath(), -1);
+    QFile::remove(pdf);
+    const auto removePdf = qScopeGuard([pdf] { QFile::remove(pdf); });
+    int shownYear = 0;
+    const bool started = m_program.run([&](TMainForm &main) {
+        WindowScript script;
+        const auto seen = [&] {
+            return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
+                   QStringLiteral(" / not shown: ") + script.pending().join(u'|');
+        };
+        script.expect("TTaxForm", [](QWidget *window) { window->close(); });
+        script.expect("TKrqTaxSummaryDlg", [&shownYear](QWidget *window) {
+            auto *summary = static_cast<TKrqTaxSummaryDlg *>(window);
+            shownYear = summary->YearSpinEdit->value();
+            // The statements as a PDF file rather than on the screen.
+            summary->EmailCheckBox->setChecked(true);
+            QTest::mouseClick(summary->StatementButton, Qt::LeftButton);
+        });
+        QVERIFY(main.TaxStatement1->Visible() && main.TaxStatement1->Enabled());
+        main.TaxStatement1->Click();
+        QVERIFY2(roadtest::waitFor([&] { return script.pending().isEmpty(); }), qPrintable(seen()));
+        QVERIFY2(QFile::exists(pdf), qPrintable(seen()));
+        QVERIFY2(script.unexpected.isEmpty(), qPrintable(seen()));
+        QVERIFY2(m_program.prompts.unexpectedCount() == 0, qPrintable(seen()));
+    });
+    QVERIFY2(started, qPrintable(report()));
+    QCOMPARE(shownYear, lastYear);
+    const QString text = roadtest::pdfText(pdf);
+    for (const QString &figure :
+         {QStringLiteral("Tax Statement %1").arg(lastYear), first.at(0), last.at(0),
+          QLocale(QLocale::English).toString(first.at(1).toDouble(), 'f', 2),
+          QLocale(QLocale::English).toString(last.at(1).toDouble(), 'f', 2)})
+        QVERIFY2(text.contains(figure), qPrintable(figure + u'\n' + text.left(2000)));
 }
 
 QTEST_MAIN(AppRoadsTest)

@@ -301,8 +301,18 @@ PackSetupResult SetupPackReport(const QString &F, const EditionReportSettings &S
     }
     if (F == QLatin1String("PILOT INVOICE SINGLE.RTM"))
         set("prmPortCode", S.PilotPort);
-    if (F == QLatin1String("LATEFEEWAIVERREQUEST.RTM"))
-        set("RequestedSince", isoDate(S.RequestedSince));
+    if (F == QLatin1String("LATEFEEWAIVERREQUEST.RTM") && S.RequestedSince.isValid()) {
+        // The layout's statement keeps its charge-date condition on this line. The date goes
+        // in as an ISO literal made from the picked date, never from typed text, so nothing
+        // but a date can reach the statement.
+        IRBSQL *sql = Report.FirstQueryViewSQL();
+        QStringList lines = sql ? sql->SQLText() : QStringList();
+        if (lines.size() <= LateFeeDateLine)
+            throw Exception(SNoChargeDateLine.arg(F));
+        lines[LateFeeDateLine] = QStringLiteral("where wpr.charge_DATE > '") +
+                                 isoDate(S.RequestedSince) + QLatin1Char('\'');
+        sql->SetSQLText(lines);
+    }
     return result;
 }
 

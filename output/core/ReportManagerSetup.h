@@ -28,7 +28,14 @@ inline const QString SRatingRequired = QStringLiteral("Rating code required");
 inline const QString SDatesRequired = QStringLiteral("Start and End Dates required");
 inline const QString SDateFromRequired = QStringLiteral("Date From required");
 inline const QString SPortRequired = QStringLiteral("Port required");
+/// A late-fee request layout whose statement is too short to hold the charge-date line.
+inline const QString SNoChargeDateLine =
+    QStringLiteral("The statement of %1 has no charge-date line to set.");
 } // namespace setup_messages
+
+/// The line (from 0) of the late-fee waiver request statement that holds its charge-date
+/// condition; the set-up puts the "Requested since" date there.
+constexpr int LateFeeDateLine = 21;
 
 /// The division rows of the division groups, in order; `WithAll` adds "All".
 QStringList DivisionCaptions(bool WithAll);
@@ -147,7 +154,9 @@ struct PackSetupResult
 
 /// Applies the layout-report rules for the file name F (without folder, upper case) through
 /// the report's named parameters; a template that does not declare one of them raises the
-/// engine's "Unknown report parameter" naming it.
+/// engine's "Unknown report parameter" naming it. The late-fee waiver requests get the
+/// "Requested since" date on line LateFeeDateLine of their statement instead; a shorter
+/// statement raises SNoChargeDateLine.
 PackSetupResult SetupPackReport(const QString &F, const EditionReportSettings &Settings,
                                 IReportPackReport &Report);
 

@@ -68,11 +68,27 @@ public:
     void RunDataModelDialog() override {}
 };
 
-/// A layout report that notes each parameter it is given.
-class SetupRecordingReport : public IReportPackReport
+/// A layout report that notes each parameter it is given, and each line its statement changes
+/// (a statement of `lines` numbered lines).
+class SetupRecordingReport : public IReportPackReport, public IRBSQL
 {
 public:
     QStringList calls;
+    QStringList lines;
+
+    explicit SetupRecordingReport(int lineCount = 30)
+    {
+        for (int line = 0; line < lineCount; ++line)
+            lines << QStringLiteral("line %1").arg(line);
+    }
+    QStringList SQLText() const override { return lines; }
+    void SetSQLText(const QStringList &Lines) override
+    {
+        for (int line = 0; line < Lines.size(); ++line)
+            if (Lines.at(line) != lines.value(line))
+                calls << QStringLiteral("SQL %1: ").arg(line) + Lines.at(line);
+        lines = Lines;
+    }
 
     void SetParameter(const QString &Name, const QString &Value) override
     {
@@ -99,7 +115,7 @@ public:
     bool Modified() const override { return false; }
     void SetModified(bool) override {}
     void SaveToFile(const QString &) override {}
-    IRBSQL *FirstQueryViewSQL() override { return nullptr; }
+    IRBSQL *FirstQueryViewSQL() override { return this; }
 };
 
 using SettingsChange = std::function<void(EditionReportSettings &)>;
@@ -427,7 +443,7 @@ private slots:
             {"PILOT INVOICE SINGLE.RTM",
              [](EditionReportSettings &s) { s.PilotPort = "21"; },
              {"prmPortCode=21"}},
-            {"LATEFEEWAIVERREQUEST.RTM", {}, {"RequestedSince=2026-11-30"}},
+            {"LATEFEEWAIVERREQUEST.RTM", {}, {"SQL 21: where wpr.charge_DATE > '2026-11-30'"}},
             {"RECEIPT.RTM", {}, {}},
         };
         for (const Case &c : cases) {
@@ -443,6 +459,21 @@ private slots:
                                               ? QStringLiteral("YEAR END 2025.CSV")
                                               : QString());
         }
+    }
+
+    /// A late-fee request statement without its charge-date line stops the run rather than
+    /// print every late fee.
+    void lateFeeStatementWithoutDateLine()
+    {
+        SetupRecordingReport report(LateFeeDateLine);
+        try {
+            SetupPackReport(QStringLiteral("LATEFEEWAIVERREQUEST.RTM"), baseSettings(), report);
+            QFAIL("the run went on");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), setup_messages::SNoChargeDateLine.arg(
+                                      QStringLiteral("LATEFEEWAIVERREQUEST.RTM")));
+        }
+        QCOMPARE(report.calls, QStringList());
     }
 
     /// A layout template that does not declare a setting's parameter stops the run naming it,

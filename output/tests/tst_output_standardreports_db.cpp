@@ -21,6 +21,14 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+#include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/zorvviewer.h"
+#include "reportwriter/ReportWriterInstall.h"
+#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/kzwReportPack.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
@@ -44,7 +52,12 @@ QString pdfText(const QString &file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // The PDF's fonts draw "ff", "fi" and "fl" as one glyph, which comes back as a ligature.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const auto &[ligature, letters] : {std::pair{u'\uFB00', "ff"}, std::pair{u'\uFB01', "fi"},
+                                            std::pair{u'\uFB02', "fl"}})
+        text.replace(QChar(ligature), QLatin1String(letters));
+    return text;
 }
 
 QString amount(const QString &value)
@@ -92,6 +105,8 @@ private slots:
     void cleanup();
     void entryPrintsDatabaseFigures_data();
     void entryPrintsDatabaseFigures();
+    void editionEntryPrintsDatabaseFigures_data();
+    void editionEntryPrintsDatabaseFigures();
     void cancelledQuestionPrintsNothing();
     void badDateIsRefused();
 
@@ -99,8 +114,11 @@ private:
     QStringList row(const QString &sql) const;
     StandardManager *openManager();
     void select(const QString &item);
-    /// Prints the entry to a new PDF file and answers its text.
-    QString printEntry(const QString &item, const QStringList &answers);
+    /// Prints the entry to a new PDF file and answers its text; `settings` ("control=value")
+    /// are set on the entry's settings page first.
+    QString printEntry(const QString &item, const QStringList &answers,
+                       const QStringList &settings = {});
+    void applySettings(const QStringList &settings);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -178,6 +196,12 @@ void OutputStandardReportsDbTest::initTestCase()
                               "'2025-06-30' FROM MEMBER_TRANSACTION T WHERE "
                               "T.TRANSACTION_BATCH_TABLE_ID IS NOT NULL ORDER BY "
                               "T.TRANSACTION_TABLE_ID"));
+    // A pilot station, which the demo office does not have, with two of its pilots.
+    run(*m_db, QStringLiteral("INSERT INTO PORT_CODE (PORT_CODE, PORT_DESCRIPTION, "
+                              "MEMBER_DIVISION_CODE) VALUES ('21', 'Pilot station 21', '2')"));
+    run(*m_db, QStringLiteral("UPDATE MEMBER SET PORT_CODE = '21', MEMBER_STATUS_CODE = 'A' "
+                              "WHERE MEMBER_TABLE_ID IN (%1, %2)")
+                   .arg(members.at(0), members.at(1)));
     m_folder = std::make_unique<ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
@@ -185,6 +209,22 @@ void OutputStandardReportsDbTest::initTestCase()
 
     InstallOutput();
     InstallKzwReportPack();
+    // The report writer's stored reports, as the program installs them: their statements run
+    // through the query tool and read their tables through its data model.
+    InstallReportWriter();
+    InstallQueryTool();
+    TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
+    InstallZorvViewer();
+    // The report writer's print dialog is answered as a clerk does: Print, on the printer the
+    // office routed.
+    SetPrintDialogHook([](QPrinter *) { return true; });
+    TkqbDataModel &model = InstalledQorlDataModel()->Model();
+    for (const char *table :
+         {"TRANSACTION_BATCH", "MEMBER_TRANSACTION", "PAYMENT", "PAYMENT_TYPE", "PAYMENT_OTHER",
+          "MEMBER"})
+        QVERIFY2(model.AddTable(framework::MainDatabaseName, QString::fromLatin1(table), false) >=
+                     0,
+                 qPrintable(model.ErrorMessage));
     ResetPrinterProcessState({});
     PrinterControl().SetDirectoryName(m_files.path());
     PrinterControl().SetIniDirectory(m_files.path());
@@ -197,13 +237,15 @@ void OutputStandardReportsDbTest::initTestCase()
     m_importExport = m_files.filePath(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(m_importExport);
     const QDir shipped(qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports"));
-    for (const QString &file : shipped.entryList({QStringLiteral("*.rtm")}, QDir::Files))
+    for (const QString &file :
+         shipped.entryList({QStringLiteral("*.rtm"), QStringLiteral("*.kzw")}, QDir::Files))
         QVERIFY(QFile::copy(shipped.filePath(file), m_reportFolders.Standard + u'/' + file));
     m_main = outputtest::showMainFrame();
 }
 
 void OutputStandardReportsDbTest::cleanupTestCase()
 {
+    SetPrintDialogHook({});
     std::unique_ptr<outputtest::FakePrinterSystem> noPrinters;
     outputtest::closeReportManagerProgram(m_main, noPrinters, m_connection);
     m_db.reset();
@@ -245,7 +287,26 @@ void OutputStandardReportsDbTest::select(const QString &item)
     entry->ListItem()->setSelected(true);
 }
 
-QString OutputStandardReportsDbTest::printEntry(const QString &item, const QStringList &answers)
+void OutputStandardReportsDbTest::applySettings(const QStringList &settings)
+{
+    for (const QString &setting : settings) {
+        const QString name = setting.section(u'=', 0, 0);
+        const QString value = setting.section(u'=', 1);
+        QWidget *control = m_manager->findChild<QWidget *>(name);
+        QVERIFY2(control, qPrintable(name));
+        if (auto *group = qobject_cast<TRadioGroup *>(control))
+            group->SetItemIndex(value.toInt());
+        else if (auto *picker = qobject_cast<TDateTimePicker *>(control))
+            picker->SetDate(TDateTime::fromDate(QDate::fromString(value, Qt::ISODate)));
+        else if (auto *lookup = qobject_cast<TEditionLookup *>(control))
+            lookup->SetCode(value);
+        else
+            QFAIL(qPrintable(name));
+    }
+}
+
+QString OutputStandardReportsDbTest::printEntry(const QString &item, const QStringList &answers,
+                                                const QStringList &settings)
 {
     const QString file = m_files.filePath(QStringLiteral("printed%1.pdf").arg(++m_printed));
     {
@@ -258,6 +319,7 @@ QString OutputStandardReportsDbTest::printEntry(const QString &item, const QStri
         m_prompts.expectInput(answer);
     StandardManager *manager = openManager();
     select(item);
+    applySettings(settings);
     manager->RunSelected(pmPrint);
     return QFile::exists(file) ? pdfText(file) : QStringLiteral("<no PDF>");
 }
@@ -418,6 +480,175 @@ void OutputStandardReportsDbTest::entryPrintsDatabaseFigures()
     }
     for (const QString &figure : absent)
         QVERIFY2(!text.contains(figure), qPrintable(figure + u'\n' + text));
+}
+
+void OutputStandardReportsDbTest::editionEntryPrintsDatabaseFigures_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("settings"); // of the entry's settings page
+    QTest::addColumn<QStringList>("figures");  // each must show on the printed pages
+    QTest::addColumn<QStringList>("absent");   // none may
+
+    const QDate today = QDate::currentDate();
+    const QDate quarterEnd(today.year(), (today.month() - 1) / 3 * 3 + 1, 1);
+    const QString quarterStart = quarterEnd.addMonths(-3).toString(Qt::ISODate);
+    const QString paid = QStringLiteral(
+        "CHARGE_PAID(C.CHARGE_ORIGIN, C.CHARGE_AMOUNT, C.APPLIED, C.PAYMENT_TABLE_ID, "
+        "T.VOIDED, T.ADJUSTMENT_CODE)");
+    const QString offshore = QStringLiteral("rgDivision=0");
+
+    // The Offshore members' dues of the last quarter: how many, the first by name, and what
+    // they paid.
+    QStringList r = row(
+        QStringLiteral(
+            "SELECT COUNT(DISTINCT M.MEMBER_TABLE_ID), MIN(M.LAST_NAME), SUM(%1) FROM MEMBER M "
+            "JOIN MEMBER_TYPE_CODE TC ON TC.MEMBER_TYPE_CODE = M.MEMBER_TYPE_CODE "
+            "JOIN CHARGE C ON C.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND C.CHARGE_CODE = 'A' "
+            "AND C.CHARGE_DATE >= '%2' AND C.CHARGE_DATE < '%3' "
+            "LEFT JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_TABLE_ID = C.TRANSACTION_TABLE_ID "
+            "WHERE M.MEMBER_DIVISION_CODE = '1' AND TC.TYPE_CATEGORY = 'MEMBER'")
+            .arg(paid, quarterStart, quarterEnd.toString(Qt::ISODate)));
+    QVERIFY2(r.value(0).toInt() > 0, "the demo office's members paid dues last quarter");
+    QTest::newRow("F/S Dues") << QStringLiteral("F/S Dues") << QStringList{offshore}
+                              << QStringList{"Total: " + r[0] + " members", r[1], amount(r[2]),
+                                             "Financial Status Report:"}
+                              << QStringList();
+
+    // Grouped by employer code, the same members print under their employers.
+    r = row(QStringLiteral(
+                "SELECT COUNT(DISTINCT M.MEMBER_TABLE_ID), MIN(COALESCE(M.EMPLOYER_CODE, 'No "
+                "employer')) FROM MEMBER M JOIN MEMBER_TYPE_CODE TC ON TC.MEMBER_TYPE_CODE = "
+                "M.MEMBER_TYPE_CODE JOIN CHARGE C ON C.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND "
+                "C.CHARGE_CODE = 'A' AND C.CHARGE_DATE >= '%1' AND C.CHARGE_DATE < '%2' WHERE "
+                "M.MEMBER_DIVISION_CODE = '1' AND TC.TYPE_CATEGORY = 'MEMBER'")
+                .arg(quarterStart, quarterEnd.toString(Qt::ISODate)));
+    QTest::newRow("F/S Dues, by employer")
+        << QStringLiteral("F/S Dues") << QStringList{offshore, "rgGroupBy=1"}
+        << QStringList{"Employer: " + r[1], "Total: " + r[0] + " members"}
+        << QStringList{"Member type:"};
+
+    // The Offshore applicants, with and without their initiation fees' period.
+    r = row(QStringLiteral(
+        "SELECT COUNT(*), MIN(M.LAST_NAME) FROM MEMBER M JOIN MEMBER_TYPE_CODE TC "
+        "ON TC.MEMBER_TYPE_CODE = M.MEMBER_TYPE_CODE WHERE M.MEMBER_DIVISION_CODE = '1' "
+        "AND TC.TYPE_CATEGORY = 'APPLICANT' AND M.MEMBER_STATUS_CODE IN ('A', 'P')"));
+    QVERIFY2(r.value(0).toInt() > 0, "the demo office has applicants");
+    QTest::newRow("F/S Init") << QStringLiteral("F/S Init") << QStringList{offshore}
+                              << QStringList{"Applicants: " + r[0], r[1],
+                                             "Initiation Status Report:", "Offshore"}
+                              << QStringList();
+    QTest::newRow("Applicant Initiation")
+        << QStringLiteral("Applicant Initiation") << QStringList{offshore}
+        << QStringList{"Applicants: " + r[0], r[1], "Offshore"} << QStringList();
+
+    // Active Offshore members: the count alone, or each member under the count.
+    r = row(QStringLiteral("SELECT COUNT(*), MIN(LAST_NAME) FROM MEMBER WHERE "
+                           "MEMBER_DIVISION_CODE = '1' AND MEMBER_STATUS_CODE = 'A'"));
+    const QString total = QLocale(QLocale::English).toString(r.value(0).toInt());
+    QTest::newRow("Active Member Count, summary")
+        << QStringLiteral("Active Member Count")
+        << QStringList{"rgDivisionPlus=0", "rgReportOutput=0"}
+        << QStringList{"Total active members", total} << QStringList{r.value(1) + u','};
+    QTest::newRow("Active Member Count, detail")
+        << QStringLiteral("Active Member Count")
+        << QStringList{"rgDivisionPlus=0", "rgReportOutput=1"}
+        << QStringList{"Total active members", total, r.value(1) + u','} << QStringList();
+
+    // The late fees charged in the last 60 days, and one charged before them.
+    const QDate since = today.addDays(-60);
+    r = row(QStringLiteral("SELECT COUNT(*), SUM(-CHARGE_AMOUNT) FROM CHARGE WHERE "
+                           "CHARGE_CODE = '1' AND CHARGE_ORIGIN = 'L' AND CHARGE_AMOUNT < 0 "
+                           "AND CHARGE_DATE > '%1'")
+                .arg(since.toString(Qt::ISODate)));
+    QVERIFY2(r.value(0).toInt() > 0, "the demo office charged late fees");
+    QTest::newRow("Late Fee Waivers")
+        << QStringLiteral("Late Fee Waivers")
+        << QStringList{"RequestedSinceDate=" + since.toString(Qt::ISODate)}
+        << QStringList{"Late fees charged: " + r[0] + ", total " + amount(r[1])}
+        << QStringList();
+
+    // The pilots of the pilot station.
+    r = row(QStringLiteral("SELECT LIST(LAST_NAME, '|') FROM MEMBER WHERE PORT_CODE = '21'"));
+    QTest::newRow("Pilot Invoice")
+        << QStringLiteral("Pilot Invoice") << QStringList{"PilotPortLookup=21"}
+        << (QStringList{"Pilot station 21", "Pilots: 2"} + r.value(0).split(u'|'))
+        << QStringList();
+
+    // Last year's dues, which the demo office has for its Offshore members.
+    const int lastYear = today.year() - 1;
+    r = row(QStringLiteral(
+                "SELECT COUNT(DISTINCT C.MEMBER_TABLE_ID), SUM(%1) FROM CHARGE C "
+                "LEFT JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_TABLE_ID = C.TRANSACTION_TABLE_ID "
+                "WHERE C.CHARGE_CODE = 'A' AND C.CHARGE_DATE >= '%2-01-01' "
+                "AND C.CHARGE_DATE < '%3-01-01'")
+                .arg(paid)
+                .arg(lastYear)
+                .arg(lastYear + 1));
+    QVERIFY2(r.value(0).toInt() > 0, "the demo office has last year's dues");
+    QTest::newRow("Membership Year End")
+        << QStringLiteral("Membership Year End") << QStringList()
+        << QStringList{"Membership Year End " + QString::number(lastYear),
+                       "Total: " + r[0] + " members", amount(r[1])}
+        << QStringList();
+
+    // The report writer's stored reports: every batch's payments, with the last batch's count
+    // and total, and the voided payments.
+    r = row(QStringLiteral(
+        "SELECT FIRST 1 B.BATCH_CODE, COUNT(*), SUM(P.PAYMENT_AMOUNT) FROM TRANSACTION_BATCH B "
+        "JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID "
+        "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+        "GROUP BY B.TRANSACTION_BATCH_TABLE_ID, B.BATCH_CODE "
+        "ORDER BY B.TRANSACTION_BATCH_TABLE_ID DESC"));
+    QVERIFY2(r.size() == 3, "the demo office has posted batches");
+    QTest::newRow("Transaction List")
+        << QStringLiteral("Transaction List") << QStringList()
+        << QStringList{"Batch " + r[0], "Transactions: " + r[1], "Total " + amount(r[2])}
+        << QStringList();
+    r = row(QStringLiteral(
+        "SELECT FIRST 1 M.LAST_NAME, T.TRANSACTION_NUMBER FROM MEMBER_TRANSACTION T "
+        "JOIN PAYMENT_OTHER O ON O.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+        "JOIN MEMBER M ON M.MEMBER_TABLE_ID = T.MEMBER_TABLE_ID WHERE T.VOIDED = 'T' "
+        "ORDER BY T.TRANSACTION_TABLE_ID"));
+    QVERIFY2(r.size() == 2, "the demo office has voided payments");
+    QTest::newRow("Void List") << QStringLiteral("Void List") << QStringList()
+                               << QStringList{r[0], r[1], "Entered by mistake"} << QStringList();
+
+    // The division's tax statements of last year, one a page: the first and the last member
+    // by name with the dues each paid.
+    const QString statement = QStringLiteral(
+        "SELECT FIRST 1 FIRST_NAME || ' ' || MI || ' ' || LAST_NAME, TOTAL_DUES_PAID FROM "
+        "GET_TAX_STATEMENT_DATA('1', '%1-12-31', NULL) ORDER BY LAST_NAME %2, FIRST_NAME %2, "
+        "MEMBER_TABLE_ID %2");
+    r = row(statement.arg(lastYear).arg(QString()));
+    const QStringList last = row(statement.arg(lastYear).arg(QStringLiteral("DESC")));
+    QVERIFY2(r.size() == 2 && last.size() == 2 && r != last,
+             "the demo office has last year's statements");
+    QTest::newRow("Tax Statement")
+        << QStringLiteral("Tax Statement") << QStringList{offshore}
+        << QStringList{"Tax Statement " + QString::number(lastYear), r[0] + "\n", amount(r[1]),
+                       last[0] + "\n", amount(last[1])}
+        << QStringList();
+}
+
+void OutputStandardReportsDbTest::editionEntryPrintsDatabaseFigures()
+{
+    QFETCH(QString, item);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, figures);
+    QFETCH(QStringList, absent);
+    QString text;
+    try {
+        text = printEntry(item, {}, settings);
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message() + u'\n' + m_prompts.messageTexts().join(u'\n')));
+    }
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    for (const QString &figure : figures) {
+        QVERIFY2(!figure.isEmpty(), "the database has the figure");
+        QVERIFY2(text.contains(figure), qPrintable(figure + u'\n' + text.right(2500)));
+    }
+    for (const QString &figure : absent)
+        QVERIFY2(!text.contains(figure), qPrintable(figure + u'\n' + text.right(2500)));
 }
 
 void OutputStandardReportsDbTest::cancelledQuestionPrintsNothing()

@@ -160,7 +160,7 @@ void TestSchema::demoDataIsPlausible()
     const auto count = [&](const char *sql) {
         return attachment.queryValue(transaction, QString::fromLatin1(sql)).toInt64();
     };
-    QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE RECONCILED = 'T'"), 3);
+    QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE RECONCILED = 'T'"), 4);
     QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE RECONCILED = 'F'"), 1);
     QVERIFY(count("SELECT COUNT(*) FROM PAYMENT") > 20);
     QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH B WHERE BATCH_TYPE_CODE = "
