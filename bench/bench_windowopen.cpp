@@ -4,7 +4,8 @@
 // is opened TH_BENCH_WINDOWOPEN_RUNS times (20 unless set); the first opening of each is shown
 // apart (it builds what the later ones reuse) and the 95th percentile of all of them is the
 // figure. Goal: under 150 ms for each; the program exits non-zero when one is above.
-// TH_BENCH_WINDOWOPEN_LIST=1 prints the main window's menu commands instead (name and path).
+// TH_BENCH_WINDOWOPEN_LIST=1 prints the main window's menu commands instead (name and path);
+// TH_BENCH_WINDOWOPEN_ONLY names one window (its caption here) for a profiler run.
 
 #include "app/tests/RoadTestSupport.h"
 #include "members/CustzbvSearchMember.h"
@@ -19,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -182,7 +184,8 @@ double percentile95(QList<double> values)
     std::sort(values.begin(), values.end());
     if (values.isEmpty())
         return 0;
-    const int index = std::min<int>(values.size() - 1, int(0.95 * values.size()));
+    // Nearest rank: the smallest value that at least 95 % of the values do not exceed.
+    const int index = std::clamp(int(std::ceil(0.95 * values.size())) - 1, 0, int(values.size()) - 1);
     return values[index];
 }
 
@@ -228,7 +231,10 @@ int main(int argc, char *argv[])
         out << "bench_windowopen: " << runs << " openings of each window on the demo office "
             << "(DEMO as CLERK), click to first paint\n";
         out.flush();
+        const QString only = qEnvironmentVariable("TH_BENCH_WINDOWOPEN_ONLY");
         for (const Window &window : Everyday) {
+            if (!only.isEmpty() && only != QLatin1String(window.caption))
+                continue;
             TMenuItem *item = nullptr;
             for (TMenuItem *candidate : items)
                 if (candidate->objectName() == QLatin1String(window.command))
