@@ -7,12 +7,14 @@
 //    counts in full before it shows the page;
 //  - baselines: the indexed SELECT of the same columns with the values bound ("... where
 //    LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (...) order by LAST_NAME, FIRST_NAME",
-//    the sound-alike code in place of the name, sorted from the code's index), run bare on its
-//    own read-only transaction and reading the same rows, prepared for each search; for
-//    information, the surname query also kept prepared from one search to the next.
+//    the sound-alike code in place of the name, walked in order on the index of the code and the
+//    names), run bare on its own read-only transaction and reading the same rows, prepared for
+//    each search; for information, the surname query also kept prepared from one search to the
+//    next.
 // Each case checks that the form lists the same members in the same order as its baseline.
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
-// percentile time per search.
+// percentile time per search (goal for the form's surname and sound-alike searches: under 5 ms
+// on an idle machine).
 // The office is made once per schema and generator (bench/BenchLargeOffice.h) and copied per run;
 // TH_BENCH_MEMBERSEARCH_MEMBERS sets another size for a quick look (a profiler run).
 
@@ -74,12 +76,13 @@ const QString Columns = QStringLiteral(
 const QString BareName =
     Columns + QStringLiteral(" where LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (?, ?, "
                              "?) order by LAST_NAME, FIRST_NAME");
-/// The plan named: left to itself, the engine walks the whole name index in name order and tests
-/// every member against the code's index.
+/// As the form runs it: ordered by the code, then the names, which the index on those three
+/// columns gives in order; the row bound (beyond any search) has the engine walk that index
+/// instead of sorting all the code's members.
 const QString BareSound =
     Columns + QStringLiteral(" where METAPHONE_LAST_NAME = ? and MEMBER_DIVISION_CODE in (?, ?, "
-                             "?) plan sort (MEMBER index (IX_MEMBER_METAPHONE)) order by "
-                             "LAST_NAME, FIRST_NAME");
+                             "?) order by METAPHONE_LAST_NAME, LAST_NAME, FIRST_NAME "
+                             "rows 2147483647");
 
 /// The member search form with sound-alike search switched on, as the office's options do.
 class TBenchMemberSearchForm : public TzbvMemberSearchForm

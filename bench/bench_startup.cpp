@@ -1,7 +1,10 @@
 // Start-up to the main window shown, on an embedded demo database with the login answered
 // automatically: the program's own start-up sequence and main window, timed from the first step
-// to the end of the main window's first show. The baseline is one bare attachment to the same
-// database. Prints the figures; asserts nothing.
+// to the end of the main window's first show. The floor, measured in the same run on the same
+// database, is a bare Qt program (startup_floor, beside this one) that attaches it through the
+// client library and shows an empty main window; the goal is at most twice the floor, and under
+// 300 ms on an idle machine. Prints the figures; asserts nothing, as one busy moment of a shared
+// machine moves a start-up more than any change to it.
 //
 // The start-up keeps one-per-process state (the main window, the services), so one run is
 // measured per process: the benchmark starts itself TH_BENCH_STARTUP_RUNS times (7 unless set),
@@ -45,7 +48,10 @@ int runSeveral(int argc, char *argv[])
                          : 7;
     static const QRegularExpression shown(
         QStringLiteral("start-up to main window shown ([0-9.]+) ms"));
+    static const QRegularExpression floorShown(
+        QStringLiteral("floor: attach and empty main window shown ([0-9.]+) ms"));
     QList<double> figures;
+    QList<double> floors;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -67,20 +73,37 @@ int runSeveral(int argc, char *argv[])
             return 1;
         }
         figures.append(match.captured(1).toDouble());
+        const QRegularExpressionMatch floorMatch = floorShown.match(output);
+        if (!floorMatch.hasMatch()) {
+            out << "bench_startup: run " << run + 1 << " printed no floor\n" << output;
+            return 1;
+        }
+        floors.append(floorMatch.captured(1).toDouble());
     }
-    QList<double> sorted = figures;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.size() % 2
-                              ? sorted[sorted.size() / 2]
-                              : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
-    QStringList each;
-    for (double figure : figures)
-        each << QString::number(figure, 'f', 1);
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.size() % 2
+                   ? values[values.size() / 2]
+                   : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+    };
+    const auto joined = [](const QList<double> &values) {
+        QStringList each;
+        for (double value : values)
+            each << QString::number(value, 'f', 1);
+        return each.join(QStringLiteral(", "));
+    };
+    const double programMedian = median(figures);
+    const double floorMedian = median(floors);
     out << "bench_startup: median of " << runs << " start-ups to the main window shown "
-        << QString::number(median, 'f', 1)
-        << " ms (goal: under 300 ms); each run: " << each.join(QStringLiteral(", ")) << " ms\n"
+        << QString::number(programMedian, 'f', 1)
+        << " ms (goal: under 300 ms idle); each run: " << joined(figures) << " ms\n"
         << "  (each includes the login dialog's 100 ms wait before it presses OK by itself for "
-           "an automatic login)\n";
+           "an automatic login)\n"
+        << "bench_startup: floor (bare Qt program: attach, empty main window shown) median "
+        << QString::number(floorMedian, 'f', 1) << " ms; each run: " << joined(floors) << " ms\n"
+        << "bench_startup: start-up / floor = "
+        << QString::number(floorMedian > 0 ? programMedian / floorMedian : 0, 'f', 2)
+        << " (goal: at most 2)\n";
     return 0;
 }
 
@@ -134,6 +157,22 @@ int main(int argc, char *argv[])
         attachment.detach();
     }
     const double bareMs = double(bare.nsecsElapsed()) / 1e6;
+
+    // The floor runs now, while no attachment of this process holds the file (an embedded engine
+    // keeps a database it has open to its own process).
+    {
+        QProcess floor;
+        floor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        floor.start(QDir(QCoreApplication::applicationDirPath())
+                        .filePath(QStringLiteral("startup_floor")),
+                    {database});
+        if (!floor.waitForFinished(60000) || floor.exitStatus() != QProcess::NormalExit ||
+            floor.exitCode() != 0) {
+            out << "bench_startup: the floor program (startup_floor) failed\n";
+            return 1;
+        }
+        out << QString::fromLocal8Bit(floor.readAllStandardOutput());
+    }
 
     InstallNoBdeQueryFactory();
     // Nothing may wait for a person: every question is answered by the scripted service.

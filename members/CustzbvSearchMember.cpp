@@ -183,35 +183,40 @@ void TCustomzbvMemberSearchForm::SearchBtnClick(TObject *Sender)
     if (partial == TPartialIdSearch::Refused)
         throw Exception(SFullSSNRequired);
     SearchPartialSSNAnywhere = partial != TPartialIdSearch::None;
-    if (partial != TPartialIdSearch::Encrypted) {
-        TzbvSearchForm::SearchBtnClick(Sender);
-        return;
-    }
+    const bool joinGovIds = partial == TPartialIdSearch::Encrypted;
 
-    {
+    if (joinGovIds) {
         const TWaitCursor wait;
         SSNHelper.MakeSSNTable();
         SSNTempTableCreated = true;
     }
     // Plain IDs must not outlive the search that needed them.
-    const th::ScopeGuard clearTable([this] {
+    const th::ScopeGuard clearTable([this, joinGovIds] {
+        if (!joinGovIds)
+            return;
         SSNHelper.ClearSSNTable();
         SSNTempTableCreated = false;
     });
-    // The search's SELECT reads the work table through a join the plain SELECT lacks.
     TBeforeSearchEvent previous = dlg ? dlg->OnBeforeSearch : TBeforeSearchEvent();
     const auto restoreEvent = qScopeGuard([dlg, previous] {
         if (dlg)
             dlg->OnBeforeSearch = previous;
     });
     if (dlg)
-        dlg->OnBeforeSearch = [previous](QObject *S, TDataSet *DataSet, TStringList &SQL,
-                                         TParams &Params, bool &RunSQL) {
+        dlg->OnBeforeSearch = [previous, joinGovIds](QObject *S, TDataSet *DataSet,
+                                                     TStringList &SQL, TParams &Params,
+                                                     bool &RunSQL) {
             if (previous)
                 previous(S, DataSet, SQL, Params, RunSQL);
-            if (RunSQL &&
+            if (!RunSQL)
+                return;
+            // The search's SELECT reads the work table through a join the plain SELECT lacks.
+            if (joinGovIds &&
                 SQL.Text().contains(QStringLiteral("MEMBER_GOV_ID.GOV_ID"), Qt::CaseInsensitive))
                 SQL.SetText(JoinGovIdTable(SQL.Text()));
+            const QString walked = WalkSoundCodeIndex(SQL.Text());
+            if (walked != SQL.Text())
+                SQL.SetText(walked);
         };
     TzbvSearchForm::SearchBtnClick(Sender);
 }

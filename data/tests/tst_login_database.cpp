@@ -11,6 +11,8 @@
 #include "data/zbvRoleRights.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/fb/Transaction.h"
+#include "platform/sql/AttachmentHold.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -50,6 +52,7 @@ private slots:
     void cleanupTestCase();
     void ownerRequired();
     void loginWithOneRole();
+    void mainConnectionGoesOnWithTheCheckAttachment();
     void loginChoosingAmongRoles();
     void apostropheInUserName();
     void cancelAbortsSilently();
@@ -150,6 +153,51 @@ void TestLoginDatabase::loginWithOneRole()
     QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("BOB"));
     q.Close();
     QCOMPARE(LoadSavedUserName(), QStringLiteral("bob"));
+    db->Close();
+}
+
+void TestLoginDatabase::mainConnectionGoesOnWithTheCheckAttachment()
+{
+    // The engine counts every attachment made to the database from here on.
+    run(*m_db, QStringLiteral("CREATE SEQUENCE TST_ATTACHMENTS"));
+    run(*m_db, QStringLiteral("CREATE TRIGGER TST_COUNT_ATTACHMENTS ON CONNECT AS "
+                              "DECLARE N BIGINT; BEGIN N = GEN_ID(TST_ATTACHMENTS, 1); END"));
+    // Counts its own attachment too.
+    const auto attachments = [this] {
+        fb::Attachment a = m_db->attach();
+        fb::Transaction t(a);
+        return a.queryValue(t, QStringLiteral("select GEN_ID(TST_ATTACHMENTS, 0) from "
+                                              "RDB$DATABASE"))
+            .toInt64();
+    };
+    QObject owner;
+    auto db = connect(&owner);
+    answerDialog(*db, QStringLiteral("bob"), QStringLiteral("pw"));
+    const qint64 before = attachments();
+    {
+        // As the program's start-up opens its main connection.
+        const TAttachmentHold keepOpen;
+        db->Open();
+    }
+    const qint64 made = attachments() - before - 1;
+    run(*m_db, QStringLiteral("DROP TRIGGER TST_COUNT_ATTACHMENTS"));
+    run(*m_db, QStringLiteral("DROP SEQUENCE TST_ATTACHMENTS"));
+    QVERIFY(db->Connected());
+    QVERIFY(db->LoginOK);
+    QCOMPARE(db->GetCurrentUserID(), QStringLiteral("BOB"));
+    QCOMPARE(db->GetCurrentRole(), QStringLiteral("CLERK"));
+    // The technical account's check (options and roles), kept on as the main connection, and
+    // the user's own password check: nothing attaches a third time.
+    QCOMPARE(made, qint64(2));
+    // The connection kept from the check works as the main connection: the session is the user's.
+    TLiteQuery q;
+    q.SetSQLConnection(db.get());
+    q.SQL().SetText(QStringLiteral(
+        "select LOCAL_USER_NAME from ZBV_USER_SESSION where ATTACHMENT_ID = CURRENT_CONNECTION"));
+    q.Open();
+    QVERIFY(!q.Eof());
+    QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("BOB"));
+    q.Close();
     db->Close();
 }
 

@@ -72,6 +72,21 @@ TSearchRowColors MemberRowColors(const TSearchRowColors &Generic, bool Current,
     return colors;
 }
 
+QString WalkSoundCodeIndex(const QString &Sql)
+{
+    static const QRegularExpression soundOrder(
+        QStringLiteral("\\bORDER\\s+BY\\s+(MEMBER\\.)?METAPHONE_LAST_NAME\\b[^()]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bounded(QStringLiteral("\\b(ROWS|FIRST|SKIP)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!soundOrder.match(Sql).hasMatch() || bounded.match(Sql).hasMatch())
+        return Sql;
+    QString walked = Sql;
+    while (!walked.isEmpty() && (walked.back().isSpace() || walked.back() == u';'))
+        walked.chop(1);
+    return walked + QStringLiteral("\nROWS 2147483647");
+}
+
 QString JoinGovIdTable(const QString &Sql)
 {
     static const QRegularExpression fromMember(QStringLiteral("\\bFROM\\s+MEMBER\\b"),

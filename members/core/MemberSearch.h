@@ -84,3 +84,10 @@ TSearchRowColors MemberRowColors(const TSearchRowColors &Generic, bool Current,
 /// (its key renamed, so that the SELECT's unqualified MEMBER_TABLE_ID stays unambiguous). Text
 /// without "FROM MEMBER" is returned unchanged.
 QString JoinGovIdTable(const QString &Sql);
+
+/// A sound-alike search's SELECT (ordered by METAPHONE_LAST_NAME first) with a row bound no
+/// search reaches, so that the engine walks the index on the code and the names in ORDER BY
+/// order instead of sorting every member of the code: Firebird 3 walks an index for ORDER BY
+/// only when the statement asks for its first rows. Other text, or text that already bounds its
+/// rows, is returned unchanged.
+QString WalkSoundCodeIndex(const QString &Sql);

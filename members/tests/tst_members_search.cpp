@@ -10,6 +10,7 @@
 #include "framework/core/SearchTerms.h"
 #include "framework/core/zbvMetaphone.h"
 #include "members/core/DivisionAuth.h"
+#include "members/core/MemberSearch.h"
 #include "members/core/SSNUtils.h"
 #include "members/zbvMemberCommitteeSearch.h"
 #include "members/zbvSearchMember.h"
@@ -578,6 +579,59 @@ private slots:
         const qint64 reads = memberIndexedReads() - before;
         QCOMPARE(f.form->MessageText(), SSoundSearchInUse + " 4");
         QCOMPARE(reads, 4);
+        f.form->hide();
+    }
+
+    void soundCodeIndexWalk_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("bounded");
+        const QString select = QStringLiteral("Select MEMBER.LAST_NAME FROM MEMBER WHERE "
+                                              "MEMBER.METAPHONE_LAST_NAME = 'SM0' ");
+        QTest::newRow("by the code first") << select + "ORDER BY MEMBER.METAPHONE_LAST_NAME, "
+                                                       "MEMBER.LAST_NAME, MEMBER.FIRST_NAME"
+                                           << true;
+        QTest::newRow("unqualified, lower case")
+            << select + "order by metaphone_last_name, last_name" << true;
+        QTest::newRow("by name") << select + "ORDER BY MEMBER.LAST_NAME, MEMBER.FIRST_NAME"
+                                 << false;
+        QTest::newRow("already bounded")
+            << "Select FIRST 20 LAST_NAME FROM MEMBER ORDER BY METAPHONE_LAST_NAME" << false;
+        QTest::newRow("the order of a derived table")
+            << "Select * FROM (Select LAST_NAME FROM MEMBER ORDER BY METAPHONE_LAST_NAME) X"
+            << false;
+        QTest::newRow("no order") << select << false;
+    }
+
+    void soundCodeIndexWalk()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, bounded);
+        const QString walked = WalkSoundCodeIndex(sql);
+        QCOMPARE(walked != sql, bounded);
+        if (bounded)
+            QCOMPARE(walked, sql + QStringLiteral("\nROWS 2147483647"));
+    }
+
+    void soundSearchKeepsTitleSorting()
+    {
+        // The bound a sound-alike search adds must not stop a column's title from sorting the
+        // rows it found.
+        addSmiths();
+        const auto removeSmiths = qScopeGuard([this] { deleteSmiths(); });
+        testOptions.SoundSearchEnabled = true;
+        Fixture f;
+        f.form->SoundSearchCBX->SetChecked(true);
+        f.form->LastnameEdit->SetText(QStringLiteral("smyth"));
+        f.form->SearchBtnClick(nullptr);
+        QVERIFY(f.form->LocalSearchQuery->SQL().Text().contains(QStringLiteral("ROWS")));
+        f.form->TitleButtonClick(QStringLiteral("FIRST_NAME"));
+        QVERIFY(m_prompts.prompts().isEmpty());
+        QStringList names;
+        TDataSet *ds = f.form->LocalSearchQuery;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            names << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+        QCOMPARE(names, (QStringList{"ABE", "CAL", "IDA", "ZOE"}));
         f.form->hide();
     }
 

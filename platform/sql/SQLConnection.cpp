@@ -116,8 +116,11 @@ void TSQLConnection::DoConnect()
     if (p.database.isEmpty())
         throw TDBXError(TDBXErrorCodes::ConnectionFailed, SMissingDatabase);
     try {
+        // Under a hold, a closed connection's attachment with these very credentials serves.
+        TAttachmentHold *hold = TAttachmentHold::Current();
         fb::Attachment attachment;
-        attachment.attach(p);
+        if (!hold || !hold->Reuse(p, attachment))
+            attachment.attach(p);
         m_attachment = std::move(attachment);
     } catch (const fb::Error &e) {
         TDBXError::Raise(e, TDBXErrorCodes::ConnectionFailed);

@@ -21,6 +21,7 @@ private slots:
     void initTestCase();
     void connectEventsAndFailure();
     void holdKeepsTheLatestClosedAttachment();
+    void holdHandsAnAttachmentToTheSameCredentialsOnly();
     void explicitAndImplicitTransactions();
     void metadataLists();
     void fieldTypesAndOrigins();
@@ -199,6 +200,45 @@ void TestSqlConnection::holdKeepsTheLatestClosedAttachment()
     c.Open();
     c.Close();
     QCOMPARE(attachments(), alone);
+}
+
+void TestSqlConnection::holdHandsAnAttachmentToTheSameCredentialsOnly()
+{
+    const auto idOf = [](TSQLConnection &c) {
+        std::unique_ptr<fb::Transaction> t = c.StartImplicitTransaction(true);
+        return c.Attachment().attachmentId(*t);
+    };
+    const TAttachmentHold hold;
+    TSQLConnection check;
+    sqltest::configure(check, m_db->params());
+    check.Open();
+    const std::int64_t checkId = idOf(check);
+    check.Close();
+    // Another role is another sign-in: it attaches on its own and leaves the held one alone.
+    TSQLConnection other;
+    sqltest::configure(other, m_db->params());
+    other.Params().SetValues(QStringLiteral("RoleName"), QStringLiteral("RDB$ADMIN"));
+    other.Open();
+    QVERIFY(idOf(other) != checkId);
+    other.Close();
+    // The same credentials go on with the attachment the first connection closed.
+    TSQLConnection main;
+    sqltest::configure(main, m_db->params());
+    main.Open();
+    QCOMPARE(idOf(main), checkId);
+    QCOMPARE(main.ExecuteDirect(QStringLiteral("insert into NUMBERS values (201, 'held')")), 1);
+    main.ExecuteDirect(QStringLiteral("delete from NUMBERS where N = 201"));
+    main.Close();
+    // A held attachment the engine has lost since is not handed on.
+    main.Open();
+    killAttachment(main);
+    main.Close();
+    TSQLConnection after;
+    sqltest::configure(after, m_db->params());
+    after.Open();
+    QVERIFY(idOf(after) != checkId);
+    after.ExecuteDirect(QStringLiteral("select 1 from RDB$DATABASE"));
+    after.Close();
 }
 
 void TestSqlConnection::explicitAndImplicitTransactions()
