@@ -609,6 +609,19 @@ void TkzwPackReport::SetParameter(const QString &Name, const QString &Value)
     if (!m_report || entryValue(m_report->DataViewParams, Name, &declared).isNull())
         throw Exception(SUnknownParameter.arg(Name));
     m_parameters.insert(declared.toUpper(), Value);
+    // Two parameters of a layout switch its bands, as the set-up of a summary or a detail
+    // output asks: "T" prints the band, anything else leaves it out.
+    const bool shown = Value.trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    const auto showSlots = [this, shown](int first, int last) {
+        for (int slot = first; slot <= last; ++slot) {
+            if (TkqbSection *section = m_report->GetSections(slot))
+                section->IsPrinted = shown;
+        }
+    };
+    if (declared.compare(QLatin1String("ShowDetailBand"), Qt::CaseInsensitive) == 0)
+        showSlots(12, 16);
+    else if (declared.compare(QLatin1String("ShowGroupHeaderBand1"), Qt::CaseInsensitive) == 0)
+        showSlots(2, 2);
 }
 
 QStringList TkzwPackReport::QuerySQL::SQLText() const

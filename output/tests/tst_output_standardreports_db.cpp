@@ -545,14 +545,24 @@ void OutputStandardReportsDbTest::editionEntryPrintsDatabaseFigures_data()
     r = row(QStringLiteral("SELECT COUNT(*), MIN(LAST_NAME) FROM MEMBER WHERE "
                            "MEMBER_DIVISION_CODE = '1' AND MEMBER_STATUS_CODE = 'A'"));
     const QString total = QLocale(QLocale::English).toString(r.value(0).toInt());
+    // The heading over each division's members of one type shows only with them.
+    const QString heading =
+        row(QStringLiteral("SELECT FIRST 1 COALESCE(DC.DIVISION_NAME, M.MEMBER_DIVISION_CODE) "
+                           "|| ' - ' || M.MEMBER_TYPE_CODE FROM MEMBER M LEFT JOIN "
+                           "MEMBER_DIVISION_CODE DC ON DC.MEMBER_DIVISION_CODE = "
+                           "M.MEMBER_DIVISION_CODE WHERE M.MEMBER_DIVISION_CODE = '1' AND "
+                           "M.MEMBER_STATUS_CODE = 'A' AND M.MEMBER_TYPE_CODE IS NOT NULL"))
+            .value(0);
     QTest::newRow("Active Member Count, summary")
         << QStringLiteral("Active Member Count")
         << QStringList{"rgDivisionPlus=0", "rgReportOutput=0"}
-        << QStringList{"Total active members", total} << QStringList{r.value(1) + u','};
+        << QStringList{"Total active members", total}
+        << QStringList{r.value(1) + u',', heading};
     QTest::newRow("Active Member Count, detail")
         << QStringLiteral("Active Member Count")
         << QStringList{"rgDivisionPlus=0", "rgReportOutput=1"}
-        << QStringList{"Total active members", total, r.value(1) + u','} << QStringList();
+        << QStringList{"Total active members", total, r.value(1) + u',', heading}
+        << QStringList();
 
     // The late fees charged in the last 60 days, and one charged before them.
     const QDate since = today.addDays(-60);
