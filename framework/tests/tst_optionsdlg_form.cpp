@@ -520,6 +520,7 @@ void TestOptionsDialogForm::soundSearchNeedsTheCodeColumn()
 
     // Last in this executable: the database loses the column.
     run(*m_db, QStringLiteral("DROP INDEX IX_MEMBER_METAPHONE"));
+    run(*m_db, QStringLiteral("DROP INDEX IX_MEMBER_METAPHONE_NAME"));
     run(*m_db, QStringLiteral("ALTER TABLE MEMBER DROP METAPHONE_LAST_NAME"));
     m_prompts.expectMessage(mrOk, mainoption::SSoundSearchMissing);
     QTest::mouseClick(sound, Qt::LeftButton);
