@@ -4,6 +4,9 @@
 // demo members, the main connection open and a main window over it.
 
 #include "app/ProgramInstall.h"
+#include "data/core/NoBDE.h"
+#include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbQorlDataModel.h"
 #include "data/zbvDatabase.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -40,6 +43,33 @@ struct OpenProgram
         connection = std::make_unique<TzbvDatabase>(&owner);
         entrytest::openMainConnection(*db, *folder, loginSettings, *connection);
         form = new TMainForm();
+    }
+
+    /// Made and shown as the program makes its main window: the creation step wires the menu
+    /// commands, the first show reads the office's options.
+    void showMainWindow()
+    {
+        form->DoCreate();
+        Application->SetMainForm(form);
+        AppDB = connection.get();
+        MainForm = form;
+        form->Show();
+    }
+
+    /// The office's data model offering its members, saved where the main window hands it to the
+    /// report wizard. Empty, or why it could not be.
+    QString saveMemberDataModel()
+    {
+        TkqbDataModel &model = InstalledQorlDataModel()->Model();
+        model.ShowError = false;
+        const bool added =
+            model.AddTable(MainConnectionDatabaseName, QStringLiteral("MEMBER"), false) >= 0;
+        model.ShowError = true;
+        if (!added)
+            return model.ErrorMessage;
+        if (!model.SaveToFile(form->ReportTemplatePath + QStringLiteral("DataModel.txt")))
+            return QStringLiteral("the data model was not saved");
+        return QString();
     }
 
     void close()

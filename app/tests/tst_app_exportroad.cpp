@@ -4,6 +4,7 @@
 // Preview shows its pages, Edit reopens it on its layout and New starts an empty one.
 
 #include "app/tests/ProgramTestSupport.h"
+#include "app/tests/RoadTestSupport.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
@@ -23,22 +24,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 namespace tst_app_exportroad {
-
-QString pdfText(const QString &file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") +
-               QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 /// Drives the report window once it shows, then closes it without a question.
 std::function<void(TfrmKzwReportDialog *)> whenShown(std::function<void(TfrmKzwReportDialog *)> act)
@@ -89,11 +78,7 @@ private:
 void AppExportRoadTest::initTestCase()
 {
     m_program.open();
-    m_program.form->DoCreate();
-    Application->SetMainForm(m_program.form);
-    AppDB = m_program.connection.get();
-    MainForm = m_program.form;
-    m_program.form->Show();
+    m_program.showMainWindow();
     const QDir root(m_files.path());
     for (const char *name : {"standard", "formats", "exports", "templates"})
         QVERIFY(root.mkpath(QString::fromLatin1(name)));
@@ -106,12 +91,9 @@ void AppExportRoadTest::initTestCase()
     GlobalOptionByName(QStringLiteral("ImportExportDirectory"))
         ->SetAsString(root.filePath(QStringLiteral("exports")) + u'/');
     m_program.form->RefreshReportDirectoryOptions();
-    TkqbDataModel &model = InstalledQorlDataModel()->Model();
-    model.ShowError = false;
-    QVERIFY2(model.AddTable(MainConnectionDatabaseName, QStringLiteral("MEMBER"), false) >= 0,
-             qPrintable(model.ErrorMessage));
-    model.ShowError = true;
-    QVERIFY(model.SaveToFile(m_program.form->ReportTemplatePath + QStringLiteral("DataModel.txt")));
+    // The office's data model offers its members.
+    const QString modelError = m_program.saveMemberDataModel();
+    QVERIFY2(modelError.isEmpty(), qPrintable(modelError));
     // Reports print on the program's PDF printer: the routing asks nothing.
     output::ResetPrinterProcessState({});
     PrinterControl().SetDirectoryName(m_program.settings.path());
@@ -162,7 +144,7 @@ void AppExportRoadTest::newMemberSavedPrintedPreviewedEdited()
     menuItem("UserExportPrint1")->Click();
     QVERIFY2(QFile::exists(pdf), qPrintable(prompts.unexpectedReport() + u'|' +
                                             prompts.messageTexts().join(u'|')));
-    const QString text = pdfText(pdf);
+    const QString text = roadtest::pdfText(pdf);
     const QStringList first =
         m_program.db
             ->queryRows(QStringLiteral("SELECT FIRST 1 LAST_NAME, FIRST_NAME FROM MEMBER WHERE "

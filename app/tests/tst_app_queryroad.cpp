@@ -5,6 +5,7 @@
 // route through the system PDF printer.
 
 #include "app/tests/ProgramTestSupport.h"
+#include "app/tests/RoadTestSupport.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
@@ -30,23 +31,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 namespace tst_app_queryroad {
-
-QString pdfText(const QString &file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") +
-               QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 /// Runs `drive` on the query designer once it is the modal window; `seen` tells whether it came.
 void whenDesignerShows(bool &seen, std::function<void(TfrmKqbQueryDialog *)> drive)
@@ -106,12 +95,7 @@ private:
 void AppQueryRoadTest::initTestCase()
 {
     m_program.open();
-    // Made as the program makes its main window: the creation step wires the menu commands.
-    m_program.form->DoCreate();
-    Application->SetMainForm(m_program.form);
-    AppDB = m_program.connection.get();
-    MainForm = m_program.form;
-    m_program.form->Show();
+    m_program.showMainWindow();
     // The folder options as a site sets them (the first show has read the office's options).
     const QDir root(m_files.path());
     for (const auto &[option, name] :
@@ -126,12 +110,8 @@ void AppQueryRoadTest::initTestCase()
     m_program.form->RefreshReportDirectoryOptions();
     QCOMPARE(m_program.form->QueryFilePath, root.filePath(QStringLiteral("queries")) + u'/');
     // The office's data model offers its members.
-    TkqbDataModel &model = InstalledQorlDataModel()->Model();
-    model.ShowError = false;
-    QVERIFY2(model.AddTable(MainConnectionDatabaseName, QStringLiteral("MEMBER"), false) >= 0,
-             qPrintable(model.ErrorMessage));
-    model.ShowError = true;
-    QVERIFY(model.SaveToFile(m_program.form->ReportTemplatePath + QStringLiteral("DataModel.txt")));
+    const QString modelError = m_program.saveMemberDataModel();
+    QVERIFY2(modelError.isEmpty(), qPrintable(modelError));
 }
 
 void AppQueryRoadTest::cleanupTestCase()
@@ -207,7 +187,7 @@ void AppQueryRoadTest::queryBuiltSavedReopenedPrinted()
     QVERIFY2(QFile::exists(pdf), qPrintable(prompts.unexpectedReport()));
     QCOMPARE(prompts.unexpectedCount(), 0);
 
-    const QString text = tst_app_queryroad::pdfText(pdf);
+    const QString text = roadtest::pdfText(pdf);
     // The columns are captioned as a clerk reads them, not by the query's headers.
     QVERIFY2(text.contains(QStringLiteral("Last Name")) &&
                  !text.contains(QStringLiteral("Last_name")),
@@ -309,7 +289,7 @@ void AppQueryRoadTest::systemPdfPrinterRoute()
         Printer()->SetPrinterName(saved.Name);
     });
     QCOMPARE(form->PrintZorvaanReportToMicrosoftPDF(pdf, true), pdf);
-    const QString text = tst_app_queryroad::pdfText(pdf);
+    const QString text = roadtest::pdfText(pdf);
     const QStringList first =
         m_program.db
             ->queryRows(QStringLiteral("SELECT FIRST 1 LAST_NAME FROM MEMBER WHERE "
