@@ -170,16 +170,6 @@ int main(int argc, char **argv)
     const double floor = reporter.time("BM_BarePdfWriter");
     if (program <= 0 || floor <= 0)
         return 0; // a filtered run: nothing to compare
-    constexpr double Goal = 3.0;
-    const double ratio = program / floor;
-    std::printf("floor (QPdfWriter): %.0f labels/s; label wizard's path: %.0f labels/s\n",
-                Labels / (floor / 1000), Labels / (program / 1000));
-    std::printf("10 000 member labels on a 3 x 10 sheet to PDF through the label wizard's path / "
-                "bare QPdfWriter = %.3f (goal <= %g)\n",
-                ratio, Goal);
-    if (ratio < 0.8) {
-        std::fprintf(stderr, "the floor is slower than the program: it is not a floor\n");
-        return 1;
-    }
-    return ratio > Goal ? 1 : 0;
+    reporter.judge("10 000 member labels on a 3 x 10 sheet to PDF through the label wizard's path / bare QPdfWriter", "BM_LabelWizardPdf", "BM_BarePdfWriter", 3.0, Labels, "labels");
+    return bench::exitCode();
 }

@@ -155,16 +155,6 @@ int main(int argc, char **argv)
     const double floor = reporter.time("BM_BarePdfWriter");
     if (program <= 0 || floor <= 0)
         return 0; // a filtered run: nothing to compare
-    constexpr double Goal = 2.0;
-    const double ratio = program / floor;
-    std::printf("floor (QPdfWriter): %.0f pages/s; report writer's preview: %.0f pages/s\n",
-                PageCount / (floor / 1000), PageCount / (program / 1000));
-    std::printf("500 text pages to PDF through the preview / bare QPdfWriter = %.3f (goal <= "
-                "%g)\n",
-                ratio, Goal);
-    if (ratio < 0.8) {
-        std::fprintf(stderr, "the floor is slower than the program: it is not a floor\n");
-        return 1;
-    }
-    return ratio > Goal ? 1 : 0;
+    reporter.judge("500 text pages to PDF through the preview / bare QPdfWriter", "BM_ReportWriterPdf", "BM_BarePdfWriter", 2.0, PageCount, "pages");
+    return bench::exitCode();
 }

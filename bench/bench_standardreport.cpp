@@ -543,16 +543,6 @@ int main(int argc, char **argv)
         return 0; // a filtered run: nothing to compare
     if (!checkPdfs(*fixture))
         return 1;
-    constexpr double Goal = 2.0;
-    const double ratio = program / floor;
-    std::printf("floor (statement and QPdfWriter): %.0f members/s; report pack: %.0f members/s\n",
-                Members / (floor / 1000), Members / (program / 1000));
-    std::printf("10 000-member standard report by division to PDF through the report pack / "
-                "bare statement and QPdfWriter = %.3f (goal <= %g)\n",
-                ratio, Goal);
-    if (ratio < 0.8) {
-        std::fprintf(stderr, "the floor is slower than the program: it is not a floor\n");
-        return 1;
-    }
-    return ratio > Goal ? 1 : 0;
+    reporter.judge("10 000-member standard report by division to PDF through the report pack / bare statement and QPdfWriter", "BM_StandardReportPdf", "BM_BareStatementPdf", 2.0, Members, "members");
+    return bench::exitCode();
 }
