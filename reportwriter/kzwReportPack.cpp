@@ -732,6 +732,9 @@ void TkzwPackReport::Print()
         query = std::make_unique<TQuery>();
         query->SetDatabaseName(reportlauncher::ReportDatabaseName);
         query->SQL().SetText(m_report->DataViewSQL.join(u'\n'));
+        // The count is taken from the rows the report has read, not by running the statement
+        // a second time.
+        query->SetLegacyRecordCount(true);
         for (const QString &entry : std::as_const(m_report->DataViewParams)) {
             const int equals = entry.indexOf(u'=');
             const QString name = (equals < 0 ? entry : entry.left(equals)).trimmed();
@@ -750,7 +753,7 @@ void TkzwPackReport::Print()
         templateRows = output::OpenTemplateDataRows(reportlauncher::ReportDatabaseName,
                                                     m_report->DataViewTemplate);
     TDataSet *rows = m_rows ? m_rows : query ? query.get() : templateRows.get();
-    m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
+    m_recordCount = -1;
     if (deviceIs(m_device, "PDF"))
         printToPdf(m_textFile, rows);
     else if (deviceIs(m_device, "ArchiveFile") || deviceIs(m_device, "Archive")) {
@@ -776,6 +779,7 @@ void TkzwPackReport::Print()
         printToScreen(rows);
     else
         throw Exception(SNoSuchDevice.arg(m_device));
+    m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
 }
 
 void TkzwPackReport::printToPdf(const QString &fileName, TDataSet *rows)
