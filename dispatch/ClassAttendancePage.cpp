@@ -99,18 +99,13 @@ TClassAttendancePage::TClassAttendancePage(TCustomClassSessionForm *Form, QWidge
     MemberAttendanceLookupDlg =
         edu::NewClassMemberSearch(this, "MemberAttendanceLookupDlg", classatt_msg::SSearchCaption);
 
-    const auto guarded = [this](TButton *button, void (TClassAttendancePage::*command)()) {
-        button->OnClick = [this, command](TObject *) {
-            RunGuarded(this, [this, command] { (this->*command)(); });
-        };
-    };
-    guarded(DefaultBtn, &TClassAttendancePage::DefaultClick);
-    guarded(AttendanceCopyBtn, &TClassAttendancePage::CopyClick);
-    guarded(CountBtn, &TClassAttendancePage::CountClick);
-    guarded(InsertBtn, &TClassAttendancePage::InsertClick);
-    guarded(DeleteBtn, &TClassAttendancePage::DeleteClick);
-    guarded(SaveBtn, &TClassAttendancePage::SaveClick);
-    guarded(CancelBtn, &TClassAttendancePage::CancelClick);
+    DefaultBtn->OnClick = GuardedClick(this, &TClassAttendancePage::DefaultClick);
+    AttendanceCopyBtn->OnClick = GuardedClick(this, &TClassAttendancePage::CopyClick);
+    CountBtn->OnClick = GuardedClick(this, &TClassAttendancePage::CountClick);
+    InsertBtn->OnClick = GuardedClick(this, &TClassAttendancePage::InsertClick);
+    DeleteBtn->OnClick = GuardedClick(this, &TClassAttendancePage::DeleteClick);
+    SaveBtn->OnClick = GuardedClick(this, &TClassAttendancePage::SaveClick);
+    CancelBtn->OnClick = GuardedClick(this, &TClassAttendancePage::CancelClick);
     AttendanceReportBtn->OnClick = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { m_form->AttendanceReportButtonClick(Sender); });
     };

@@ -417,21 +417,16 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     MemberEvaluationLookupDlg =
         edu::NewClassMemberSearch(this, "MemberEvaluationLookupDlg", classeval_msg::SSearchCaption);
 
-    const auto guarded = [this](TButton *button, void (TClassEvaluationPage::*command)()) {
-        button->OnClick = [this, command](TObject *) {
-            RunGuarded(this, [this, command] { (this->*command)(); });
-        };
-    };
-    guarded(MarkOkBtn, &TClassEvaluationPage::MarkOkClick);
-    guarded(EvalCopyBtn, &TClassEvaluationPage::CopyClick);
-    guarded(ClearDataBtn, &TClassEvaluationPage::ClearDataClick);
-    guarded(EvalDefaultBtn, &TClassEvaluationPage::DefaultClick);
-    guarded(EvalInsertBtn, &TClassEvaluationPage::InsertClick);
-    guarded(EvalDeleteBtn, &TClassEvaluationPage::DeleteClick);
-    guarded(EvalSaveBtn, &TClassEvaluationPage::SaveClick);
-    guarded(EvalCancelBtn, &TClassEvaluationPage::CancelClick);
-    guarded(CalculateBtn, &TClassEvaluationPage::CalculateClick);
-    guarded(RankBtn, &TClassEvaluationPage::RankClick);
+    MarkOkBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::MarkOkClick);
+    EvalCopyBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::CopyClick);
+    ClearDataBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::ClearDataClick);
+    EvalDefaultBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::DefaultClick);
+    EvalInsertBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::InsertClick);
+    EvalDeleteBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::DeleteClick);
+    EvalSaveBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::SaveClick);
+    EvalCancelBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::CancelClick);
+    CalculateBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::CalculateClick);
+    RankBtn->OnClick = GuardedClick(this, &TClassEvaluationPage::RankClick);
     EvalReportBtn->OnClick = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { m_form->EvaluationReportButtonClick(Sender); });
     };

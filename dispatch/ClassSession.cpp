@@ -425,9 +425,7 @@ void TCustomClassSessionForm::buildRosterPage()
         button->SetHint(QLatin1String(hint));
         button->SetBounds(left, 436, 110, 25);
         left += 116;
-        button->OnClick = [this, command](TObject *Sender) {
-            RunGuarded(this, [this, command, Sender] { (this->*command)(Sender); });
-        };
+        button->OnClick = GuardedClick(this, command);
         return button;
     };
     FinalRosterBtn = reportButton("FinalRosterBtn", "Final Roster", "Print a class roster, by name",

@@ -66,17 +66,14 @@ TCourseDataImportForm::TCourseDataImportForm(QWidget *AOwner) : TScaledForm(AOwn
     layout->addWidget(LineLabel);
     layout->addStretch();
 
-    auto guarded = [this](void (TCourseDataImportForm::*handler)()) {
-        return [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); };
-    };
     connect(ImportMemberCoursesBtn, &QPushButton::clicked, this,
-            guarded(&TCourseDataImportForm::ImportMemberCoursesClick));
+            GuardedSlot(this, &TCourseDataImportForm::ImportMemberCoursesClick));
     connect(ImportCourseDescriptionsBtn, &QPushButton::clicked, this,
-            guarded(&TCourseDataImportForm::ImportCourseDescriptionsClick));
+            GuardedSlot(this, &TCourseDataImportForm::ImportCourseDescriptionsClick));
     connect(ClearMemberCoursesBtn, &QPushButton::clicked, this,
-            guarded(&TCourseDataImportForm::ClearMemberCoursesClick));
+            GuardedSlot(this, &TCourseDataImportForm::ClearMemberCoursesClick));
     connect(ClearCourseDescriptionsBtn, &QPushButton::clicked, this,
-            guarded(&TCourseDataImportForm::ClearCourseDescriptionsClick));
+            GuardedSlot(this, &TCourseDataImportForm::ClearCourseDescriptionsClick));
     resize(380, 260);
 }
 

@@ -292,27 +292,24 @@ TManageCourseRequirementsDlg::TManageCourseRequirementsDlg(QWidget *AOwner) : TS
         return true;
     };
 
-    auto guarded = [this](void (TManageCourseRequirementsDlg::*handler)()) {
-        return [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); };
-    };
     connect(AddBtn, &QPushButton::clicked, this,
-            guarded(&TManageCourseRequirementsDlg::AddBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::AddBtnClick));
     connect(RemoveBtn, &QPushButton::clicked, this,
-            guarded(&TManageCourseRequirementsDlg::RemoveBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::RemoveBtnClick));
     connect(EditBtn, &QPushButton::clicked, this,
-            guarded(&TManageCourseRequirementsDlg::EditBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::EditBtnClick));
     connect(CopyShipBtn, &QPushButton::clicked, this,
-            guarded(&TManageCourseRequirementsDlg::CopyShipBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::CopyShipBtnClick));
     connect(RequirementGrid, &QTableWidget::cellDoubleClicked, this,
-            guarded(&TManageCourseRequirementsDlg::EditBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::EditBtnClick));
     connect(EquivalentGrid, &QTableWidget::cellDoubleClicked, this,
-            guarded(&TManageCourseRequirementsDlg::EditBtnClick));
+            GuardedSlot(this, &TManageCourseRequirementsDlg::EditBtnClick));
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
     connect(EmployerCombo, &QComboBox::currentIndexChanged, this,
-            [this, guarded] { guarded (&TManageCourseRequirementsDlg::employerChanged)(); });
+            GuardedSlot(this, &TManageCourseRequirementsDlg::employerChanged));
     for (QComboBox *combo : {VesselCombo, RatingCombo, ListCombo, CourseCombo})
         connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, guarded] { guarded (&TManageCourseRequirementsDlg::RefreshLists)(); });
+                GuardedSlot(this, &TManageCourseRequirementsDlg::RefreshLists));
     connect(EmployerSortByCode, &QAction::triggered, this,
             [this] { setSortByCode(manage_course_requirements::SEmployerSortByCode, true); });
     connect(EmployerSortByDescription, &QAction::triggered, this,

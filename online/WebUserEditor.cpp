@@ -351,14 +351,10 @@ void TCustWebUserEditorForm::build()
             WebActivityGrid->setFixedWidth(width);
     };
 
-    auto guarded = [this](void (TCustWebUserEditorForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    WebAccountBtn->OnClick = guarded(&TCustWebUserEditorForm::WebAccountBtnClick);
-    ResetPasswordBtn->OnClick = guarded(&TCustWebUserEditorForm::ResetPasswordBtnClick);
-    SaveButton->OnClick = guarded(&TCustWebUserEditorForm::SaveButtonClick);
-    RevertButton->OnClick = guarded(&TCustWebUserEditorForm::RevertButtonClick);
+    WebAccountBtn->OnClick = GuardedClick(this, &TCustWebUserEditorForm::WebAccountBtnClick);
+    ResetPasswordBtn->OnClick = GuardedClick(this, &TCustWebUserEditorForm::ResetPasswordBtnClick);
+    SaveButton->OnClick = GuardedClick(this, &TCustWebUserEditorForm::SaveButtonClick);
+    RevertButton->OnClick = GuardedClick(this, &TCustWebUserEditorForm::RevertButtonClick);
     LoginBitBtn->OnClick = [this](TObject *) { RunGuarded(this, [this] { LoginWithHelper(); }); };
     HighlightSessionBtn->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { SetHighlightSessionWebActivityMode(true); });

@@ -116,14 +116,11 @@ TChangeContractForm::TChangeContractForm(QWidget *AOwner) : TForm(AOwner)
     FinishBtn = wizardButton(VariantPage, "FinishBtn", QStringLiteral("Finish"), 260);
     WizardPages->SetActivePage(ContractPage);
 
-    auto guarded = [this](void (TChangeContractForm::*method)()) {
-        return [this, method](TObject *) { RunGuarded(this, [&] { (this->*method)(); }); };
-    };
-    NextBtn->OnClick = guarded(&TChangeContractForm::NextBtnClick);
-    VariantBackBtn->OnClick = guarded(&TChangeContractForm::NextBtnClick);
+    NextBtn->OnClick = GuardedClick(this, &TChangeContractForm::NextBtnClick);
+    VariantBackBtn->OnClick = GuardedClick(this, &TChangeContractForm::NextBtnClick);
     BackBtn->OnClick = [this](TObject *) { WizardPages->SetActivePage(ContractPage); };
-    FinishNextBtn->OnClick = guarded(&TChangeContractForm::FinishOrNextClick);
-    FinishBtn->OnClick = guarded(&TChangeContractForm::FinishBtnClick);
+    FinishNextBtn->OnClick = GuardedClick(this, &TChangeContractForm::FinishOrNextClick);
+    FinishBtn->OnClick = GuardedClick(this, &TChangeContractForm::FinishBtnClick);
     UniqueYesRB->OnClick = [this](TObject *) { uniqueChanged(); };
     UniqueNoRB->OnClick = [this](TObject *) { uniqueChanged(); };
     ContractCombo->OnCloseUp = [this](TObject *) {

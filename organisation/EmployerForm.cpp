@@ -646,19 +646,16 @@ void TAdvancedEmployerForm::buildOtherPages()
 void TAdvancedEmployerForm::FormCreate(TObject *Sender)
 {
     TMainEntryForm::FormCreate(Sender);
-    auto guarded = [this](void (TAdvancedEmployerForm::*method)()) {
-        return [this, method](TObject *) { RunGuarded(this, [&] { (this->*method)(); }); };
-    };
-    FindButton->OnClick = guarded(&TAdvancedEmployerForm::FindClick);
-    InsertButton->OnClick = guarded(&TAdvancedEmployerForm::NewClick);
-    SaveButton->OnClick = guarded(&TAdvancedEmployerForm::SaveClick);
-    CancelButton->OnClick = guarded(&TAdvancedEmployerForm::RevertClick);
-    DeleteButton->OnClick = guarded(&TAdvancedEmployerForm::DeleteClick);
-    MergeButton->OnClick = guarded(&TAdvancedEmployerForm::MergeClick);
-    LetterButton->OnClick = guarded(&TAdvancedEmployerForm::LetterClick);
-    EmailButton->OnClick = guarded(&TAdvancedEmployerForm::EmailClick);
-    LabelButton->OnClick = guarded(&TAdvancedEmployerForm::LabelClick);
-    MoveDocumentBtn->OnClick = guarded(&TAdvancedEmployerForm::MoveDocumentClick);
+    FindButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::FindClick);
+    InsertButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::NewClick);
+    SaveButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::SaveClick);
+    CancelButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::RevertClick);
+    DeleteButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::DeleteClick);
+    MergeButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::MergeClick);
+    LetterButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::LetterClick);
+    EmailButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::EmailClick);
+    LabelButton->OnClick = GuardedClick(this, &TAdvancedEmployerForm::LabelClick);
+    MoveDocumentBtn->OnClick = GuardedClick(this, &TAdvancedEmployerForm::MoveDocumentClick);
     RunGuarded(this, [this] {
         TMemberDocumentsSettings documents;
         documents.SearchDirectory = employerOption("DocumentSearchDirectory");
@@ -669,12 +666,12 @@ void TAdvancedEmployerForm::FormCreate(TObject *Sender)
         documents.KeyFieldName = QStringLiteral("EMPLOYER_CODE");
         DocumentsPanel->Configure(documents);
     });
-    EmployeeReportBtn->OnClick = guarded(&TAdvancedEmployerForm::ReportClick);
-    ChangeCodeBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeCodeClick);
-    ChangeContractBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeContractClick);
-    ContactNoteBtn->OnClick = guarded(&TAdvancedEmployerForm::ContactNoteClick);
-    PersonnelCombo->OnChange = guarded(&TAdvancedEmployerForm::PersonnelComboChange);
-    MainPageControl->OnChange = guarded(&TAdvancedEmployerForm::MainPageChange);
+    EmployeeReportBtn->OnClick = GuardedClick(this, &TAdvancedEmployerForm::ReportClick);
+    ChangeCodeBtn->OnClick = GuardedClick(this, &TAdvancedEmployerForm::ChangeCodeClick);
+    ChangeContractBtn->OnClick = GuardedClick(this, &TAdvancedEmployerForm::ChangeContractClick);
+    ContactNoteBtn->OnClick = GuardedClick(this, &TAdvancedEmployerForm::ContactNoteClick);
+    PersonnelCombo->OnChange = GuardedClick(this, &TAdvancedEmployerForm::PersonnelComboChange);
+    MainPageControl->OnChange = GuardedClick(this, &TAdvancedEmployerForm::MainPageChange);
     EmployeeGrid->OnDblClick = [this](TObject *) {
         RunGuarded(this, [this] { EmployeeGridDblClick(); });
     };

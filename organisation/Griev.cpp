@@ -337,19 +337,15 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     buildTabs();
     wireArticleSections();
 
-    const auto handler = [this](void (TCustomGrievanceForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    InsertButton->OnClick = handler(&TCustomGrievanceForm::InsertButtonClick);
-    SaveButton->OnClick = handler(&TCustomGrievanceForm::SaveButtonClick);
-    CancelButton->OnClick = handler(&TCustomGrievanceForm::CancelButtonClick);
+    InsertButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::InsertButtonClick);
+    SaveButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::SaveButtonClick);
+    CancelButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::CancelButtonClick);
     CancelButton->SetCaption(QStringLiteral("Re&vert"));
-    DeleteButton->OnClick = handler(&TCustomGrievanceForm::DeleteButtonClick);
-    FindButton->OnClick = handler(&TCustomGrievanceForm::FindButtonClick);
-    AddEventsButton->OnClick = handler(&TCustomGrievanceForm::AddEventsButtonClick);
-    RecalcButton->OnClick = handler(&TCustomGrievanceForm::RecalcButtonClick);
-    LetterButton->OnClick = handler(&TCustomGrievanceForm::LetterButtonClick);
+    DeleteButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::DeleteButtonClick);
+    FindButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::FindButtonClick);
+    AddEventsButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::AddEventsButtonClick);
+    RecalcButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::RecalcButtonClick);
+    LetterButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::LetterButtonClick);
     ConfirmChoiceButton->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { ChoiceDecision(ChoiceEdit->Text()); });
     };
@@ -360,9 +356,9 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
         if (!Field)
             ChoiceInitialize();
     };
-    LabelButton->OnClick = handler(&TCustomGrievanceForm::LabelButtonClick);
-    GrievFormButton->OnClick = handler(&TCustomGrievanceForm::GrievFormButtonClick);
-    MemberInfoButton->OnClick = handler(&TCustomGrievanceForm::MemberInfoButtonClick);
+    LabelButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::LabelButtonClick);
+    GrievFormButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::GrievFormButtonClick);
+    MemberInfoButton->OnClick = GuardedClick(this, &TCustomGrievanceForm::MemberInfoButtonClick);
     StewardClearButton->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { StewardChosen(0); });
     };

@@ -246,15 +246,11 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     LastAssignedLabel = new TLabel(buttons);
     LastAssignedLabel->setObjectName(QStringLiteral("LastAssignedLabel"));
     LastAssignedLabel->SetBounds(720, 10, 240, 16);
-    const auto handler = [this](void (TCustomGrievanceSummaryForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    ShowGrievanceButton->OnClick = handler(&TCustomGrievanceSummaryForm::ShowGrievanceClick);
-    ShowMemberButton->OnClick = handler(&TCustomGrievanceSummaryForm::ShowMemberClick);
-    ClearButton->OnClick = handler(&TCustomGrievanceSummaryForm::ClearButtonClick);
-    GrievanceFormButton->OnClick = handler(&TCustomGrievanceSummaryForm::GrievanceFormClick);
-    RefreshButton->OnClick = handler(&TCustomGrievanceSummaryForm::RefreshButtonClick);
+    ShowGrievanceButton->OnClick = GuardedClick(this, &TCustomGrievanceSummaryForm::ShowGrievanceClick);
+    ShowMemberButton->OnClick = GuardedClick(this, &TCustomGrievanceSummaryForm::ShowMemberClick);
+    ClearButton->OnClick = GuardedClick(this, &TCustomGrievanceSummaryForm::ClearButtonClick);
+    GrievanceFormButton->OnClick = GuardedClick(this, &TCustomGrievanceSummaryForm::GrievanceFormClick);
+    RefreshButton->OnClick = GuardedClick(this, &TCustomGrievanceSummaryForm::RefreshButtonClick);
 
     SaveFilterCB = new TCheckBox(buttons);
     SaveFilterCB->setObjectName(QStringLiteral("SaveFilterCB"));
@@ -296,7 +292,7 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     ListGrid->SetReadOnly(true);
     ListGrid->SetHint(
         QStringLiteral("Double-Click to see grievance, Shift Rt-click for grid setup."));
-    ListGrid->OnDblClick = handler(&TCustomGrievanceSummaryForm::ShowGrievanceClick);
+    ListGrid->OnDblClick = GuardedClick(this, &TCustomGrievanceSummaryForm::ShowGrievanceClick);
     UpdateButtonStates();
 }
 

@@ -135,6 +135,8 @@ public:
     bool Active() const { return m_state != dsInactive && m_state != dsOpening; }
     virtual void SetActive(bool value);
     TDataSetState State() const { return m_state; }
+    /// Whether the current record is being edited or inserted (its changes not yet posted).
+    bool IsEditing() const { return m_state == dsEdit || m_state == dsInsert; }
     bool Modified() const { return m_modified; }
     bool CanModify() const { return GetCanModify(); }
     bool IsEmpty() const { return m_bof && m_eof && m_state != dsInsert; }

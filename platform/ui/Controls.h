@@ -84,6 +84,25 @@ bool FireEvent(QObject *sender, const Handler &handler, Args &&...args)
 /// handler called from a Qt event). Returns false when it raised.
 bool RunGuarded(QObject *sender, const std::function<void()> &work);
 
+/// A click handler that runs one of the form's methods inside the guard, so a raised error
+/// reaches the user as a message instead of leaving the event loop.
+template <class Form, class Base>
+std::function<void(TObject *)> GuardedClick(Form *form, void (Base::*method)(TObject *))
+{
+    return [form, method](TObject *Sender) { RunGuarded(form, [&] { (form->*method)(Sender); }); };
+}
+template <class Form, class Base>
+std::function<void(TObject *)> GuardedClick(Form *form, void (Base::*method)())
+{
+    return [form, method](TObject *) { RunGuarded(form, [&] { (form->*method)(); }); };
+}
+/// The same for a Qt signal with no arguments (a button's clicked, an action's triggered).
+template <class Form, class Base>
+std::function<void()> GuardedSlot(Form *form, void (Base::*method)())
+{
+    return [form, method] { RunGuarded(form, [&] { (form->*method)(); }); };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Class names and hints.
 
