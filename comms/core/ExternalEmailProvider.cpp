@@ -132,6 +132,8 @@ TEmailProvider::HttpAnswer TEmailProvider::send(const QString &method, const QSt
     answer.Body = client->Document;
     FLastCode = answer.Code;
     FLastReason = answer.Reason;
+    if (client->Cancelled)
+        throw EEmailProviderCancelled(msg::SRequestCancelled);
     if (!answer.Completed)
         throw EEmailProviderError(msg::SCannotConnect + answer.Reason + QStringLiteral(" - ") +
                                   answer.LastError);
@@ -154,6 +156,8 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
     answer.Body = client.Document;
     FLastCode = answer.Code;
     FLastReason = answer.Reason;
+    if (client.Cancelled)
+        throw EEmailProviderCancelled(msg::SRequestCancelled);
     if (!answer.Completed)
         throw EEmailProviderError(msg::SCannotConnect + answer.LastError);
     if (!providerSuccess(answer.Code))
