@@ -123,6 +123,7 @@ TEmailProvider::HttpAnswer TEmailProvider::send(const QString &method, const QSt
     if (UseIndy)
         return DirectSend(method, url, body);
     std::unique_ptr<TRestHttpClient> client = getHttpClient(AccessToken);
+    client->WaitOffWindowThread = true;
     client->Document = body;
     HttpAnswer answer;
     answer.Completed = client->HTTPMethod(method, url);
@@ -145,6 +146,7 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
                                                       const QString &contentType)
 {
     TRestHttpClient client;
+    client.WaitOffWindowThread = true;
     client.MimeType = contentType;
     client.Headers.append(FDirectAuthorization);
     client.Document = body;

@@ -49,7 +49,10 @@ bool TRestHttpClient::HTTPMethod(const QString &method, const QString &url)
         completed = exchange(method, url);
     };
     request.Cancel = [&stop] { stop = true; };
-    RunTransmission(request, {});
+    if (WaitOffWindowThread)
+        RunTransmission(request, {});
+    else
+        request.Work([](int, int, const QString &) {});
     // An answer that came before Cancel was seen is kept: the peer has acted on the request.
     // A worker's own Cancel (an enclosing stop scope) counts as the user's too.
     if (!completed && (stop || TzbvHttpStopScope::StopRequested())) {
