@@ -1,7 +1,9 @@
 #include "comms/CustzbvEmail.h"
 
 #include "comms/EMailCreation.h"
+#include "comms/core/Transmission.h"
 #include "controls/core/zbvCryptoUtil.h"
+#include "controls/core/zbvHttpSend.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
@@ -15,6 +17,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <atomic>
 
 namespace {
 
@@ -457,8 +460,28 @@ void TCustzbvEmailForm::OkClick()
 
 void TCustzbvEmailForm::LookupClick()
 {
-    TWaitCursor wait;
-    HELONameEdit->SetText(FzbvMailMsg->GetMyInternetDNS());
+    // The echo service and the name look-up wait off the window's thread behind the progress
+    // dialog; its Cancel stops the request and leaves the address as it was.
+    QString name;
+    std::atomic<bool> stop{false};
+    TTransmission lookup;
+    lookup.Caption = SLookingUpAddress;
+    lookup.Work = [&](const TProgressProc &) {
+        const TzbvHttpStopScope stopOnCancel(stop);
+        name = FzbvMailMsg->GetMyInternetDNS();
+    };
+    lookup.Cancel = [&stop] { stop = true; };
+    try {
+        RunTransmission(lookup, {});
+    } catch (const EAbort &) {
+        if (!stop)
+            throw;
+    }
+    if (stop && name.isEmpty()) {
+        ExplanationMemo->SetText(SLookupCancelled);
+        return;
+    }
+    HELONameEdit->SetText(name);
 }
 
 void TCustzbvEmailForm::GenericMailStatusEvent(const QString &RecipientAddress, const QString &,

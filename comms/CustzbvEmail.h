@@ -34,6 +34,11 @@ inline const QString STestSubject = QStringLiteral("Test email from ZBV Applicat
 inline const QString STestBody =
     QStringLiteral("This message was generated and sent by a ZBV Application.");
 inline const QString SMailSent = QStringLiteral("MailSent");
+/// The look-up of the office's Internet name: the progress dialog's caption while it waits,
+/// and what the form says when Cancel stopped it.
+inline const QString SLookingUpAddress = QStringLiteral("Looking up your Internet address");
+inline const QString SLookupCancelled =
+    QStringLiteral("Cancelled: your Internet address was not looked up.");
 inline const QString SNoMailMethodStored = QStringLiteral("No mail method is set.");
 /// Shown when a stored password cannot be decrypted (it is then taken as empty).
 inline const QString SStoredPasswordUnreadable = QStringLiteral(

@@ -3,6 +3,7 @@
 #include "comms/MxResolver.h"
 #include "comms/SmtpClient.h"
 #include "comms/core/MailAddress.h"
+#include "comms/core/Transmission.h"
 #include "controls/core/zbvHttpSend.h"
 #include "framework/core/zbvFileLogger.h"
 #include "platform/core/Exception.h"
@@ -163,8 +164,43 @@ bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleR
 
 void DeliverUnthreaded(const TDirectDelivery &D)
 {
-    for (const QString &recipient : directRecipientsInOrder(D))
-        ActualMailWithInternalSMTP(D, recipient);
+    namespace msg = direct_delivery_messages;
+    const TCallerThread caller;
+    TDirectDelivery delivery = D;
+    if (D.BuildMessage)
+        delivery.BuildMessage = [&caller, &D](const QString &Recipient) {
+            QByteArray message;
+            caller.call([&] { message = D.BuildMessage(Recipient); });
+            return message;
+        };
+    if (D.MailStatus)
+        delivery.MailStatus = [&caller, &D](const QString &Address, const QString &Message,
+                                            const QString &Status, const QString &Name) {
+            caller.call([&] { D.MailStatus(Address, Message, Status, Name); });
+        };
+    const QStringList recipients = directRecipientsInOrder(D);
+    TSendCancellation cancellation;
+    TTransmission transmission;
+    transmission.Caption = msg::SDeliveringCaption;
+    transmission.Work = [&](const TProgressProc &progress) {
+        for (qsizetype i = 0; i < recipients.size(); ++i) {
+            if (!cancellation.cancelled()) {
+                progress(
+                    int(i), int(recipients.size()),
+                    msg::SDeliveringTo.arg(recipients.at(i)).arg(i + 1).arg(recipients.size()));
+                ActualMailWithInternalSMTP(delivery, recipients.at(i));
+                continue;
+            }
+            logDirectDelivery(
+                QStringLiteral("Direct delivery to %1 cancelled").arg(recipients.at(i)),
+                !delivery.MailStatus);
+            if (delivery.MailStatus)
+                delivery.MailStatus(recipients.at(i), D.Body, msg::SNotSentCancelled,
+                                    D.RecipientName);
+        }
+    };
+    transmission.Cancel = [&cancellation] { cancellation.cancel(); };
+    RunTransmission(transmission, {});
 }
 
 TEmailThread::TEmailThread(const TDirectDelivery &D, QObject *Owner) : m_delivery(D)

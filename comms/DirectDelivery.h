@@ -26,9 +26,22 @@ struct TDirectDelivery
     QString Body;
 };
 
-/// Delivers to every recipient on the calling thread: To, then Bcc, then Cc, one connection each.
-/// A connect time-out moves on to the next exchanger. Every failure is reported through
-/// MailStatus (and the debug log), never raised; the next recipient is tried.
+namespace direct_delivery_messages {
+/// The progress dialog while the recipients' exchangers are asked and spoken to.
+inline const QString SDeliveringCaption = QStringLiteral("Delivering mail");
+inline const QString SDeliveringTo = QStringLiteral("Delivering to %1 (%2 of %3)");
+/// The report of a recipient that Cancel left without its copy.
+inline const QString SNotSentCancelled =
+    QStringLiteral("Not sent: the delivery was cancelled before this recipient.");
+} // namespace direct_delivery_messages
+
+/// Delivers to every recipient in turn, without a thread of the component's own: To, then Bcc,
+/// then Cc, one connection each. A connect time-out moves on to the next exchanger. Every
+/// failure is reported through MailStatus (and the debug log), never raised; the next
+/// recipient is tried. The look-ups and conversations go through the transmission runner, so
+/// from the window's thread they wait on a worker behind a progress dialog; BuildMessage and
+/// MailStatus are called on the calling thread. Cancel ends the delivery before the next
+/// recipient, and each recipient left is reported as SNotSentCancelled.
 void DeliverUnthreaded(const TDirectDelivery &D);
 
 /// Delivers one recipient's copy; false when it failed (reported as DeliverUnthreaded does).

@@ -43,11 +43,14 @@ TButton *syncButton(QWidget *parent, const char *name, const QString &caption, i
     return button;
 }
 
-/// Runs a handler; an error goes to the user instead of across the event loop.
-template <typename Handler> void emailSyncGuarded(Handler &&handler)
+/// Runs a handler; an error goes to the user instead of across the event loop, and a request
+/// the user cancelled is noted in the window's log.
+template <typename Handler> void emailSyncGuarded(TCustomEmailSyncForm *form, Handler &&handler)
 {
     try {
         handler();
+    } catch (const EEmailProviderCancelled &e) {
+        form->LogToMemo(e.Message());
     } catch (const Exception &e) {
         MessageDlg(e.Message(), mtError, mbOK);
     }
@@ -289,18 +292,20 @@ void TCustomEmailSyncForm::FormCreate(TObject *Sender)
     };
     for (const auto &[button, click] : buttons)
         button->OnClick = [this, click = click](TObject *) {
-            emailSyncGuarded([this, click] { (this->*click)(); });
+            emailSyncGuarded(this, [this, click] { (this->*click)(); });
         };
     connect(DeleteList1, &QAction::triggered, this,
-            [this] { emailSyncGuarded([this] { DeleteListClick(); }); });
+            [this] { emailSyncGuarded(this, [this] { DeleteListClick(); }); });
     connect(ClearLog1, &QAction::triggered, this, [this] { LogMemo->SetText(QString()); });
     connect(MembersGrid, &QAbstractItemView::doubleClicked, this,
-            [this] { emailSyncGuarded([this] { MembersGridDblClick(); }); });
+            [this] { emailSyncGuarded(this, [this] { MembersGridDblClick(); }); });
     LogAllRequestsCB->OnClick = [this](TObject *) {
         if (Helper)
             Helper->IsLogAllRequests = LogAllRequestsCB->Checked();
     };
-    ListsSDS->AfterPost = [this](TDataSet *) { emailSyncGuarded([this] { listsAfterPost(); }); };
+    ListsSDS->AfterPost = [this](TDataSet *) {
+        emailSyncGuarded(this, [this] { listsAfterPost(); });
+    };
     chooseProvider();
 }
 
@@ -309,10 +314,10 @@ void TCustomEmailSyncForm::FormShow(TObject *Sender)
     TEntryForm::FormShow(Sender);
     if (!Helper) {
         if (FNoAccount)
-            emailSyncGuarded([this] { loadSavedLists(); });
+            emailSyncGuarded(this, [this] { loadSavedLists(); });
         return;
     }
-    emailSyncGuarded([this] { RefreshBtnClick(); });
+    emailSyncGuarded(this, [this] { RefreshBtnClick(); });
 }
 
 void TCustomEmailSyncForm::connectProvider(TEmailProvider &provider)
@@ -476,6 +481,8 @@ void TCustomEmailSyncForm::RefreshBtnClick()
             ListsSDS->SetIndexFieldNames(QStringLiteral("EMAIL_SYNC_LIST_ID"));
             email_sync::ReconcileLists(*Helper, *ProviderListsCDS, *ListsSDS,
                                        [this](const QString &line) { LogToMemo(line); });
+        } catch (const EEmailProviderCancelled &e) {
+            LogToMemo(e.Message());
         } catch (const Exception &e) {
             MessageDlg(syncmsg::SCouldntGetLists + e.Message(), mtError, mbOK);
         }

@@ -3,7 +3,9 @@
 // The "Email Sync Management" window: the saved e-mail lists with their query files, the members
 // each query chooses, and the keeping of the lists at the outside e-mail list service in step
 // with them (comms/core/EmailSyncLists.h). A provider without the office's access token is not
-// asked: the window says so and shows the saved lists and their members.
+// asked: the window says so and shows the saved lists and their members. Each request to the
+// service waits off the window's thread behind a progress dialog; its Cancel ends the command,
+// which the log notes.
 
 #include "comms/EmailSyncInstall.h"
 #include "comms/core/ConstantContactUtils.h"

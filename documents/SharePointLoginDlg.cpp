@@ -1,5 +1,6 @@
 #include "documents/SharePointLoginDlg.h"
 
+#include "documents/SharePointRequests.h"
 #include "documents/core/SharePointAuthSession.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
@@ -19,6 +20,7 @@ const QString SBrowserNotStarted =
     QStringLiteral("The embedded browser did not start (no error reported - possibly the "
                    "WebView2 Runtime is not installed on this machine).");
 const QString SCouldNotStart = QStringLiteral("Could not start the embedded browser: ");
+const QString SSignInCaption = QStringLiteral("SharePoint sign-in");
 
 /// Hands every navigation to the dialog first, and keeps new windows in the same browser.
 class LoginPage : public QWebEnginePage
@@ -131,15 +133,25 @@ bool TSharePointLoginDlg::NavigationStarting(const QUrl &Address)
     if (outcome.Code.isEmpty())
         return false;
     FCompleting = true;
-    StatusLabel->repaint();
-    const QString error = ExchangeCode(outcome.Code, FCodeVerifier);
-    FCompleting = false;
-    if (error.isEmpty())
-        // Closed once the browser has taken back its refusal of this navigation.
-        QTimer::singleShot(0, this, [this] { SetModalResult(mrOk); });
-    else
-        StatusLabel->SetCaption(error);
+    // Once the browser has taken back its refusal of this navigation: no wait inside its call.
+    QTimer::singleShot(0, this, [this, code = outcome.Code] { CompleteSignIn(code); });
     return false;
+}
+
+void TSharePointLoginDlg::CompleteSignIn(const QString &Code)
+{
+    TTokenAnswer answer;
+    const bool awaited = RunRequests(
+        SSignInCaption, [&](const std::atomic<bool> &, const std::function<void(int)> &) {
+            answer = RequestToken(Code, FCodeVerifier);
+        });
+    FCompleting = false;
+    // A token that came before Cancel was seen is kept: the sign-in is done.
+    const QString error = StoreTokenAnswer(answer);
+    if (error.isEmpty())
+        SetModalResult(mrOk);
+    else
+        StatusLabel->SetCaption(awaited ? error : SSignInCancelled);
 }
 
 void InstallSharePointLogin()

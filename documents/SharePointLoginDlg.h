@@ -2,8 +2,9 @@
 
 // "Log in to SharePoint": the identity platform's sign-in page in an embedded browser; the
 // redirect carrying the code is caught before it loads, checked against the state sent and
-// exchanged for a token (authorization code with PKCE, S256). Qt WebEngine is linked only into
-// this unit's library.
+// exchanged for a token (authorization code with PKCE, S256). The exchange waits off the
+// window's thread behind a progress dialog whose Cancel stops it. Qt WebEngine is linked only
+// into this unit's library.
 
 #include "platform/ui/Forms.h"
 
@@ -23,13 +24,16 @@ public:
     TButton *CancelButton;
     QWebEngineView *Browser;
 
-    /// A navigation of the browser; false cancels it.
+    /// A navigation of the browser; false cancels it. The redirect's code is exchanged once
+    /// the browser has its answer: OK closes the dialog, else the status label says why
+    /// (SSignInCancelled after Cancel).
     bool NavigationStarting(const QUrl &Address);
     QString CodeVerifier() const { return FCodeVerifier; }
     QString State() const { return FState; }
 
 private:
     void InitTimerTick();
+    void CompleteSignIn(const QString &Code);
 
     QString FCodeVerifier;
     QString FState;

@@ -9,5 +9,6 @@ list(APPEND DOCUMENTS_SOURCES
     zbvDocumentScanPreviewDlg.cpp
     PhotoDisplayForm.cpp
     zbvImageDisplayHelper.cpp
+    SharePointRequests.cpp
     zbvSharePointManager.cpp)
 list(APPEND DOCUMENTS_DEPENDS PkgConfig::SANE)

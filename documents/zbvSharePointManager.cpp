@@ -1,7 +1,7 @@
 #include "documents/zbvSharePointManager.h"
 
-#include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
+#include "documents/SharePointRequests.h"
 #include "documents/core/SharePointAuthSession.h"
 #include "documents/core/SharePointGraphClient.h"
 #include "framework/core/GenutilFiles.h"
@@ -12,22 +12,16 @@
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
-#include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QStandardPaths>
-#include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
-#include <exception>
-#include <memory>
 
 using namespace sharepoint;
 using namespace sharepoint_panel_messages;
@@ -42,59 +36,6 @@ TButton *sharePointButton(TPanel *panel, const char *name, const QString &captio
     button->SetCaption(caption);
     button->SetBounds(left, 4, width, 25);
     return button;
-}
-
-/// Runs `work` on a thread of its own while the progress dialog, modal to the application,
-/// offers Cancel and this thread keeps drawing and answering. The work reads Cancel between
-/// its requests through the flag it is given and reports a step through `step`, which is shown
-/// on this thread (`onStep` too). Returns false when the user cancelled; the work's exception is
-/// raised here.
-bool runRequests(const std::function<void(const std::atomic<bool> &cancelled,
-                                          const std::function<void(int)> &step)> &work,
-                 int steps = 1, const std::function<void(int)> &onStep = {})
-{
-    auto *dialog = TForm::Create<TfrmProgress>();
-    th::FormGuard<TfrmProgress> guard(dialog);
-    dialog->SetCaption(SProgressCaption);
-    dialog->SetCanCancel(true);
-    dialog->SetMax(std::max(steps, 1));
-    std::atomic<bool> cancelled{false};
-    dialog->OnCancel = [&cancelled](TObject *) { cancelled = true; };
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->Show();
-
-    // Steps are posted to this object; what is still queued when it goes is dropped.
-    QObject receiver;
-    QPointer<TfrmProgress> shown(dialog);
-    const std::function<void(int)> step = [&receiver, shown, &onStep](int done) {
-        QMetaObject::invokeMethod(
-            &receiver,
-            [shown, &onStep, done] {
-                if (shown)
-                    shown->SetPosition(done);
-                if (onStep)
-                    onStep(done);
-            },
-            Qt::QueuedConnection);
-    };
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&work, &cancelled, &step, &failure] {
-        try {
-            work(cancelled, step);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
-    guard.freeNow();
-    if (failure)
-        std::rethrow_exception(failure);
-    return !cancelled;
 }
 
 } // namespace
@@ -232,8 +173,8 @@ void TzbvSharePointManager::LoadDocuments(const QString &AMatchValue)
     }
     QString error;
     TSharePointDocumentArray documents;
-    const bool awaited =
-        runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+    const bool awaited = RunRequests(
+        SProgressCaption, [&](const std::atomic<bool> &, const std::function<void(int)> &) {
             documents = TSharePointGraphClient::GetDocuments(AMatchValue, error);
         });
     if (!awaited) {
@@ -288,8 +229,8 @@ void TzbvSharePointManager::OpenClick()
     if (!QFileInfo::exists(target) || QFile::remove(target)) {
         QString error;
         bool done = false;
-        const bool awaited =
-            runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+        const bool awaited = RunRequests(
+            SProgressCaption, [&](const std::atomic<bool> &, const std::function<void(int)> &) {
                 done = TSharePointGraphClient::DownloadDocument(itemID, target, error);
             });
         if (!awaited) {
@@ -353,7 +294,8 @@ void TzbvSharePointManager::DownloadClick()
             return;
         int done = 0;
         QString firstFailure;
-        const bool awaited = runRequests(
+        const bool awaited = RunRequests(
+            SProgressCaption,
             [&](const std::atomic<bool> &cancelled, const std::function<void(int)> &step) {
                 for (int i = 0; i < ids.size() && !cancelled; ++i) {
                     step(i);
@@ -390,8 +332,8 @@ void TzbvSharePointManager::DownloadClick()
         return;
     QString error;
     bool done = false;
-    const bool awaited =
-        runRequests([&](const std::atomic<bool> &, const std::function<void(int)> &) {
+    const bool awaited = RunRequests(
+        SProgressCaption, [&](const std::atomic<bool> &, const std::function<void(int)> &) {
             done = TSharePointGraphClient::DownloadDocument(ids.first(), target, error);
         });
     if (!awaited)

@@ -118,6 +118,7 @@ QByteArray TBandwidthRestClient::post(const QString &path, const QByteArray &bod
                                       bool historyError)
 {
     const std::unique_ptr<TRestHttpClient> client = getHttpClient(FToken);
+    client->WaitOffWindowThread = true;
     client->Document = body;
     const bool completed = client->HTTPMethod(QStringLiteral("POST"), FBandwidthApiBaseUrl + path);
     if (!completed || client->ResultCode >= 300) {
@@ -141,6 +142,7 @@ void TBandwidthRestClient::login(const QString &userName, const QString &passwor
         request.AddPair(QStringLiteral("username"), str(userName));
         request.AddPair(QStringLiteral("password"), str(password));
         const std::unique_ptr<TRestHttpClient> client = getHttpClient(QString());
+        client->WaitOffWindowThread = true;
         WriteUtf8ToStream(client->Document, request.ToJSON());
         const bool completed = client->HTTPMethod(
             QStringLiteral("POST"), FBandwidthApiBaseUrl + QStringLiteral("/Authentication/Login"));

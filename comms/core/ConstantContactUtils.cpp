@@ -1,6 +1,7 @@
 #include "comms/core/ConstantContactUtils.h"
 
 #include "comms/core/RestHttpClient.h"
+#include "controls/core/zbvHttpSend.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvOptionsRules.h"
@@ -8,6 +9,7 @@
 #include "platform/dataset/Field.h"
 
 #include <QScopeGuard>
+#include <atomic>
 
 namespace msg = email_provider_messages;
 namespace ccmsg = constant_contact_messages;
@@ -243,14 +245,21 @@ void TConstantContactHelper::runActivity(const QString &activity, const QByteArr
     FCaller = &caller;
     const auto forget = qScopeGuard([this] { FCaller = nullptr; });
     TSendCancellation cancellation;
+    std::atomic<bool> stop{false};
     TTransmission transmission;
     transmission.Caption = ccmsg::SActivityCaption;
     transmission.Work = [&](const TProgressProc &progress) {
+        // The post that makes the activity is seen through, so that a Cancel can name the
+        // activity the service may still complete; a look at it under way ends at once.
         QString activityId;
         postActivity(activity, body, activityId);
+        const TzbvHttpStopScope scope(stop);
         waitForActivity(activityId, cancellation, progress);
     };
-    transmission.Cancel = [&cancellation] { cancellation.cancel(); };
+    transmission.Cancel = [&cancellation, &stop] {
+        stop = true;
+        cancellation.cancel();
+    };
     RunTransmission(transmission, {});
 }
 
@@ -295,9 +304,14 @@ void TConstantContactHelper::waitForActivity(const QString &activityId,
         else
             cancellation.waitFor(PollInterval);
         if (cancellation.cancelled())
-            throw EEmailProviderError(ccmsg::SActivityNotAwaited.arg(activityId));
+            throw EEmailProviderCancelled(ccmsg::SActivityNotAwaited.arg(activityId));
         waited += PollInterval;
-        const QString text = APICall(QStringLiteral("activities/%1").arg(activityId));
+        QString text;
+        try {
+            text = APICall(QStringLiteral("activities/%1").arg(activityId));
+        } catch (const EEmailProviderCancelled &) {
+            throw EEmailProviderCancelled(ccmsg::SActivityNotAwaited.arg(activityId));
+        }
         CheckListAnswer(text);
         const std::unique_ptr<TJSONObject> answer =
             StrToJsonObject(text, json_messages::SStrToJsonObjectContext);
@@ -324,6 +338,8 @@ void TConstantContactHelper::ClearTheseLists(const QStringList &listIds)
     try {
         DirectSend(QStringLiteral("POST"), ActivityURL(QStringLiteral("activities/clearlists")),
                    body.ToJSON().toUtf8());
+    } catch (const EEmailProviderCancelled &) {
+        throw;
     } catch (const Exception &e) {
         if (LastStatusCode() != 201)
             throw EEmailProviderError(ccmsg::SCouldNotClear + e.Message());

@@ -152,6 +152,10 @@ void ReconcileLists(TEmailProvider &provider, TClientDataSet &providerLists, TDa
             lists.Edit();
             field(lists, "EMAIL_SYNC_LIST_ID")->SetAsString(id);
             lists.Post();
+        } catch (const EEmailProviderCancelled &) {
+            // The user stopped the refresh: no further list is asked for.
+            lists.Cancel();
+            throw;
         } catch (const Exception &e) {
             lists.Cancel();
             if (log)

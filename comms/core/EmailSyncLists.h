@@ -58,7 +58,8 @@ void CreateUpdateDataSet(TClientDataSet &cds);
 /// change at once: a row with the service's identifier takes its name; else a row of the same
 /// name (any case) whose identifier the service does not know takes identifier and name; else a
 /// row is added. Then every row whose identifier the service does not know gets a new service
-/// list; a failure there is logged and leaves the row as it was. A failure to read the service's
+/// list; a failure there is logged and leaves the row as it was, while the user's Cancel
+/// (EEmailProviderCancelled) ends the whole reconciliation. A failure to read the service's
 /// lists raises before any row changes.
 void ReconcileLists(TEmailProvider &provider, TClientDataSet &providerLists, TDataSet &lists,
                     const std::function<void(const QString &)> &log);

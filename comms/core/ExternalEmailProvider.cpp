@@ -123,6 +123,7 @@ TEmailProvider::HttpAnswer TEmailProvider::send(const QString &method, const QSt
     if (UseIndy)
         return DirectSend(method, url, body);
     std::unique_ptr<TRestHttpClient> client = getHttpClient(AccessToken);
+    client->WaitOffWindowThread = true;
     client->Document = body;
     HttpAnswer answer;
     answer.Completed = client->HTTPMethod(method, url);
@@ -132,6 +133,8 @@ TEmailProvider::HttpAnswer TEmailProvider::send(const QString &method, const QSt
     answer.Body = client->Document;
     FLastCode = answer.Code;
     FLastReason = answer.Reason;
+    if (client->Cancelled)
+        throw EEmailProviderCancelled(msg::SRequestCancelled);
     if (!answer.Completed)
         throw EEmailProviderError(msg::SCannotConnect + answer.Reason + QStringLiteral(" - ") +
                                   answer.LastError);
@@ -143,6 +146,7 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
                                                       const QString &contentType)
 {
     TRestHttpClient client;
+    client.WaitOffWindowThread = true;
     client.MimeType = contentType;
     client.Headers.append(FDirectAuthorization);
     client.Document = body;
@@ -154,6 +158,8 @@ TEmailProvider::HttpAnswer TEmailProvider::DirectSend(const QString &method, con
     answer.Body = client.Document;
     FLastCode = answer.Code;
     FLastReason = answer.Reason;
+    if (client.Cancelled)
+        throw EEmailProviderCancelled(msg::SRequestCancelled);
     if (!answer.Completed)
         throw EEmailProviderError(msg::SCannotConnect + answer.LastError);
     if (!providerSuccess(answer.Code))

@@ -32,6 +32,11 @@ inline const QString SResponse = QStringLiteral("Response(%1) | %2 | %3 | Last E
 inline const QString SServiceRefused = QStringLiteral("The e-mail service answered %1 %2: %3");
 inline const QString SUpdateCdsFields =
     QStringLiteral("UpdateCDS not configured correctly; check field names.");
+/// The user's Cancel stopped a request before its answer came; what the operation had still to
+/// do was not done.
+inline const QString SRequestCancelled =
+    QStringLiteral("Cancelled: the e-mail service's answer was not awaited, and the rest of the "
+                   "operation was not done.");
 inline const QString SMemberCdsFields =
     QStringLiteral("MemberCDS not configured properly; check field names");
 } // namespace email_provider_messages
@@ -40,6 +45,13 @@ class EEmailProviderError : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+/// A request the user cancelled (SRequestCancelled).
+class EEmailProviderCancelled : public EEmailProviderError
+{
+public:
+    using EEmailProviderError::EEmailProviderError;
 };
 
 /// Called once per contact processed by the long operations.
@@ -59,9 +71,10 @@ struct TMemberCDSFields
            *ListId = nullptr, *MemberTableID = nullptr;
 };
 
-/// One outside e-mail list service. Requests run synchronously on the caller's thread, except a
-/// bulk activity's upload and the wait for its end, which a provider may hand to the
-/// transmission runner; the events below are raised on the caller's thread either way. The
+/// One outside e-mail list service. Each request made from the window's thread waits on a
+/// worker behind the progress dialog, whose Cancel raises EEmailProviderCancelled; a bulk
+/// activity's upload and the wait for its end go to the transmission runner as one. The events
+/// below are raised on the caller's thread either way. The
 /// "direct" client carries the bearer token held when the provider was made, even a blank one;
 /// the general client (a new one per request) carries the current token when it is not blank.
 /// Both speak TLS 1.2 or later and verify the peer. Every list operation raises

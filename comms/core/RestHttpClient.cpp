@@ -1,10 +1,13 @@
 #include "comms/core/RestHttpClient.h"
 
+#include "comms/core/Transmission.h"
 #include "controls/core/zbvHttpSend.h"
 #include "platform/core/EnvironmentService.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QUrl>
+#include <atomic>
 
 namespace {
 
@@ -25,10 +28,42 @@ TRestHttpClient::TRestHttpClient() : MaxResponseSize(DefaultMaxResponseSize) {}
 
 bool TRestHttpClient::HTTPMethod(const QString &method, const QString &url)
 {
+    namespace msg = rest_http_messages;
     ResultCode = 0;
     ResultString.clear();
     LastError.clear();
+    Cancelled = false;
 
+    std::atomic<bool> stop{false};
+    bool completed = false;
+    TTransmission request;
+    request.Caption = msg::SRequestCaption;
+    request.Work = [&](const TProgressProc &progress) {
+        progress(0, 0,
+                 msg::SRequestUnderWay.arg(
+                     method.toUpper(),
+                     QUrl(url)
+                         .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                         .toDisplayString()));
+        const TzbvHttpStopScope scope(stop);
+        completed = exchange(method, url);
+    };
+    request.Cancel = [&stop] { stop = true; };
+    if (WaitOffWindowThread)
+        RunTransmission(request, {});
+    else
+        request.Work([](int, int, const QString &) {});
+    // An answer that came before Cancel was seen is kept: the peer has acted on the request.
+    // A worker's own Cancel (an enclosing stop scope) counts as the user's too.
+    if (!completed && (stop || TzbvHttpStopScope::StopRequested())) {
+        Cancelled = true;
+        LastError = msg::SRequestCancelled;
+    }
+    return completed;
+}
+
+bool TRestHttpClient::exchange(const QString &method, const QString &url)
+{
     TzbvHttpSend http;
     http.Timeout = qMax(1, Timeout);
     http.TotalTimeout = qMax(1, Timeout);

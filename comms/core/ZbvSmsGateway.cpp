@@ -327,6 +327,7 @@ std::unique_ptr<TRestHttpClient> TZbvSmsGateway::newClient() const
     if (!QSslSocket::supportsSsl())
         throw ESMSCommunicationsException(zbv_sms_messages::SNoTls);
     auto client = std::make_unique<TRestHttpClient>();
+    client->WaitOffWindowThread = true;
     client->MimeType = QStringLiteral("application/json;charset=UTF-8");
     SetBasicAuthentication(*client, FAuthID, FAuthKey);
     return client;

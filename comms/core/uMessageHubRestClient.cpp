@@ -80,6 +80,7 @@ Exchange perform(const QString &method, const QString &url, const QString &token
                  const QString *body)
 {
     const std::unique_ptr<TRestHttpClient> client = getHttpClient(token);
+    client->WaitOffWindowThread = true;
     if (body)
         WriteUtf8ToStream(client->Document, *body);
     Exchange exchange;

@@ -2,27 +2,36 @@
 // the refresh that reconciles saved lists with the service's, a new row, a refused list read,
 // the replacement of a list by its query's members (invalid and missing e-mails, progress, long
 // names), the contact limit that leaves the service list alone, an unknown provider, and a
-// provider without the office's access token, which is never asked.
+// provider without the office's access token, which is never asked; and a slow service, whose
+// list read waits off the window's thread until it answers or Cancel stops it.
 
 #include "comms/EmailSync.h"
+#include "comms/TransmissionProgress.h"
 #include "controls/core/zbvCryptoUtil.h"
+#include "controls/frmProgress.h"
 #include "controls/tests/HttpTestServer.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/CustomForm.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 namespace tst_comms_emailsync {
 
@@ -43,9 +52,21 @@ struct ListService
     int listsStatus = 200;
     int deleteStatus = 204;
     int created = 0;
+    /// The second service's lists; its list read answers this late, or never when silent.
+    QByteArray constantContactLists = "[]";
+    std::atomic<int> constantContactDelayMs{0};
+    std::atomic<bool> constantContactSilent{false};
 
     TestResponse handle(const TestRequest &request)
     {
+        if (request.method == "GET" && request.path.startsWith("/v2/lists?")) {
+            QThread::msleep(ulong(constantContactDelayMs.load()));
+            QMutexLocker lock(&mutex);
+            TestResponse response = answer(constantContactLists);
+            if (constantContactSilent)
+                response.mode = TestResponse::Silent;
+            return response;
+        }
         QMutexLocker lock(&mutex);
         const QByteArray path = request.path;
         if (path == "/v3/marketing/field_definitions")
@@ -392,6 +413,77 @@ private slots:
         QCOMPARE(form->QueryMembersCDS->RecordCount(), 10);
         QVERIFY(m_server->requests().isEmpty());
         QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
+        delete form.data();
+    }
+
+    // A list service that answers the list read 600 ms late, through the program's runner: a
+    // 100 ms timer of the window's thread keeps firing while the window waits, and the answer
+    // is applied there. Then a read that is never answered: Cancel in the progress dialog stops
+    // it at once, the log says so, and the saved rows stay as they were.
+    void constantContactListReadWaitsOffTheWindowThread()
+    {
+        m_provider = syncmsg::SConstantContact;
+        m_token = QStringLiteral("cc-token");
+        exec(QStringLiteral("insert into EMAIL_SYNC_LISTS values (1, 'Stewards', 'L1', null)"));
+        {
+            QMutexLocker lock(&m_service.mutex);
+            m_service.constantContactLists = "[{\"id\":\"L1\",\"name\":\"Shop Stewards\"}]";
+        }
+        m_service.constantContactDelayMs = 600;
+        const auto quick = qScopeGuard([this] {
+            m_service.constantContactDelayMs = 0;
+            m_service.constantContactSilent = false;
+        });
+        SetTransmissionRunner(RunTransmissionWithProgress);
+        const auto restore = qScopeGuard([] { SetTransmissionRunner(nullptr); });
+        int ticks = 0;
+        bool cancel = false, cancelPressed = false;
+        QTimer timer;
+        timer.setInterval(100);
+        connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!cancel || cancelPressed || ticks < 3)
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TfrmProgress *>(w); dialog && dialog->isVisible()) {
+                    QTest::mouseClick(dialog->bbClose, Qt::LeftButton);
+                    cancelPressed = true;
+                }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        timer.start();
+        QPointer<TCustomEmailSyncForm> form = openForm();
+        qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 600 && ticks >= 3 && ticks * 200 >= elapsed,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY2(m_prompts.messageTexts().isEmpty(),
+                 qPrintable(m_prompts.messageTexts().join('\n')));
+        QCOMPARE(tableRows(*m_db), QStringList{"Shop Stewards|L1|"});
+
+        m_service.constantContactSilent = true;
+        {
+            QMutexLocker lock(&m_service.mutex);
+            m_service.constantContactLists = "[{\"id\":\"L1\",\"name\":\"Renamed\"}]";
+        }
+        form->LogMemo->SetText(QString());
+        ticks = 0;
+        cancel = true;
+        clock.restart();
+        QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+        elapsed = clock.elapsed();
+        QVERIFY(cancelPressed);
+        // The client would wait a minute for the answer.
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(m_server->requests().size(), 2);
+        QVERIFY2(form->LogMemo->Text().contains(email_provider_messages::SRequestCancelled),
+                 qPrintable(form->LogMemo->Text()));
+        QVERIFY2(m_prompts.messageTexts().isEmpty(),
+                 qPrintable(m_prompts.messageTexts().join('\n')));
+        QVERIFY(!form->LoadingLbl->isVisible());
+        QCOMPARE(tableRows(*m_db), QStringList{"Shop Stewards|L1|"});
+        QCOMPARE(form->ListsSDS->RecordCount(), 1);
         delete form.data();
     }
 

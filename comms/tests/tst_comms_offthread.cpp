@@ -1,8 +1,12 @@
 // Bulk sends to slow local services through the program's transmission runner: while the
 // messages go out the window's thread keeps turning (a 100 ms timer keeps firing), and Cancel
 // in the progress dialog stops the send after the part under way, with every recipient either
-// logged with its row or named as not sent in the closing message.
+// logged with its row or named as not sent in the closing message. The e-mail settings form's
+// look-up of the office's Internet name waits off the window's thread likewise.
 
+#include "comms/CustzbvEmail.h"
+#include "comms/DirectDelivery.h"
+#include "comms/MxResolver.h"
 #include "comms/SMTPGateway.h"
 #include "comms/SmtpSubmission.h"
 #include "comms/TransmissionProgress.h"
@@ -15,6 +19,7 @@
 #include "controls/frmProgress.h"
 #include "controls/tests/HttpTestServer.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
 
@@ -25,8 +30,10 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 namespace tst_comms_offthread {
 
@@ -100,6 +107,21 @@ QString named(const QStringList &addresses)
         list << comms_service_messages::SMoreRecipients.arg(addresses.size() - 20);
     return list.join(QStringLiteral(", "));
 }
+
+/// Every domain's exchanger is this machine; the echoed address has a name.
+class LocalResolver : public IMxResolver
+{
+public:
+    QList<QPair<int, QString>> LookupMx(const QString &, QString *) override
+    {
+        return {{10, QStringLiteral("127.0.0.1")}};
+    }
+    QString LookupPtr(const QString &Ip, QString *) override
+    {
+        return Ip == QLatin1String("203.0.113.7") ? QStringLiteral("office.example.org")
+                                                  : QString();
+    }
+};
 
 } // namespace tst_comms_offthread
 
@@ -211,6 +233,109 @@ private slots:
                  SSendStopped.arg(QString::fromLatin1(SSmtpSendCancelled).arg(batches).arg(7)) +
                      QStringLiteral("\r\n") + SSentOf.arg(sent.size()).arg(Count) +
                      SNotSent.arg(oft::named(notSent)));
+    }
+
+    /// The settings form looks the office's Internet name up through an echo page that answers
+    /// 600 ms late: the window keeps turning and the name arrives. Then a page that never
+    /// answers: Cancel stops the request at once (the client would wait 90 s), the form says so
+    /// and keeps the name it had.
+    void internetNameLookUpKeepsTheWindowTurningAndCancels()
+    {
+        std::atomic<bool> silent{false};
+        HttpTestServer server([&silent](const TestRequest &) {
+            QThread::msleep(600);
+            TestResponse response;
+            response.body = "203.0.113.7\r\n";
+            if (silent)
+                response.mode = TestResponse::Silent;
+            return response;
+        });
+        QTemporaryDir dir;
+        TRegistry::SetStorageDirectory(dir.path());
+        SetMxResolver(std::make_shared<oft::LocalResolver>());
+        const auto restore = qScopeGuard([] {
+            SetMxResolver(nullptr);
+            TRegistry::SetStorageDirectory(QString());
+        });
+        {
+            TRegistry registry;
+            QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Mail"), true));
+            registry.WriteString(QStringLiteral("IpEchoHost"), server.url(QString()));
+        }
+        std::unique_ptr<TCustzbvEmailForm> form(TForm::Create<TCustzbvEmailForm>(nullptr));
+
+        oft::WindowThreadWatch watch([] { return false; });
+        form->LookupButton->Click();
+        watch.verifyTurning();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(form->HELONameEdit->Text(), QStringLiteral("office.example.org"));
+
+        silent = true;
+        form->ExplanationMemo->SetText(QString());
+        oft::WindowThreadWatch cancelling([] { return true; });
+        QElapsedTimer clock;
+        clock.start();
+        form->LookupButton->Click();
+        QVERIFY(cancelling.cancelPressed);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(form->ExplanationMemo->Text(), SLookupCancelled);
+        QCOMPARE(form->HELONameEdit->Text(), QStringLiteral("office.example.org"));
+        QVERIFY(!oft::shownProgress());
+    }
+
+    /// Direct delivery to five recipients whose exchanger takes each one 500 ms late: the
+    /// window keeps turning, the reports come on its thread, and Cancel once the first copy is
+    /// out reports every recipient left as not sent.
+    void directDeliveryToASlowExchangerKeepsTheWindowTurningAndCancels()
+    {
+        QString why;
+        if (!smtptest::SmtpTestServer::Available(&why))
+            QSKIP(qPrintable(why));
+        smtptest::SmtpTestServer server;
+        QVERIFY(server.Start({QStringLiteral("--delay-ms"), QStringLiteral("500")}));
+        SetMxResolver(std::make_shared<oft::LocalResolver>());
+        const auto restore = qScopeGuard([] { SetMxResolver(nullptr); });
+        QStringList recipients;
+        for (int i = 0; i < 5; ++i)
+            recipients << oft::address(i);
+        TDirectDelivery d;
+        d.From = QStringLiteral("office@u.org");
+        d.HeloName = QStringLiteral("office.u.org");
+        d.Port = server.Port();
+        d.Body = QStringLiteral("Body text");
+        d.To = recipients.join(QStringLiteral(", "));
+        d.BuildMessage = [](const QString &) {
+            return QByteArray("From: office@u.org\r\nSubject: Notice\r\n\r\nBody text\r\n");
+        };
+        QList<QStringList> reports;
+        bool onWindowThread = true;
+        d.MailStatus = [&](const QString &address, const QString &, const QString &status,
+                           const QString &) {
+            reports << QStringList{address, status};
+            onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+        };
+
+        oft::WindowThreadWatch watch(
+            [&server] { return !server.Events(QStringLiteral("data")).isEmpty(); });
+        DeliverUnthreaded(d);
+        watch.verifyTurning();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(watch.cancelPressed);
+        QVERIFY(!oft::shownProgress());
+
+        QStringList delivered;
+        for (const QJsonObject &data : server.Events(QStringLiteral("data")))
+            for (const QJsonValue &rcpt : data.value(QStringLiteral("rcpts")).toArray())
+                delivered << rcpt.toString();
+        QVERIFY2(!delivered.isEmpty() && delivered.size() < 5, qPrintable(delivered.join(' ')));
+        QCOMPARE(delivered, recipients.mid(0, delivered.size()));
+        QList<QStringList> notSent;
+        for (const QString &address : recipients.mid(delivered.size()))
+            notSent << QStringList{address, direct_delivery_messages::SNotSentCancelled};
+        QCOMPARE(reports, notSent);
+        QVERIFY(onWindowThread);
     }
 
     /// 300 texts through a provider that takes 5 ms a recipient to answer, 100 to a request;

@@ -374,8 +374,33 @@ bool TzbvHttpSend::DataMonitor(qint64, qint64)
     return true;
 }
 
+namespace {
+thread_local const TzbvHttpStopScope *innermostStopScope = nullptr;
+} // namespace
+
+TzbvHttpStopScope::TzbvHttpStopScope(const std::atomic<bool> &stop)
+    : m_stop(stop), m_previous(innermostStopScope)
+{
+    innermostStopScope = this;
+}
+
+TzbvHttpStopScope::~TzbvHttpStopScope()
+{
+    innermostStopScope = m_previous;
+}
+
+bool TzbvHttpStopScope::StopRequested()
+{
+    for (const TzbvHttpStopScope *scope = innermostStopScope; scope; scope = scope->m_previous)
+        if (scope->m_stop.load())
+            return true;
+    return false;
+}
+
 bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
 {
+    if (TzbvHttpStopScope::StopRequested())
+        throw EAbort(QStringLiteral("The transfer was stopped"));
     const th::ValueRollback<bool> trying(m_tryingConnection, true);
     ++m_currentConnectionNumber;
     m_startingConnectionNumber = m_currentConnectionNumber;
@@ -525,6 +550,10 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
             break;
         if (!running)
             break;
+        if (TzbvHttpStopScope::StopRequested()) {
+            t.stopped = true;
+            break;
+        }
         const qint64 left = qint64(Timeout) - t.idle.elapsed();
         if (left <= 0) {
             timedOut = true;

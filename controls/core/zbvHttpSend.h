@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QIODevice;
@@ -64,6 +65,26 @@ QString InsecureSecretRefusal(const QUrl &url, bool headersCarrySecret);
 /// Why a redirect must not be followed: from https to anything but https, to a scheme other
 /// than http or https, or to an address InsecureSecretRefusal refuses. Empty when it may.
 QString RedirectRefusal(const QUrl &from, const QUrl &to);
+
+/// While one lives, every request that its thread runs through TzbvHttpSend ends within a
+/// moment of `stop` turning true (set by another thread: a progress dialog's Cancel), raising
+/// EAbort; a request is not started once it is true. Scopes nest: any of the thread's scopes
+/// told to stop stops the request.
+class TzbvHttpStopScope
+{
+public:
+    explicit TzbvHttpStopScope(const std::atomic<bool> &stop);
+    ~TzbvHttpStopScope();
+    TzbvHttpStopScope(const TzbvHttpStopScope &) = delete;
+    TzbvHttpStopScope &operator=(const TzbvHttpStopScope &) = delete;
+
+    /// True when one of this thread's scopes has been told to stop.
+    static bool StopRequested();
+
+private:
+    const std::atomic<bool> &m_stop;
+    const TzbvHttpStopScope *m_previous;
+};
 
 enum THookSocketReason { HR_Connect, HR_SocketClose, HR_Error };
 

@@ -212,7 +212,7 @@ QString StoreTokenResponse(const QByteArray &Body)
     return QString();
 }
 
-QString ExchangeCode(const QString &Code, const QString &Verifier)
+TTokenAnswer RequestToken(const QString &Code, const QString &Verifier)
 {
     TzbvHttpSend client;
     client.CAFile = TSharePointConfig::CAFile;
@@ -220,14 +220,30 @@ QString ExchangeCode(const QString &Code, const QString &Verifier)
     client.Document = TokenRequestBody(Code, Verifier);
     const QString address = TSharePointConfig::Authority() + u'/' + TSharePointConfig::TenantID +
                             QStringLiteral("/oauth2/v2.0/token");
+    TTokenAnswer answer;
     try {
         client.HTTPMethod(QStringLiteral("POST"), address);
     } catch (const Exception &e) {
-        return SCouldNotReachLogin + e.Message();
+        answer.Error = SCouldNotReachLogin + e.Message();
+        return answer;
     }
-    if (client.ResultCode != 200)
-        return SLoginFailed.arg(client.ResultCode).arg(QString::fromUtf8(client.Document));
-    return StoreTokenResponse(client.Document);
+    answer.Status = client.ResultCode;
+    answer.Body = client.Document;
+    return answer;
+}
+
+QString StoreTokenAnswer(const TTokenAnswer &Answer)
+{
+    if (!Answer.Error.isEmpty())
+        return Answer.Error;
+    if (Answer.Status != 200)
+        return SLoginFailed.arg(Answer.Status).arg(QString::fromUtf8(Answer.Body));
+    return StoreTokenResponse(Answer.Body);
+}
+
+QString ExchangeCode(const QString &Code, const QString &Verifier)
+{
+    return StoreTokenAnswer(RequestToken(Code, Verifier));
 }
 
 } // namespace sharepoint

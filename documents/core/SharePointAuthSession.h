@@ -85,6 +85,10 @@ inline const QString SLoginUnparsed =
 inline const QString SLoginNoToken =
     QStringLiteral("SharePoint sign-in response did not include an access token.");
 inline const QString SLoading = QStringLiteral("Loading: ");
+/// Cancel stopped the token request: no token was stored.
+inline const QString SSignInCancelled =
+    QStringLiteral("Sign-in cancelled before SharePoint answered. Close this window and log in "
+                   "again.");
 
 /// `Length` characters drawn uniformly from the 66 unreserved characters of RFC 3986, from the
 /// system's random generator.
@@ -112,6 +116,19 @@ TRedirectOutcome ReadNavigation(const QString &Address, const QString &RedirectU
                                 const QString &State);
 /// The token request's form body, fields in order.
 QByteArray TokenRequestBody(const QString &Code, const QString &Verifier);
+/// The token endpoint's answer to a code.
+struct TTokenAnswer
+{
+    /// Why no answer came (SCouldNotReachLogin + reason); empty when one came.
+    QString Error;
+    int Status = 0;
+    QByteArray Body;
+};
+/// Asks the token endpoint for the code's tokens and stores nothing: the request alone, which
+/// may run on a worker thread.
+TTokenAnswer RequestToken(const QString &Code, const QString &Verifier);
+/// Stores the tokens of a 200 answer and answers empty, else the error text.
+QString StoreTokenAnswer(const TTokenAnswer &Answer);
 /// Exchanges the code; on success stores the tokens and answers empty, else the error text.
 QString ExchangeCode(const QString &Code, const QString &Verifier);
 /// Reads a token response (status 200) and stores it; empty or the error text.

@@ -2,17 +2,22 @@
 // page over HTTPS (its test-made certificate named as the site's own), the page sends the
 // browser to the redirect address, the dialog catches it before it loads, checks the state and
 // exchanges the code for a token. Qt WebEngine runs without its sandbox here (tests may run as
-// root); when the browser cannot start on this display the test says so and skips.
+// root); when the browser cannot start on this display the test says so and skips. The code's
+// exchange with a slow token endpoint waits off the window's thread, and Cancel stops it.
+#include "controls/frmProgress.h"
 #include "documents/SharePointLoginDlg.h"
 #include "documents/core/SharePointAuthSession.h"
 #include "documents/tests/SharePointMock.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
 
+using namespace sharepoint;
 using namespace sharepointmock;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +38,8 @@ private slots:
     void initTestCase();
     void signInThroughTheBrowser();
     void untrustedPageRefused();
+    void slowTokenAnswerKeepsTheWindowTurning_data();
+    void slowTokenAnswerKeepsTheWindowTurning();
 };
 
 void DocsLoginTest::initTestCase()
@@ -98,6 +105,66 @@ void DocsLoginTest::untrustedPageRefused()
     QCOMPARE(loaded.first().first().toBool(), false);
     QVERIFY(!TSharePointAuthSession::IsTokenValid());
     QVERIFY(mock.LastTokenBody.isEmpty());
+}
+
+void DocsLoginTest::slowTokenAnswerKeepsTheWindowTurning_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("answered") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+/// A token endpoint that answers 1.5 s late. The browser is left out: the redirect is handed to
+/// the dialog as the browser hands it. While the code is exchanged a 100 ms timer of the
+/// window's thread keeps firing; the answer signs in, or Cancel in the progress dialog stops
+/// the request at once and the dialog says so.
+void DocsLoginTest::slowTokenAnswerKeepsTheWindowTurning()
+{
+    QFETCH(bool, cancel);
+    Mock mock;
+    mock.DelayMs = 1500;
+    TSharePointAuthSession::Clear();
+    auto *dialog = TForm::Create<TSharePointLoginDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    if (auto *load = dialog->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        load->stop();
+    int ticks = 0;
+    bool cancelPressed = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (!cancel || cancelPressed || ticks < 4)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<TfrmProgress *>(w);
+                progress && progress->isVisible()) {
+                QTest::mouseClick(progress->bbClose, Qt::LeftButton);
+                cancelPressed = true;
+            }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    timer.start(100);
+    QVERIFY(!dialog->NavigationStarting(QUrl(
+        TSharePointConfig::RedirectURI + QStringLiteral("?code=code-1&state=") + dialog->State())));
+    QCOMPARE(dialog->StatusLabel->Caption(), SFinishing);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dialog->ModalResult() == mrOk || dialog->StatusLabel->Caption() != SFinishing, 10000);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(ticks >= 3 && ticks * 200 >= elapsed,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
+    if (cancel) {
+        QVERIFY(cancelPressed);
+        QVERIFY2(elapsed < 1200, qPrintable(QString::number(elapsed)));
+        QCOMPARE(dialog->StatusLabel->Caption(), SSignInCancelled);
+        QCOMPARE(dialog->ModalResult(), mrNone);
+        QVERIFY(!TSharePointAuthSession::IsTokenValid());
+    } else {
+        QVERIFY2(elapsed >= 1500, qPrintable(QString::number(elapsed)));
+        QCOMPARE(dialog->ModalResult(), mrOk);
+        QCOMPARE(TSharePointAuthSession::AccessToken(), QString::fromLatin1(SAccessToken));
+        QVERIFY(mock.LastTokenBody.contains("code=code-1"));
+    }
 }
 
 QTEST_MAIN(DocsLoginTest)

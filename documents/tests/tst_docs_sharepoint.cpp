@@ -438,13 +438,15 @@ void DocsSharePointTest::slowServiceKeepsTheWindowTurning()
              sharepoint_panel_messages::SDownloadedAll.arg(2).arg(folder));
     QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.pdf", "b.pdf"}));
 
-    // Cancel while the list is asked for again: no rows rather than stale ones, and the label
-    // says so.
+    // Cancel while the list is asked for again: it stops the request under way rather than
+    // waiting out the three slow answers; no rows rather than stale ones, and the label says so.
     mock.Items = {item("9", "c.pdf", QString())};
     TSharePointGraphClient::ClearCache();
     cancelNext = true;
+    clock.restart();
     panel.LoadDocuments(QStringLiteral("41"));
     QVERIFY(cancelPressed);
+    QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(panel.StatusLabel()->Caption(), sharepoint_panel_messages::SCancelled);
     QCOMPARE(panel.DocumentsDataSet()->RecordCount(), 0);
 }
