@@ -1,9 +1,12 @@
 #include "dues/batches/PaymentImportStore.h"
 
+#include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
 #include "dues/engine/StoreFields.h"
 #include "framework/core/GenutilGovId.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QMap>
@@ -147,6 +150,58 @@ QHash<QString, std::vector<ImportMember>> PaymentImportStore::findByKey(TLiteQue
     return members;
 }
 
+QHash<QString, std::vector<ImportMember>> PaymentImportStore::findAll(const QString &Sql,
+                                                                      const QString &Division)
+{
+    TDatabase *database = Session.FindDatabase(MainConnectionDatabaseName);
+    if (!database)
+        throw Exception(QStringLiteral("Database %1 not found").arg(MainConnectionDatabaseName));
+    database->CheckConnected();
+    // The transaction the queries of the data layer read in now.
+    std::shared_ptr<fb::Transaction> own;
+    fb::Transaction *transaction = database->CurrentTransaction();
+    if (!transaction) {
+        own = database->ReadTransaction();
+        transaction = own.get();
+    }
+    QHash<QString, std::vector<ImportMember>> members;
+    try {
+        fb::Statement statement(database->Attachment(), *transaction, Sql);
+        statement.setValue(0, Division);
+        const bool numberKey = statement.column(0).type == fb::ColumnType::Integer;
+        fb::ResultSet rows = statement.openCursor();
+        const auto text = [&rows](int index) { return rows.asString(index).trimmed(); };
+        while (rows.fetchNext()) {
+            // The key as stored (only trailing blanks dropped, as the engine compares): the
+            // rows a key finds here are those its comparison in a block look-up finds.
+            const QString key =
+                numberKey ? QString::number(rows.asInt(0)) : matchKey(rows.asString(0));
+            ImportMember m;
+            m.MemberTableID = rows.isNull(1) ? 0 : rows.asInt(1);
+            m.StatusCode = text(2);
+            m.MemberID = text(3);
+            m.DuesCheckOff = text(4);
+            m.EmployerCode = text(5);
+            m.LastName = text(6);
+            m.FirstName = text(7);
+            members[key].push_back(std::move(m));
+        }
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
+    return members;
+}
+
+bool PaymentImportStore::membersAtMost(int Most)
+{
+    TLiteQuery &q = blockQuery(import_sql::SMembersUpTo);
+    q.ParamByName(QStringLiteral("MOST")).SetAsInteger(Most + 1);
+    q.Open();
+    const bool atMost = storefields::Integer(q, "MEMBERS") <= Most;
+    q.Close();
+    return atMost;
+}
+
 TLiteQuery &PaymentImportStore::blockQuery(const QString &Sql)
 {
     std::unique_ptr<TLiteQuery> &slot = m_blocks[Sql];
@@ -187,6 +242,16 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
                                     TImportFileFormat Format, bool GenericAssociates)
 {
     const bool fvoxFormat = IsFVOXFormat(Format);
+    // Every look-up of the file reads in one transaction rather than one each.
+    const ReadTransactionScope reading(Session.FindDatabase(MainConnectionDatabaseName));
+    // A file naming a large share of the members reads its divisions' members whole.
+    // A block look-up costs about as much per key as reading three members in a row; a short
+    // file keeps to the blocks without counting the members.
+    const auto readWhole = [&](qsizetype Keys) {
+        return Keys >= ImportWholeReadLeast &&
+               membersAtMost(static_cast<int>(std::min<qsizetype>(
+                   Keys * ImportWholeReadShare, std::numeric_limits<int>::max() - 1)));
+    };
     // Each line's key, and the members the keys find.
     std::vector<QString> keys(Lines.size());
     std::vector<std::vector<ImportMember>> found(Lines.size());
@@ -201,11 +266,13 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
             wanted << keys[i];
         }
         wanted.removeDuplicates();
+        const QString filter =
+            Format == iffAssoc ? import_sql::SFVOXAssociates : import_sql::SFVOXMembers;
+        const auto none = [](TLiteQuery &) {};
         const QHash<QString, std::vector<ImportMember>> members =
-            Format == iffAssoc ? findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXAssociates,
-                                            wanted, true, [](TLiteQuery &) {})
-                               : findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXMembers,
-                                            wanted, true, [](TLiteQuery &) {});
+            readWhole(wanted.size())
+                ? findAll(import_sql::SFVOXDivision + filter, ImportFormat(Format).Division)
+                : findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none);
         for (size_t i = 0; i < Lines.size(); ++i) {
             found[i] = members.value(keys[i]);
             if (found[i].empty())
@@ -239,16 +306,27 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
             keys[i] = matchKey(ids->Encrypt(id));
             wantedByDivision[line.DivisionCode] << keys[i];
         }
+        qsizetype keyCount = 0;
+        for (QStringList &wanted : wantedByDivision) {
+            wanted.removeDuplicates();
+            keyCount += wanted.size();
+        }
+        const bool whole = readWhole(keyCount);
+        // The type filter of the look-ups, as one text for the whole-division read.
+        const QString typeFilter = !generic            ? QString()
+                                   : GenericAssociates ? import_sql::SFVOXAssociates
+                                                       : import_sql::SFVOXMembers;
         QMap<QString, QHash<QString, std::vector<ImportMember>>> membersByDivision;
-        for (auto it = wantedByDivision.begin(); it != wantedByDivision.end(); ++it) {
-            it.value().removeDuplicates();
+        for (auto it = wantedByDivision.cbegin(); it != wantedByDivision.cend(); ++it) {
             const QString division = it.key();
+            const auto setOthers = [&](TLiteQuery &q) {
+                q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
+                setTypes(q);
+            };
             membersByDivision.insert(
                 division,
-                findBlocks(import_sql::SSecureMemberBatch, it.value(), false, [&](TLiteQuery &q) {
-                    q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
-                    setTypes(q);
-                }));
+                whole ? findAll(import_sql::SSecureMemberDivision + typeFilter, division)
+                      : findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers));
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
             if (!keys[i].isEmpty())
