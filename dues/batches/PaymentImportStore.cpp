@@ -12,6 +12,7 @@
 #include <QMap>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace dues {
 
@@ -150,26 +151,50 @@ QHash<QString, std::vector<ImportMember>> PaymentImportStore::findByKey(TLiteQue
     return members;
 }
 
+namespace {
+
+/// A statement run straight on the engine, on the main connection and in the transaction its
+/// queries read in now: for reads of many rows, without a dataset's cost per row and per open.
+class EngineStatement
+{
+public:
+    explicit EngineStatement(const QString &Sql)
+    {
+        TDatabase *database = Session.FindDatabase(MainConnectionDatabaseName);
+        if (!database)
+            throw Exception(
+                QStringLiteral("Database %1 not found").arg(MainConnectionDatabaseName));
+        database->CheckConnected();
+        fb::Transaction *transaction = database->CurrentTransaction();
+        if (!transaction) {
+            m_read = database->ReadTransaction();
+            transaction = m_read.get();
+        }
+        try {
+            m_statement.emplace(database->Attachment(), *transaction, Sql);
+        } catch (const fb::Error &e) {
+            TDBXError::Raise(e);
+        }
+    }
+    fb::Statement &operator*() { return *m_statement; }
+    fb::Statement *operator->() { return &*m_statement; }
+
+private:
+    std::shared_ptr<fb::Transaction> m_read;
+    std::optional<fb::Statement> m_statement;
+};
+
+} // namespace
+
 QHash<QString, std::vector<ImportMember>> PaymentImportStore::findAll(const QString &Sql,
                                                                       const QString &Division)
 {
-    TDatabase *database = Session.FindDatabase(MainConnectionDatabaseName);
-    if (!database)
-        throw Exception(QStringLiteral("Database %1 not found").arg(MainConnectionDatabaseName));
-    database->CheckConnected();
-    // The transaction the queries of the data layer read in now.
-    std::shared_ptr<fb::Transaction> own;
-    fb::Transaction *transaction = database->CurrentTransaction();
-    if (!transaction) {
-        own = database->ReadTransaction();
-        transaction = own.get();
-    }
     QHash<QString, std::vector<ImportMember>> members;
+    EngineStatement statement(Sql);
     try {
-        fb::Statement statement(database->Attachment(), *transaction, Sql);
-        statement.setValue(0, Division);
-        const bool numberKey = statement.column(0).type == fb::ColumnType::Integer;
-        fb::ResultSet rows = statement.openCursor();
+        statement->setValue(0, Division);
+        const bool numberKey = statement->column(0).type == fb::ColumnType::Integer;
+        fb::ResultSet rows = statement->openCursor();
         const auto text = [&rows](int index) { return rows.asString(index).trimmed(); };
         while (rows.fetchNext()) {
             // The key as stored (only trailing blanks dropped, as the engine compares): the
@@ -427,28 +452,37 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
             last = line->TransactionDate;
     }
     members.removeDuplicates();
+    if (members.isEmpty())
+        return result;
     struct Posted
     {
-        double Received;
+        QDate Received;
         Currency Total, Dues, Init, Permit;
     };
     QHash<int, std::vector<Posted>> posted;
-    const QString sql = import_sql::SDuplicateBatch.arg(keyList(KeysPerBlock));
-    for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
-        TLiteQuery &q = blockQuery(sql);
-        for (int i = 0; i < KeysPerBlock; ++i)
-            q.ParamByName(keyName(i))
-                .SetAsInteger(members.at(start + i < members.size() ? start + i : start).toInt());
-        q.ParamByName(QStringLiteral("DAY")).SetAsDateTime(day(first));
-        q.ParamByName(QStringLiteral("NEXT_DAY")).SetAsDateTime(day(last.addDays(1)));
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            if (storefields::Integer(q, "PAYMENT_TABLE_ID") != 0)
-                posted[storefields::Integer(q, "MEMBER_TABLE_ID")].push_back(
-                    {storefields::Date(q, "EFFECTIVE_DATE").value(),
-                     storefields::Money(q, "PAYMENT_AMOUNT"), storefields::Money(q, "DUES"),
-                     storefields::Money(q, "INIT"), storefields::Money(q, "PERMIT")});
-        q.Close();
+    QStringList marks;
+    for (int i = 0; i < KeysPerBlock; ++i)
+        marks << QStringLiteral("?");
+    EngineStatement q(import_sql::SDuplicateBatch.arg(marks.join(QStringLiteral(", "))));
+    const QDateTime from(first, QTime(0, 0)), to(last.addDays(1), QTime(0, 0));
+    try {
+        for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
+            for (int i = 0; i < KeysPerBlock; ++i)
+                q->setValue(i, members.at(start + i < members.size() ? start + i : start).toInt());
+            q->setValue(KeysPerBlock, from);
+            q->setValue(KeysPerBlock + 1, to);
+            fb::ResultSet rows = q->openCursor();
+            // Amounts as the data layer reads them: rounded to cents, halves to even.
+            const auto money = [&rows](int index) {
+                return rows.isNull(index) ? Currency() : rows.asDecimal(index).roundedHalfEven(2);
+            };
+            while (rows.fetchNext())
+                if (!rows.isNull(2) && rows.asInt(2) != 0)
+                    posted[rows.asInt(0)].push_back(
+                        {rows.asDateAndTime(1).first, money(3), money(4), money(5), money(6)});
+        }
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
     }
     // The same rule as one statement per line: that member, received that day, the same total
     // and the same dues, initiation and permit amounts.
@@ -456,10 +490,8 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
         const ImportLine &line = *Lines[i];
         if (line.MemberTableID <= 0 || !line.TransactionDate.isValid())
             continue;
-        const double from = day(line.TransactionDate).value();
-        const double to = day(line.TransactionDate.addDays(1)).value();
         for (const Posted &p : posted.value(line.MemberTableID)) {
-            if (p.Received >= from && p.Received < to && p.Total == line.Total() &&
+            if (p.Received == line.TransactionDate && p.Total == line.Total() &&
                 p.Dues == line.DuesAmount && p.Init == line.InitAmount &&
                 p.Permit == line.PermitAmount) {
                 result[i] = true;

@@ -68,8 +68,9 @@ inline const QString SFVOXAssociates =
 inline const QString SFVOXMembers =
     QStringLiteral(" AND (COALESCE(M.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
 /// The posted payments, not voided, of several members (%1: the IN list) received within a
-/// range of days, with the amounts the duplicate guard compares. The outer join keeps the
-/// members' transactions (their index) leading, whatever the engine's statistics say.
+/// range of days (the first day, the day after the last), with the amounts the duplicate guard
+/// compares; run straight on the engine, so its parameters are positional. The outer join
+/// keeps the members' transactions (their index) leading, whatever the engine's statistics say.
 inline const QString SDuplicateBatch = QStringLiteral(
     "SELECT MT.MEMBER_TABLE_ID, MT.EFFECTIVE_DATE, P.PAYMENT_TABLE_ID, P.PAYMENT_AMOUNT, "
     "COALESCE((SELECT "
@@ -80,8 +81,8 @@ inline const QString SDuplicateBatch = QStringLiteral(
     "P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '4'), 0) AS PERMIT FROM MEMBER_TRANSACTION MT LEFT "
     "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = MT.TRANSACTION_TABLE_ID WHERE MT.MEMBER_TABLE_ID "
     "IN "
-    "(%1) AND COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= :DAY AND "
-    "MT.EFFECTIVE_DATE < :NEXT_DAY");
+    "(%1) AND COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= ? AND "
+    "MT.EFFECTIVE_DATE < ?");
 inline const QString SEmployerName =
     QStringLiteral("Select EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = :EMPLOYER_CODE");
 inline const QString SMemberByKey =
