@@ -269,9 +269,9 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
     const bool fvoxFormat = IsFVOXFormat(Format);
     // Every look-up of the file reads in one transaction rather than one each.
     const ReadTransactionScope reading(Session.FindDatabase(MainConnectionDatabaseName));
-    // A file naming a large share of the members reads its divisions' members whole.
-    // A block look-up costs about as much per key as reading three members in a row; a short
-    // file keeps to the blocks without counting the members.
+    // A file naming a large share of the members reads its divisions' members whole: a block
+    // look-up costs about as much per key as reading three members in a row. A short file
+    // keeps to the blocks without counting the members.
     const auto readWhole = [&](qsizetype Keys) {
         return Keys >= ImportWholeReadLeast &&
                membersAtMost(static_cast<int>(std::min<qsizetype>(
