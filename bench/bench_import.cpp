@@ -7,7 +7,10 @@
 // reading, decoding and splitting the same file with one hash look-up per line, measured in
 // turns in the same run, and checks that a second import of the same file adds no row.
 // Prints import / prepared inserts, and the floor's rate, the reading's and their ratio;
-// exits non-zero when that ratio lies outside the rule of bench/RatioReporter.h.
+// exits non-zero when that ratio lies outside the rule of bench/RatioReporter.h. Beside them it
+// prints what the engine alone takes to hand over the rows of the file's members (the columns
+// the match reads, fetched into the message buffer and not converted), which no reading that
+// matches against the database can go below.
 
 #include "bench/RatioReporter.h"
 #include "dues/batches/PaymentImportRules.h"
@@ -128,6 +131,23 @@ QByteArray fileBytes()
     return found;
 }
 
+/// The engine's own part of matching: the rows of the file's division with the columns the
+/// match reads, fetched and not converted. Returns the rows.
+[[gnu::noinline]] int engineMemberRows(txtest::Fixture &fx)
+{
+    fb::TransactionOptions readOnly;
+    readOnly.readOnly = true;
+    fb::Transaction t(fx.admin, readOnly);
+    fb::Statement members(fx.admin, t,
+                          import_sql::SSecureMemberDivision + import_sql::SFVOXMembers);
+    members.setValue(0, QStringLiteral("1"));
+    fb::ResultSet rows = members.openCursor();
+    int count = 0;
+    while (rows.fetchNext())
+        ++count;
+    return count;
+}
+
 [[gnu::noinline]] qint64 bareInserts(txtest::Fixture &fx)
 {
     QElapsedTimer timer;
@@ -213,7 +233,7 @@ int main(int argc, char **argv)
     // Reading and matching against its floor, in turns so both see the same load; the best of
     // each stands.
     std::vector<dues::ImportLine> lines;
-    qint64 matchNs = 0, floorNs = 0;
+    qint64 matchNs = 0, floorNs = 0, engineNs = 0;
     QElapsedTimer timer;
     for (int turn = 0; turn < 5; ++turn) {
         timer.start();
@@ -224,8 +244,13 @@ int main(int argc, char **argv)
         timer.start();
         lines = readAndMatch(store, fileName);
         const qint64 match = timer.nsecsElapsed();
+        timer.start();
+        if (engineMemberRows(fx) != LineCount)
+            qFatal("the engine's read missed members");
+        const qint64 engine = timer.nsecsElapsed();
         floorNs = turn == 0 ? floor : std::min(floorNs, floor);
         matchNs = turn == 0 ? match : std::min(matchNs, match);
+        engineNs = turn == 0 ? engine : std::min(engineNs, engine);
     }
     int matchedLines = 0;
     for (const dues::ImportLine &line : lines)
@@ -241,8 +266,10 @@ int main(int argc, char **argv)
     const int added = rowsIn(fx, ImportBatch) - before;
 
     std::printf("%d lines, %d matched to their members\n", LineCount, matchedLines);
-    bench::judgeFloor("payment file read and matched", double(matchNs) / 1e9,
-                      double(floorNs) / 1e9, LineCount, "lines", 3);
+    bench::judgeFloor("payment file read and matched", double(matchNs) / 1e9, double(floorNs) / 1e9,
+                      LineCount, "lines", 3);
+    std::printf("of which the engine's read of the members alone: %.3f ms (%.1f x the floor)\n",
+                double(engineNs) / 1e6, double(engineNs) / double(floorNs));
     std::printf("posted %d (failed %d) in %lld ms; prepared inserts of the same rows %lld ms\n",
                 posted.Imported, posted.Failed, static_cast<long long>(postMs),
                 static_cast<long long>(bareMs));

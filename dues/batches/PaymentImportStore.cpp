@@ -1,14 +1,18 @@
 #include "dues/batches/PaymentImportStore.h"
 
+#include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
 #include "dues/engine/StoreFields.h"
 #include "framework/core/GenutilGovId.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QMap>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace dues {
 
@@ -147,6 +151,82 @@ QHash<QString, std::vector<ImportMember>> PaymentImportStore::findByKey(TLiteQue
     return members;
 }
 
+namespace {
+
+/// A statement run straight on the engine, on the main connection and in the transaction its
+/// queries read in now: for reads of many rows, without a dataset's cost per row and per open.
+class EngineStatement
+{
+public:
+    explicit EngineStatement(const QString &Sql)
+    {
+        TDatabase *database = Session.FindDatabase(MainConnectionDatabaseName);
+        if (!database)
+            throw Exception(
+                QStringLiteral("Database %1 not found").arg(MainConnectionDatabaseName));
+        database->CheckConnected();
+        fb::Transaction *transaction = database->CurrentTransaction();
+        if (!transaction) {
+            m_read = database->ReadTransaction();
+            transaction = m_read.get();
+        }
+        try {
+            m_statement.emplace(database->Attachment(), *transaction, Sql);
+        } catch (const fb::Error &e) {
+            TDBXError::Raise(e);
+        }
+    }
+    fb::Statement &operator*() { return *m_statement; }
+    fb::Statement *operator->() { return &*m_statement; }
+
+private:
+    std::shared_ptr<fb::Transaction> m_read;
+    std::optional<fb::Statement> m_statement;
+};
+
+} // namespace
+
+QHash<QString, std::vector<ImportMember>> PaymentImportStore::findAll(const QString &Sql,
+                                                                      const QString &Division)
+{
+    QHash<QString, std::vector<ImportMember>> members;
+    EngineStatement statement(Sql);
+    try {
+        statement->setValue(0, Division);
+        const bool numberKey = statement->column(0).type == fb::ColumnType::Integer;
+        fb::ResultSet rows = statement->openCursor();
+        const auto text = [&rows](int index) { return rows.asString(index).trimmed(); };
+        while (rows.fetchNext()) {
+            // The key as stored (only trailing blanks dropped, as the engine compares): the
+            // rows a key finds here are those its comparison in a block look-up finds.
+            const QString key =
+                numberKey ? QString::number(rows.asInt(0)) : matchKey(rows.asString(0));
+            ImportMember m;
+            m.MemberTableID = rows.isNull(1) ? 0 : rows.asInt(1);
+            m.StatusCode = text(2);
+            m.MemberID = text(3);
+            m.DuesCheckOff = text(4);
+            m.EmployerCode = text(5);
+            m.LastName = text(6);
+            m.FirstName = text(7);
+            members[key].push_back(std::move(m));
+        }
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
+    return members;
+}
+
+bool PaymentImportStore::membersAtMost(int Most)
+{
+    TLiteQuery &q = blockQuery(import_sql::SMembersUpTo);
+    q.ParamByName(QStringLiteral("MOST")).SetAsInteger(Most + 1);
+    q.Open();
+    const bool atMost = storefields::Integer(q, "MEMBERS") <= Most;
+    q.Close();
+    return atMost;
+}
+
 TLiteQuery &PaymentImportStore::blockQuery(const QString &Sql)
 {
     std::unique_ptr<TLiteQuery> &slot = m_blocks[Sql];
@@ -187,6 +267,16 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
                                     TImportFileFormat Format, bool GenericAssociates)
 {
     const bool fvoxFormat = IsFVOXFormat(Format);
+    // Every look-up of the file reads in one transaction rather than one each.
+    const ReadTransactionScope reading(Session.FindDatabase(MainConnectionDatabaseName));
+    // A file naming a large share of the members reads its divisions' members whole: a block
+    // look-up costs about as much per key as reading three members in a row. A short file
+    // keeps to the blocks without counting the members.
+    const auto readWhole = [&](qsizetype Keys) {
+        return Keys >= ImportWholeReadLeast &&
+               membersAtMost(static_cast<int>(std::min<qsizetype>(
+                   Keys * ImportWholeReadShare, std::numeric_limits<int>::max() - 1)));
+    };
     // Each line's key, and the members the keys find.
     std::vector<QString> keys(Lines.size());
     std::vector<std::vector<ImportMember>> found(Lines.size());
@@ -201,11 +291,13 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
             wanted << keys[i];
         }
         wanted.removeDuplicates();
+        const QString filter =
+            Format == iffAssoc ? import_sql::SFVOXAssociates : import_sql::SFVOXMembers;
+        const auto none = [](TLiteQuery &) {};
         const QHash<QString, std::vector<ImportMember>> members =
-            Format == iffAssoc ? findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXAssociates,
-                                            wanted, true, [](TLiteQuery &) {})
-                               : findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXMembers,
-                                            wanted, true, [](TLiteQuery &) {});
+            readWhole(wanted.size())
+                ? findAll(import_sql::SFVOXDivision + filter, ImportFormat(Format).Division)
+                : findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none);
         for (size_t i = 0; i < Lines.size(); ++i) {
             found[i] = members.value(keys[i]);
             if (found[i].empty())
@@ -239,16 +331,27 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
             keys[i] = matchKey(ids->Encrypt(id));
             wantedByDivision[line.DivisionCode] << keys[i];
         }
+        qsizetype keyCount = 0;
+        for (QStringList &wanted : wantedByDivision) {
+            wanted.removeDuplicates();
+            keyCount += wanted.size();
+        }
+        const bool whole = readWhole(keyCount);
+        // The type filter of the look-ups, as one text for the whole-division read.
+        const QString typeFilter = !generic            ? QString()
+                                   : GenericAssociates ? import_sql::SFVOXAssociates
+                                                       : import_sql::SFVOXMembers;
         QMap<QString, QHash<QString, std::vector<ImportMember>>> membersByDivision;
-        for (auto it = wantedByDivision.begin(); it != wantedByDivision.end(); ++it) {
-            it.value().removeDuplicates();
+        for (auto it = wantedByDivision.cbegin(); it != wantedByDivision.cend(); ++it) {
             const QString division = it.key();
+            const auto setOthers = [&](TLiteQuery &q) {
+                q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
+                setTypes(q);
+            };
             membersByDivision.insert(
                 division,
-                findBlocks(import_sql::SSecureMemberBatch, it.value(), false, [&](TLiteQuery &q) {
-                    q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
-                    setTypes(q);
-                }));
+                whole ? findAll(import_sql::SSecureMemberDivision + typeFilter, division)
+                      : findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers));
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
             if (!keys[i].isEmpty())
@@ -349,28 +452,37 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
             last = line->TransactionDate;
     }
     members.removeDuplicates();
+    if (members.isEmpty())
+        return result;
     struct Posted
     {
-        double Received;
+        QDate Received;
         Currency Total, Dues, Init, Permit;
     };
     QHash<int, std::vector<Posted>> posted;
-    const QString sql = import_sql::SDuplicateBatch.arg(keyList(KeysPerBlock));
-    for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
-        TLiteQuery &q = blockQuery(sql);
-        for (int i = 0; i < KeysPerBlock; ++i)
-            q.ParamByName(keyName(i))
-                .SetAsInteger(members.at(start + i < members.size() ? start + i : start).toInt());
-        q.ParamByName(QStringLiteral("DAY")).SetAsDateTime(day(first));
-        q.ParamByName(QStringLiteral("NEXT_DAY")).SetAsDateTime(day(last.addDays(1)));
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            if (storefields::Integer(q, "PAYMENT_TABLE_ID") != 0)
-                posted[storefields::Integer(q, "MEMBER_TABLE_ID")].push_back(
-                    {storefields::Date(q, "EFFECTIVE_DATE").value(),
-                     storefields::Money(q, "PAYMENT_AMOUNT"), storefields::Money(q, "DUES"),
-                     storefields::Money(q, "INIT"), storefields::Money(q, "PERMIT")});
-        q.Close();
+    QStringList marks;
+    for (int i = 0; i < KeysPerBlock; ++i)
+        marks << QStringLiteral("?");
+    EngineStatement q(import_sql::SDuplicateBatch.arg(marks.join(QStringLiteral(", "))));
+    const QDateTime from(first, QTime(0, 0)), to(last.addDays(1), QTime(0, 0));
+    try {
+        for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
+            for (int i = 0; i < KeysPerBlock; ++i)
+                q->setValue(i, members.at(start + i < members.size() ? start + i : start).toInt());
+            q->setValue(KeysPerBlock, from);
+            q->setValue(KeysPerBlock + 1, to);
+            fb::ResultSet rows = q->openCursor();
+            // Amounts as the data layer reads them: rounded to cents, halves to even.
+            const auto money = [&rows](int index) {
+                return rows.isNull(index) ? Currency() : rows.asDecimal(index).roundedHalfEven(2);
+            };
+            while (rows.fetchNext())
+                if (!rows.isNull(2) && rows.asInt(2) != 0)
+                    posted[rows.asInt(0)].push_back(
+                        {rows.asDateAndTime(1).first, money(3), money(4), money(5), money(6)});
+        }
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
     }
     // The same rule as one statement per line: that member, received that day, the same total
     // and the same dues, initiation and permit amounts.
@@ -378,10 +490,8 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
         const ImportLine &line = *Lines[i];
         if (line.MemberTableID <= 0 || !line.TransactionDate.isValid())
             continue;
-        const double from = day(line.TransactionDate).value();
-        const double to = day(line.TransactionDate.addDays(1)).value();
         for (const Posted &p : posted.value(line.MemberTableID)) {
-            if (p.Received >= from && p.Received < to && p.Total == line.Total() &&
+            if (p.Received == line.TransactionDate && p.Total == line.Total() &&
                 p.Dues == line.DuesAmount && p.Init == line.InitAmount &&
                 p.Permit == line.PermitAmount) {
                 result[i] = true;

@@ -51,13 +51,26 @@ inline const QString SSecureMemberBatch =
 inline const QString SFVOXBatch =
     QStringLiteral("SELECT M.FVOX_MEMBER_ID AS MATCH_KEY, ") + SMemberBlockFields +
     QStringLiteral("WHERE M.FVOX_MEMBER_ID IN (%1) AND (M.MEMBER_DIVISION_CODE || '' = '7')");
+/// The members of a whole division (? its code) with their encrypted IDs, for a file that
+/// names a large share of the members: one read costs less than looking each of them up. The
+/// member type filter follows (SFVOXAssociates, SFVOXMembers), or none.
+inline const QString SSecureMemberDivision =
+    QStringLiteral("SELECT M.E_MEMBER_ID AS MATCH_KEY, ") + SMemberBlockFields +
+    QStringLiteral("WHERE (M.MEMBER_DIVISION_CODE = ?) AND (M.E_MEMBER_ID IS NOT NULL)");
+inline const QString SFVOXDivision =
+    QStringLiteral("SELECT M.FVOX_MEMBER_ID AS MATCH_KEY, ") + SMemberBlockFields +
+    QStringLiteral("WHERE (M.MEMBER_DIVISION_CODE = ?) AND (M.FVOX_MEMBER_ID IS NOT NULL)");
+/// How many members there are, counted up to :MOST (never more rows read than that).
+inline const QString SMembersUpTo = QStringLiteral(
+    "SELECT COUNT(*) AS MEMBERS FROM (SELECT FIRST (:MOST) M.MEMBER_TABLE_ID FROM MEMBER M)");
 inline const QString SFVOXAssociates =
     QStringLiteral(" AND (M.MEMBER_TYPE_CODE containing 'ASSOCIATE')");
 inline const QString SFVOXMembers =
     QStringLiteral(" AND (COALESCE(M.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
 /// The posted payments, not voided, of several members (%1: the IN list) received within a
-/// range of days, with the amounts the duplicate guard compares. The outer join keeps the
-/// members' transactions (their index) leading, whatever the engine's statistics say.
+/// range of days (the first day, the day after the last), with the amounts the duplicate guard
+/// compares; run straight on the engine, so its parameters are positional. The outer join
+/// keeps the members' transactions (their index) leading, whatever the engine's statistics say.
 inline const QString SDuplicateBatch = QStringLiteral(
     "SELECT MT.MEMBER_TABLE_ID, MT.EFFECTIVE_DATE, P.PAYMENT_TABLE_ID, P.PAYMENT_AMOUNT, "
     "COALESCE((SELECT "
@@ -68,8 +81,8 @@ inline const QString SDuplicateBatch = QStringLiteral(
     "P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '4'), 0) AS PERMIT FROM MEMBER_TRANSACTION MT LEFT "
     "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = MT.TRANSACTION_TABLE_ID WHERE MT.MEMBER_TABLE_ID "
     "IN "
-    "(%1) AND COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= :DAY AND "
-    "MT.EFFECTIVE_DATE < :NEXT_DAY");
+    "(%1) AND COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= ? AND "
+    "MT.EFFECTIVE_DATE < ?");
 inline const QString SEmployerName =
     QStringLiteral("Select EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = :EMPLOYER_CODE");
 inline const QString SMemberByKey =
@@ -77,6 +90,12 @@ inline const QString SMemberByKey =
 } // namespace import_sql
 
 namespace dues {
+
+/// A file of at least ImportWholeReadLeast keys that names one member in ImportWholeReadShare
+/// of the member table or more reads its divisions' members whole; others look their keys up
+/// a block at a time.
+constexpr int ImportWholeReadShare = 3;
+constexpr int ImportWholeReadLeast = 100;
 
 /// The member a line is matched to.
 struct ImportMember
@@ -152,6 +171,12 @@ private:
     QHash<QString, std::vector<ImportMember>>
     findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
                const std::function<void(TLiteQuery &)> &SetOthers);
+    /// The members of the division that the whole-division statement finds, by key, read
+    /// straight from the engine's rows: for a file that names a large share of the members.
+    static QHash<QString, std::vector<ImportMember>> findAll(const QString &Sql,
+                                                             const QString &Division);
+    /// Whether the member table has at most `Most` members.
+    bool membersAtMost(int Most);
     /// The prepared block statement of this text.
     TLiteQuery &blockQuery(const QString &Sql);
     /// Which of the lines have a posted payment like theirs.

@@ -14,15 +14,20 @@
 #include "platform/core/FileReaders.h"
 #include "platform/core/ScopeGuards.h"
 
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
+#include <map>
 #include <tuple>
 
 using namespace dues;
@@ -44,6 +49,8 @@ private slots:
     void ambiguousLastFourIsNotPosted();
     void reimportFlagsEveryLineAndPostsNothing();
     void fileLongerThanALookUpBlock();
+    void wholeDivisionReadMatchesAsTheBlocks_data();
+    void wholeDivisionReadMatchesAsTheBlocks();
     void matchedLinesCarryTheirEmployersName();
     void failingLineLeavesNoRowAndOthersWhole();
     void fileTakesItsTransactionNumbersInLineOrder();
@@ -454,6 +461,131 @@ void DuesImportDbTest::fileLongerThanALookUpBlock()
     QVERIFY(lines.at(60).Import);
     QCOMPARE(lines.at(61).MemberTableID, 0);
     QCOMPARE(lines.at(61).ImportComment, SNoMatchingSSN);
+}
+
+void DuesImportDbTest::wholeDivisionReadMatchesAsTheBlocks_data()
+{
+    QTest::addColumn<TImportFileFormat>("format");
+    QTest::newRow("generic, others only") << iffGeneric;
+    QTest::newRow("generic, associates only") << iffGenericAssociates;
+    QTest::newRow("permit ignores the type") << iffGenericPermit;
+    QTest::newRow("FVOX members") << iffFVOX;
+    QTest::newRow("FVOX associates") << iffAssoc;
+}
+
+void DuesImportDbTest::wholeDivisionReadMatchesAsTheBlocks()
+{
+    // A file naming a large share of the member table reads its division's members whole; the
+    // same file against a table three times its size looks its keys up in blocks. Both give
+    // each line the same member and comments: a key named twice, a member named by its full
+    // ID, by its seven digits and by its last four, two members sharing a key, a key stored
+    // with trailing blanks, the key in another division only, an unknown key, the type filter.
+    QFETCH(TImportFileFormat, format);
+    const bool fvox = IsFVOXFormat(format);
+    const bool associates = format == iffGenericAssociates || format == iffAssoc;
+    const bool anyType = format == iffGenericPermit;
+    const QString division = fvox ? QStringLiteral("7") : QStringLiteral("1");
+    const int firstMember = m_nextMember + 1;
+    const auto cleanUp = qScopeGuard([&] {
+        m_fx.exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_TABLE_ID >= ?"), {firstMember});
+    });
+    // Member i: every fifth an associate, every seventh other one without a type. The odd
+    // cases below take the type the file's format looks for.
+    const auto typeOf = [](int i) {
+        return i % 5 == 0   ? QStringLiteral("ASSOCIATE")
+               : i % 7 == 0 ? QString()
+                            : QStringLiteral("REGULAR");
+    };
+    const QString fitting = associates ? QStringLiteral("ASSOCIATE") : QStringLiteral("REGULAR");
+    const auto id = [](int i) {
+        return QStringLiteral("815-00-%1").arg(i, 4, 10, QLatin1Char('0'));
+    };
+    const auto member = [&](int i, const QString &type, const QString &inDivision) {
+        return addMember(id(i), inDivision, type, 81500 + i);
+    };
+    QByteArray file;
+    const auto line = [&](int i) {
+        file += (fvox ? QByteArray::number(81500 + i) : id(i).toLatin1()) + ",40,0\n";
+    };
+    std::map<int, int> keyOf;
+    for (int i = 0; i < 110; ++i) {
+        keyOf[i] = member(i, typeOf(i), division);
+        line(i);
+    }
+    line(3); // named twice
+    member(211, fitting, division);
+    member(211, fitting, division);
+    line(211);
+    member(212, fitting, QStringLiteral("4"));
+    line(212);
+    line(299); // nobody
+    const int blanks = member(213, fitting, division);
+    m_fx.exec(QStringLiteral("UPDATE MEMBER SET E_MEMBER_ID = E_MEMBER_ID || '   ' WHERE "
+                             "MEMBER_TABLE_ID = ?"),
+              {blanks});
+    line(213);
+    int seven = 0;
+    if (fvox) {
+        file += "x12,40,0\n";
+    } else {
+        seven = addMember(QStringLiteral("008-15-7705"), division, fitting);
+        file += "8157705,40,0\n008-15-7705,41,0\n000-00-0097,42,0\n";
+    }
+    const int keys = 115;
+    QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER")) <= ImportWholeReadShare * keys,
+             "the member table is too large for a whole read");
+    const int batch = fvox ? m_batch7 : m_batch1;
+    const auto whole = read(file, format, batch);
+    QVERIFY(whole);
+
+    // Members of another division swell the table beyond the whole read's share.
+    {
+        fb::Transaction t(m_fx.admin);
+        fb::Statement add(m_fx.admin, t,
+                          QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                                         "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE) VALUES (?, "
+                                         "?, '9', 'A')"));
+        for (int i = 0; i < ImportWholeReadShare * keys; ++i) {
+            add.setValues({++m_nextMember, QStringLiteral("9%1").arg(i)});
+            add.execute();
+        }
+        t.commit();
+    }
+    const auto blocks = read(file, format, batch);
+    QVERIFY(blocks);
+
+    const std::vector<ImportLine> &a = whole->Lines();
+    const std::vector<ImportLine> &b = blocks->Lines();
+    QCOMPARE(a.size(), b.size());
+    const auto seen = [](const ImportLine &l) {
+        return QStringList{QString::number(l.LineNumber),
+                           QString::number(l.MemberTableID),
+                           l.MemberID,
+                           l.Import ? QStringLiteral("T") : QStringLiteral("F"),
+                           l.ImportComment,
+                           l.DuesCheckOff,
+                           l.CurrentEmployerCode,
+                           l.CurrentEmployerName};
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+        QCOMPARE(seen(a[i]), seen(b[i]));
+
+    // And what both give is right.
+    const auto fits = [&](int i) { return anyType || (i % 5 == 0) == associates; };
+    for (int i = 0; i < 110; ++i)
+        QCOMPARE(a[size_t(i)].MemberTableID, fits(i) ? keyOf[i] : 0);
+    QCOMPARE(a[110].MemberTableID, fits(3) ? keyOf[3] : 0);
+    QCOMPARE(a[111].ImportComment, SAmbiguousMatch.arg(2));
+    QCOMPARE(a[112].ImportComment, fvox ? SNoFVOXMatch.arg(81712) : SNoMatchingSSN);
+    QCOMPARE(a[113].ImportComment, fvox ? SNoFVOXMatch.arg(81799) : SNoMatchingSSN);
+    QCOMPARE(a[114].MemberTableID, blanks);
+    if (fvox) {
+        QCOMPARE(a[115].ImportComment, SNoFVOXMatch.arg(QStringLiteral("x12")));
+    } else {
+        QCOMPARE(a[115].MemberTableID, seven);
+        QCOMPARE(a[116].MemberTableID, seven);
+        QCOMPARE(a[117].MemberTableID, fits(97) ? keyOf[97] : 0);
+    }
 }
 
 void DuesImportDbTest::matchedLinesCarryTheirEmployersName()

@@ -93,6 +93,12 @@ void DuesImportRulesTest::amounts_data()
     QTest::newRow("two points") << "1.2.3" << false << "";
     QTest::newRow("inner minus") << "5-3" << false << "";
     QTest::newRow("too large") << "99999999999999999999" << false << "";
+    QTest::newRow("leading zeros") << "007" << true << "7.0000";
+    QTest::newRow("one decimal") << "25.5" << true << "25.5000";
+    QTest::newRow("no decimals after the point") << "25." << false << "";
+    QTest::newRow("twelve digits") << "123456789012.34" << true << "123456789012.3400";
+    QTest::newRow("thirteen digits") << "1234567890123" << true << "1234567890123.0000";
+    QTest::newRow("blanks around") << " 7.10 " << true << "7.1000";
 }
 
 void DuesImportRulesTest::amounts()
