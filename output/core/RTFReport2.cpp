@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace rtfreport_messages;
 
@@ -30,15 +33,12 @@ const QString kIf = QStringLiteral("\\\\if");
 const QString kInfo = QStringLiteral("\\\\info(");
 const QString kInfoEnd = QStringLiteral(")\\\\");
 constexpr qsizetype kMaxTagLength = 250;
+// More than the tags that wrap a letter in a loop over A take.
+constexpr qsizetype kWrapRoom = 64;
 
 [[noreturn]] void engineError(int number, const QString &text)
 {
     throw Exception(EngineError(number, text));
-}
-
-qsizetype findCI(QStringView text, const QString &what, qsizetype from)
-{
-    return output::RtfIndexOf(text, what, from);
 }
 
 /// The first "(" and the ")" that closes it: before, inside and after. Error 0 when the round
@@ -129,15 +129,19 @@ qsizetype openingPar(QStringView text, qsizetype at, qsizetype end)
 }
 
 /// The text from `at` to `end` without the paragraph mark that opens it after blanks only
-/// (RemovePar). The blanks are the letter's own and stay.
-QString withoutOpeningPar(QStringView text, qsizetype at, qsizetype end)
+/// (RemovePar). The blanks are the letter's own and stay; only then is the text copied, into
+/// `store`, and otherwise seen where it stands.
+QStringView withoutOpeningPar(QStringView text, qsizetype at, qsizetype end, QString &store)
 {
     const qsizetype mark = openingPar(text, at, end);
     if (mark < 0)
-        return text.mid(at, end - at).toString();
+        return text.mid(at, end - at);
+    if (mark == at)
+        return text.mid(mark + 5, end - mark - 5);
     QString out = text.mid(at, mark - at).toString();
     out += text.mid(mark + 5, end - mark - 5);
-    return out;
+    store = std::move(out);
+    return store;
 }
 
 /// Whether the text ends with a control word (with or without its number). The letters count
@@ -163,6 +167,46 @@ bool endsWithControlWord(QStringView text)
     while (j - backslashes > 0 && text[j - backslashes - 1] == u'\\')
         ++backslashes;
     return backslashes % 2 == 1;
+}
+
+/// `text` without its line breaks, which are no part of it; a control word that ended a line
+/// keeps a blank as its end. The lines move up where they stand.
+QString joinLines(QString text)
+{
+    char16_t *chars = reinterpret_cast<char16_t *>(text.data());
+    const QStringView all(chars, text.size());
+    const qsizetype size = text.size();
+    // The next line feed is kept until passed, so a text of returns alone is read once.
+    qsizetype feed = -1;
+    const auto nextBreak = [&](qsizetype from) {
+        if (feed < from) {
+            feed = all.indexOf(u'\n', from);
+            if (feed < 0)
+                feed = size;
+        }
+        const qsizetype ret = all.mid(from, feed - from).indexOf(u'\r');
+        return ret < 0 ? feed : from + ret;
+    };
+    qsizetype written = 0, read = 0;
+    // Break after break adds nothing: the text they follow was looked at already.
+    qsizetype looked = -1;
+    while (read < size) {
+        const qsizetype at = nextBreak(read);
+        if (written != read)
+            std::memmove(chars + written, chars + read, size_t(at - read) * sizeof(char16_t));
+        written += at - read;
+        if (at == size)
+            break;
+        read = at + 1;
+        if (written == looked)
+            continue;
+        // A blank takes at most the place of the break just read.
+        if (endsWithControlWord(QStringView(chars, written)))
+            chars[written++] = u' ';
+        looked = written;
+    }
+    text.truncate(written);
+    return text;
 }
 
 bool isTextField(TFieldType type)
@@ -381,14 +425,51 @@ void TRTFReport2::appendChecked(QString &Out, QStringView Text)
         throw Exception(SOutputTooLarge.arg(MaxOutputSize / (1024 * 1024)));
 }
 
-void TRTFReport2::appendChecked(QString &Out, QString &&Text)
+void TRTFReport2::indexTagMarks(QStringView Text)
 {
-    // A letter's whole text passes up through each level of loops and conditions.
-    if (!Out.isEmpty())
-        return appendChecked(Out, QStringView(Text));
-    Out = std::move(Text);
-    if (Out.size() > MaxOutputSize)
-        throw Exception(SOutputTooLarge.arg(MaxOutputSize / (1024 * 1024)));
+    FTagMarks.clear();
+    FTagText = Text;
+    const char16_t *chars = Text.utf16();
+    const qsizetype last = Text.size() - 1;
+    qsizetype i = 0;
+    // Most of a letter is text and control words; a block of characters is turned away with
+    // one test of its backslashes, which the compiler does many at a time.
+    constexpr qsizetype block = 32;
+    for (; i + block <= last; i += block) {
+        unsigned short pair = 0;
+        for (qsizetype j = 0; j < block; ++j)
+            pair |= static_cast<unsigned short>(chars[i + j] == u'\\') &
+                    static_cast<unsigned short>(chars[i + j + 1] == u'\\');
+        if (pair == 0)
+            continue;
+        for (qsizetype j = 0; j < block; ++j)
+            if (chars[i + j] == u'\\' && chars[i + j + 1] == u'\\')
+                FTagMarks.push_back(i + j);
+    }
+    for (; i < last; ++i)
+        if (chars[i] == u'\\' && chars[i + 1] == u'\\')
+            FTagMarks.push_back(i);
+}
+
+qsizetype TRTFReport2::findTag(QStringView Text, QStringView What, qsizetype From) const
+{
+    const bool indexed = What.size() >= kTagMark.size() && What.startsWith(kTagMark) &&
+                         !FTagText.isEmpty() && !Text.isEmpty() &&
+                         std::less_equal<>()(FTagText.data(), Text.data()) &&
+                         std::less_equal<>()(Text.data() + Text.size(),
+                                             FTagText.data() + FTagText.size());
+    if (!indexed)
+        return output::RtfIndexOf(Text, What, From);
+    const qsizetype offset = Text.data() - FTagText.data();
+    const qsizetype last = offset + Text.size() - What.size();
+    const QStringView rest = What.mid(kTagMark.size());
+    for (auto it = std::lower_bound(FTagMarks.begin(), FTagMarks.end(), offset + qMax<qsizetype>(From, 0));
+         it != FTagMarks.end() && *it <= last; ++it) {
+        if (rest.isEmpty() ||
+            FTagText.mid(*it + kTagMark.size(), rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return *it - offset;
+    }
+    return -1;
 }
 
 void TRTFReport2::Execute(const QList<TDataSet *> &DataSets)
@@ -417,11 +498,22 @@ void TRTFReport2::Execute(const QList<TDataSet *> &DataSets)
         throw Exception(STemplateTooLarge.arg(FReportFile));
     in.close();
 
-    const QString output = Merge(QString::fromLatin1(bytes));
+    // Room for the loop the letter is wrapped in, so that goes in without a new copy.
+    QString text;
+    text.reserve(bytes.size() + kWrapRoom);
+    text.append(QLatin1StringView(bytes));
+    const QString output = mergeJoined(joinLines(std::move(text)));
 
     QFile out(FOutputFile);
-    if (FOutputFile.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(output.toLatin1()) < 0 || !out.flush())
+    if (FOutputFile.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(SErrorSaving.arg(FOutputFile));
+    // One character a byte, a piece at a time: no second copy of the whole letter.
+    constexpr qsizetype piece = 64 * 1024;
+    for (qsizetype at = 0; at < output.size(); at += piece) {
+        if (out.write(QStringView(output).mid(at, piece).toLatin1()) < 0)
+            throw Exception(SErrorSaving.arg(FOutputFile));
+    }
+    if (!out.flush())
         throw Exception(SErrorSaving.arg(FOutputFile));
     out.close();
 
@@ -433,45 +525,47 @@ void TRTFReport2::Execute(const QList<TDataSet *> &DataSets)
 
 QString TRTFReport2::Merge(const QString &Template)
 {
+    QString text;
+    text.reserve(Template.size() + kWrapRoom);
+    text.append(Template);
+    return mergeJoined(joinLines(std::move(text)));
+}
+
+QString TRTFReport2::mergeJoined(QString text)
+{
     FOutputSize = 0;
     struct DropCalc
     {
         TRTFReport2 *report;
-        ~DropCalc() { report->LCalcField.clear(); }
+        ~DropCalc()
+        {
+            report->LCalcField.clear();
+            report->FTagText = QStringView();
+            report->FTagMarks.clear();
+        }
     } dropCalc{this};
 
-    // Line breaks are no part of the text; a control word that ended a line keeps a blank as
-    // its end.
-    QString text;
-    text.reserve(Template.size());
-    const QChar *chars = Template.constData();
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < Template.size(); ++i) {
-        if (chars[i] != u'\r' && chars[i] != u'\n')
-            continue;
-        text.append(chars + lineStart, i - lineStart);
-        lineStart = i + 1;
-        if (endsWithControlWord(text))
-            text += u' ';
-    }
-    text.append(chars + lineStart, Template.size() - lineStart);
-
-    text = zbvPrepareRTFforPrint(text);
+    text = zbvPrepareRTFforPrint(std::move(text));
 
     if (FDefaultCharset != 0)
         text.replace(QStringLiteral("fcharset0"),
                      QStringLiteral("fcharset") + QString::number(FDefaultCharset),
                      Qt::CaseInsensitive);
 
+    // The tags are found through one index of where the text holds a typed backslash, made
+    // again whenever the text is replaced: the searches then cost the tags, not the text.
+    indexTagMarks(text);
+
     // Info tags leave the text and go to ExtendedInfo.
-    if (findCI(text, kInfo, 0) >= 0) {
+    if (findTag(text, kInfo, 0) >= 0) {
         QString kept;
+        kept.reserve(text.size());
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = findCI(text, kInfo, from);
+            const qsizetype at = findTag(text, kInfo, from);
             if (at < 0)
                 break;
-            const qsizetype end = findCI(text, kInfoEnd, at + kInfo.size());
+            const qsizetype end = output::RtfIndexOf(text, kInfoEnd, at + kInfo.size());
             if (end < 0)
                 break;
             kept += QStringView(text).mid(from, at - from);
@@ -479,13 +573,23 @@ QString TRTFReport2::Merge(const QString &Template)
             from = end + kInfoEnd.size();
         }
         kept += QStringView(text).mid(from);
-        text = kept;
+        FTagText = QStringView();
+        text = std::move(kept);
+        indexTagMarks(text);
     }
     if (OnReadInfo)
         OnReadInfo(this);
-    if (findCI(text, kIf + u'(', 0) >= 0)
-        text = ProcIf(text, false, 0);
-    QString result = ProcBlock(text, 0);
+    if (findTag(text, kIf + u'(', 0) >= 0) {
+        QString decided;
+        decided.reserve(text.size());
+        ProcIf(text, false, 0, decided);
+        FTagText = QStringView();
+        text = std::move(decided);
+        indexTagMarks(text);
+    }
+    QString result;
+    result.reserve(text.size());
+    ProcBlock(text, 0, result);
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     if (Aborted)
@@ -493,44 +597,42 @@ QString TRTFReport2::Merge(const QString &Template)
     return result;
 }
 
-QString TRTFReport2::ProcBlock(QStringView Text, int Depth)
+void TRTFReport2::ProcBlock(QStringView Text, int Depth, QString &Out)
 {
     if (Depth > MaxNesting)
         throw Exception(SBadFormat + u'\r' + SNestedTooDeep.arg(MaxNesting));
-    QString out;
     qsizetype pos = 0;
     // Where the next loop and condition start, found again only once passed: a search to the
     // end of the text at every block would make many conditions cost their square.
-    qsizetype scan = findCI(Text, kScan, 0);
-    qsizetype iif = findCI(Text, kIif, 0);
+    qsizetype scan = findTag(Text, kScan, 0);
+    qsizetype iif = findTag(Text, kIif, 0);
     while (pos < Text.size()) {
         checkAbort();
         if (scan >= 0 && scan < pos)
-            scan = findCI(Text, kScan, pos);
+            scan = findTag(Text, kScan, pos);
         if (iif >= 0 && iif < pos)
-            iif = findCI(Text, kIif, pos);
+            iif = findTag(Text, kIif, pos);
         if (iif < 0 || (scan >= 0 && scan < iif)) {
             const qsizetype end = scan < 0 ? Text.size() : scan;
-            appendChecked(out, ProcRTF(Text.mid(pos, end - pos)));
+            ProcRTF(Text.mid(pos, end - pos), Out);
             if (scan < 0)
                 break;
-            pos = ProcScan(Text, scan, out, Depth + 1);
+            pos = ProcScan(Text, scan, Out, Depth + 1);
         } else {
-            appendChecked(out, ProcRTF(Text.mid(pos, iif - pos)));
+            ProcRTF(Text.mid(pos, iif - pos), Out);
             qsizetype end = 0;
             const QStringView chosen = decideIf(Text, iif, true, end, Depth + 1);
-            appendChecked(out, ProcBlock(chosen, Depth + 1));
+            ProcBlock(chosen, Depth + 1, Out);
             pos = end;
         }
     }
-    return out;
 }
 
 qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, int Depth)
 {
     if (Depth > MaxNesting)
         throw Exception(SBadFormat + u'\r' + SNestedTooDeep.arg(MaxNesting));
-    const qsizetype tagEnd = Text.indexOf(kTagMark, At + kTagMark.size());
+    const qsizetype tagEnd = findTag(Text, kTagMark, At + kTagMark.size());
     if (tagEnd < 0)
         engineError(5, Text.mid(At, qMin<qsizetype>(kMaxTagLength, Text.size() - At)).toString());
     const QString tag = output::RtfUnescape(
@@ -578,7 +680,7 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
     }
     const qsizetype bodyStart = tagEnd + kTagMark.size();
     const QString endTag = kTagMark + QStringLiteral("endscan(") + info.DS + u')' + kTagMark;
-    const qsizetype bodyEnd = findCI(Text, endTag, bodyStart);
+    const qsizetype bodyEnd = findTag(Text, endTag, bodyStart);
     if (bodyEnd < 0)
         engineError(3, QStringLiteral("endscan(") + info.DS + u')');
     // The paragraph mark after the end tag goes; the blanks before it follow the loop's output.
@@ -603,19 +705,20 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
         return next;
     }
 
-    QString body = withoutOpeningPar(Text, bodyStart, bodyEnd);
+    QString bodyStore, entryStore, footerStore;
+    QStringView body = withoutOpeningPar(Text, bodyStart, bodyEnd, bodyStore);
     const QString entryTag = kTagMark + QStringLiteral("scanentry(") + info.DS + u')' + kTagMark;
     const QString footerTag = kTagMark + QStringLiteral("scanfooter(") + info.DS + u')' + kTagMark;
-    const qsizetype entry = findCI(body, entryTag, 0);
+    const qsizetype entry = findTag(body, entryTag, 0);
     if (entry >= 0) {
-        appendChecked(Out, ProcBlock(QStringView(body).left(entry), Depth + 1));
-        body = withoutOpeningPar(body, entry + entryTag.size(), body.size());
+        ProcBlock(body.left(entry), Depth + 1, Out);
+        body = withoutOpeningPar(body, entry + entryTag.size(), body.size(), entryStore);
     }
-    QString footer;
-    const qsizetype footerAt = findCI(body, footerTag, 0);
+    QStringView footer;
+    const qsizetype footerAt = findTag(body, footerTag, 0);
     if (footerAt >= 0) {
-        footer = withoutOpeningPar(body, footerAt + footerTag.size(), body.size());
-        body.truncate(footerAt);
+        footer = withoutOpeningPar(body, footerAt + footerTag.size(), body.size(), footerStore);
+        body = body.left(footerAt);
     }
     const QString separator = info.NewPage  ? QStringLiteral("\\page ")
                               : info.NewCol ? QStringLiteral("\\column ")
@@ -631,14 +734,14 @@ qsizetype TRTFReport2::ProcScan(QStringView Text, qsizetype At, QString &Out, in
                 appendChecked(Out, separator);
             first = false;
             ProcCalcField(info.DSindex);
-            appendChecked(Out, ProcBlock(body, Depth + 1));
+            ProcBlock(body, Depth + 1, Out);
             ++RecNbr;
         }
         ds->Next();
         eof = ds->Eof();
     }
     eof = true;
-    appendChecked(Out, ProcBlock(footer, Depth + 1));
+    ProcBlock(footer, Depth + 1, Out);
     appendChecked(Out, trailingBlanks);
     return next;
 }
@@ -647,11 +750,12 @@ QStringView TRTFReport2::decideIf(QStringView Text, qsizetype At, bool PerPass, 
                                   int Depth)
 {
     const QString start = PerPass ? kIif : kIf;
+    const QString startBracket = start + u'(';
     const QString elseTag =
         kTagMark + (PerPass ? QStringLiteral("elseiif") : QStringLiteral("elseif")) + kTagMark;
     const QString endTag =
         kTagMark + (PerPass ? QStringLiteral("endiif") : QStringLiteral("endif")) + kTagMark;
-    const qsizetype tagEnd = Text.indexOf(kTagMark, At + kTagMark.size());
+    const qsizetype tagEnd = findTag(Text, kTagMark, At + kTagMark.size());
     if (tagEnd < 0)
         engineError(3, endTag);
     const QString tag = output::RtfUnescape(
@@ -661,13 +765,13 @@ QStringView TRTFReport2::decideIf(QStringView Text, qsizetype At, bool PerPass, 
     int level = 0;
     qsizetype elseAt = -1;
     for (;;) {
-        const qsizetype e = findCI(Text, endTag, pos);
+        const qsizetype e = findTag(Text, endTag, pos);
         if (e < 0)
             engineError(3, endTag);
         // Only tags that start before that end tag count: the searches stay inside the block.
         const QStringView upToEnd = Text.left(e + endTag.size());
-        const qsizetype s = findCI(upToEnd, start + u'(', pos);
-        const qsizetype el = findCI(upToEnd, elseTag, pos);
+        const qsizetype s = findTag(upToEnd, startBracket, pos);
+        const qsizetype el = findTag(upToEnd, elseTag, pos);
         if (el >= 0 && el < e && (s < 0 || el < s)) {
             if (level == 0 && elseAt < 0)
                 elseAt = el;
@@ -693,37 +797,34 @@ QStringView TRTFReport2::decideIf(QStringView Text, qsizetype At, bool PerPass, 
     }
 }
 
-QString TRTFReport2::ProcIf(QStringView Text, bool PerPass, int Depth)
+void TRTFReport2::ProcIf(QStringView Text, bool PerPass, int Depth, QString &Out)
 {
     if (Depth > MaxNesting)
         throw Exception(SBadFormat + u'\r' + SNestedTooDeep.arg(MaxNesting));
     const QString start = (PerPass ? kIif : kIf) + u'(';
-    QString out;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype at = findCI(Text, start, pos);
+        const qsizetype at = findTag(Text, start, pos);
         if (at < 0)
             break;
-        out += Text.mid(pos, at - pos);
+        appendChecked(Out, Text.mid(pos, at - pos));
         qsizetype end = 0;
         const QStringView chosen = decideIf(Text, at, PerPass, end, Depth + 1);
-        appendChecked(out, ProcIf(chosen, PerPass, Depth + 1));
+        ProcIf(chosen, PerPass, Depth + 1, Out);
         pos = end;
     }
-    out += Text.mid(pos);
-    return out;
+    appendChecked(Out, Text.mid(pos));
 }
 
-QString TRTFReport2::ProcRTF(QStringView Text)
+void TRTFReport2::ProcRTF(QStringView Text, QString &Out)
 {
-    QString out;
     qsizetype flushed = 0;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype s = Text.indexOf(kTagMark, pos);
+        const qsizetype s = findTag(Text, kTagMark, pos);
         if (s < 0)
             break;
-        const qsizetype e = Text.indexOf(kTagMark, s + kTagMark.size());
+        const qsizetype e = findTag(Text, kTagMark, s + kTagMark.size());
         if (e < 0)
             break;
         const QStringView raw = Text.mid(s + kTagMark.size(), e - s - kTagMark.size());
@@ -745,13 +846,12 @@ QString TRTFReport2::ProcRTF(QStringView Text)
             continue;
         }
         const qsizetype cut = s > flushed ? s - 1 : s;
-        out += Text.mid(flushed, cut - flushed);
-        out += value.IsRTF ? value.Text : output::RtfEscape(value.Text);
-        out += bracket;
+        Out += Text.mid(flushed, cut - flushed);
+        Out += value.IsRTF ? value.Text : output::RtfEscape(value.Text);
+        appendChecked(Out, bracket);
         flushed = pos = e + kTagMark.size();
     }
-    out += Text.mid(flushed);
-    return out;
+    appendChecked(Out, Text.mid(flushed));
 }
 
 bool TRTFReport2::ProcTagStr(const QString &TagText, TagValue &Result)

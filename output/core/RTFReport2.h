@@ -153,10 +153,13 @@ private:
     };
 
     void checkAbort();
-    QString ProcBlock(QStringView Text, int Depth);
+    /// Merge of a template whose lines are joined already.
+    QString mergeJoined(QString text);
+    // The merge appends to one output text, Out, as it goes.
+    void ProcBlock(QStringView Text, int Depth, QString &Out);
     qsizetype ProcScan(QStringView Text, qsizetype At, QString &Out, int Depth);
-    QString ProcRTF(QStringView Text);
-    QString ProcIf(QStringView Text, bool PerPass, int Depth);
+    void ProcRTF(QStringView Text, QString &Out);
+    void ProcIf(QStringView Text, bool PerPass, int Depth, QString &Out);
     /// The block of the condition that starts at At: the chosen part and where the block ends.
     QStringView decideIf(QStringView Text, qsizetype At, bool PerPass, qsizetype &End, int Depth);
     bool ProcTagStr(const QString &TagText, TagValue &Result);
@@ -176,8 +179,12 @@ private:
     bool ProcCond(QString Condition, int Depth);
     int datasetIndex(QChar Letter) const;
     void appendChecked(QString &Out, QStringView Text);
-    /// As above; into an empty Out, Text moves instead of being copied.
-    void appendChecked(QString &Out, QString &&Text);
+    /// Notes where Text holds two backslashes in a row, for findTag; Text must outlive the
+    /// index or be replaced by a new one.
+    void indexTagMarks(QStringView Text);
+    /// Where What stands in Text from From on, ignoring case; -1 when nowhere. Through the
+    /// index when What starts with two backslashes and Text lies inside the indexed text.
+    qsizetype findTag(QStringView Text, QStringView What, qsizetype From) const;
 
     QString FReportFile;
     QString FOutputFile;
@@ -187,6 +194,8 @@ private:
     QString FFieldNotFoundValue;
     TActionAfter FActionAfter = aaShow;
     qsizetype FOutputSize = 0;
+    QStringView FTagText;
+    std::vector<qsizetype> FTagMarks;
 };
 
 namespace output {

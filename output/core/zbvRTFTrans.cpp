@@ -3,6 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/dataset/DataSet.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
 const QString kOpen = QStringLiteral("\\'ab");
@@ -83,6 +86,97 @@ bool isHeaderGroup(QStringView s, qsizetype at)
     return false;
 }
 
+/// Where `What` first stands in `Text` from `From` on, ignoring case; a first character
+/// without case is looked for as it is.
+qsizetype indexOfAnyCase(QStringView Text, QStringView What, qsizetype From)
+{
+    if (What.isEmpty() || What[0].isLetter())
+        return Text.indexOf(What, From, Qt::CaseInsensitive);
+    const QStringView rest = What.mid(1);
+    for (qsizetype at = Text.indexOf(What[0], From); at >= 0 && at + What.size() <= Text.size();
+         at = Text.indexOf(What[0], at + 1)) {
+        if (Text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+/// Whether `what` starts like a tag: an ASCII character without case, then an ASCII one.
+bool tagLike(QStringView what)
+{
+    return what.size() >= 2 && what[0].unicode() < 128 && !isAsciiLetter(what[0].unicode()) &&
+           what[1].unicode() < 128;
+}
+
+/// Where each of `whats` (all tagLike, all of one first character) first stands in `text`
+/// from `from` on, ignoring case after that first character; -1 for one that stands nowhere.
+/// The text is read once for all of them: a block of characters at a time with one test
+/// that the compiler does many at once, for the first character followed by a second one in
+/// either case; only where such a pair stands are they compared in full. A character past
+/// ASCII stays a candidate second one, as its case may fold to an ASCII letter.
+template <size_t N>
+std::array<qsizetype, N> firstOfEach(QStringView text, const std::array<QStringView, N> &whats,
+                                     qsizetype from)
+{
+    std::array<qsizetype, N> found;
+    found.fill(-1);
+    const char16_t first = whats[0][0].unicode();
+    std::array<char16_t, N> lower, upper;
+    for (size_t k = 0; k < N; ++k) {
+        const char16_t second = whats[k][1].unicode();
+        lower[k] = isAsciiLetter(second) ? char16_t(second | 0x20) : second;
+        upper[k] = isAsciiLetter(second) ? char16_t(second & ~0x20) : second;
+    }
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    size_t missing = N;
+    const auto look = [&](qsizetype at) {
+        if (chars[at] != first)
+            return;
+        for (size_t k = 0; k < N; ++k) {
+            if (found[k] < 0 && at + whats[k].size() <= size &&
+                text.mid(at + 1, whats[k].size() - 1)
+                        .compare(whats[k].mid(1), Qt::CaseInsensitive) == 0) {
+                found[k] = at;
+                --missing;
+            }
+        }
+    };
+    constexpr qsizetype block = 32;
+    qsizetype at = qMax<qsizetype>(from, 0);
+    for (; missing > 0 && at + block < size; at += block) {
+        unsigned short candidate = 0;
+        for (qsizetype j = 0; j < block; ++j) {
+            const char16_t next = chars[at + j + 1];
+            // Spelled out per needle, so the compiler keeps each pair of cases in a register.
+            const unsigned short second = [&]<size_t... K>(std::index_sequence<K...>) {
+                return static_cast<unsigned short>(
+                    (next >= 128) | ((next == lower[K]) | ...) | ((next == upper[K]) | ...));
+            }(std::make_index_sequence<N>());
+            candidate |= static_cast<unsigned short>(chars[at + j] == first) & second;
+        }
+        if (candidate == 0)
+            continue;
+        for (qsizetype j = 0; j < block; ++j)
+            look(at + j);
+    }
+    for (; missing > 0 && at + 1 < size; ++at)
+        look(at);
+    return found;
+}
+
+/// Whether `what` stands at `at` in `text`, ignoring case after its first character.
+bool standsAt(QStringView text, qsizetype at, QStringView what)
+{
+    return at >= 0 && at + what.size() <= text.size() && text[at] == what[0] &&
+           text.mid(at + 1, what.size() - 1).compare(what.mid(1), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 namespace output {
@@ -111,25 +205,9 @@ QString RtfFragmentText(QStringView Fragment)
 
 qsizetype RtfIndexOf(QStringView Text, QStringView What, qsizetype From)
 {
-    // The exact search for a first character without case is much faster than a search
-    // without case; most backslashes of a letter open a control word, not the tag, and one
-    // character compared without case turns them away before the rest is compared.
-    if (What.isEmpty() || What[0].isLetter())
-        return Text.indexOf(What, From, Qt::CaseInsensitive);
-    const QStringView rest = What.mid(1);
-    const QChar second = rest.isEmpty() ? QChar() : rest[0];
-    const bool quickSecond = !rest.isEmpty() && !second.isSurrogate();
-    const QChar secondFolded = second.toCaseFolded();
-    for (qsizetype at = Text.indexOf(What[0], From); at >= 0 && at + What.size() <= Text.size();
-         at = Text.indexOf(What[0], at + 1)) {
-        const QChar next = Text[at + 1 < Text.size() ? at + 1 : at];
-        if (quickSecond && !next.isSurrogate() && next != second &&
-            next.toCaseFolded() != secondFolded)
-            continue;
-        if (Text.mid(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
-            return at;
-    }
-    return -1;
+    if (!tagLike(What))
+        return indexOfAnyCase(Text, What, From);
+    return firstOfEach<1>(Text, {What}, From)[0];
 }
 
 qsizetype RtfBodyStart(QStringView RTF)
@@ -257,44 +335,78 @@ QString TRTFField::CreateFieldStr(const QString &Name, const QString &Format, bo
     return kOpen + hidden + u' ' + Name + kClose;
 }
 
+QString TRTFField::JoinedField(bool DeleteWordStyle) const
+{
+    const QString field = CreateFieldStr(FFieldName, FFormatStr, !DeleteWordStyle) + FBraces;
+    return field.compare(FAllFieldData, Qt::CaseInsensitive) == 0 ? FAllFieldData : field;
+}
+
 void TRTFField::JoinMailMergeData(bool DeleteWordStyle)
 {
     if (FStartPos <= 0)
         return;
-    const QString field = CreateFieldStr(FFieldName, FFormatStr, !DeleteWordStyle) + FBraces;
-    FFieldEnd = FStartPos - 1 + FAllFieldData.size();
-    if (field.compare(FAllFieldData, Qt::CaseInsensitive) != 0) {
+    const QString field = JoinedField(DeleteWordStyle);
+    if (field != FAllFieldData)
         FRTF.replace(FStartPos - 1, FAllFieldData.size(), field);
-        FFieldEnd = FStartPos - 1 + field.size();
-    }
+    FFieldEnd = FStartPos - 1 + field.size();
 }
 
 QString zbvPrepareRTFforPrint(const QString &RTF)
 {
-    QString text = RTF;
+    return zbvPrepareRTFforPrint(QString(RTF));
+}
+
+QString zbvPrepareRTFforPrint(QString &&RTF)
+{
+    // Each step below reads the letter once and writes it at most once into a new text: a
+    // letter of many fields is not moved along at every field. One reading first tells
+    // which steps have anything to do.
+    QString text = std::move(RTF);
+    const QString scanA = QStringLiteral("\\SCAN(A)");
+    const auto [scan, open, hidden] =
+        firstOfEach<3>(text, {QStringView(scanA), QStringView(kOpen), QStringView(kHiddenOn)}, 0);
+    bool fields = open >= 0, hiddenText = hidden >= 0;
     // A loop tag with options ("\scan(A);newpage\") is a loop over A as well.
-    if (output::RtfIndexOf(text, u"\\SCAN(A)") < 0) {
+    if (scan < 0) {
         const qsizetype body = output::RtfBodyStart(text);
         const qsizetype last = text.lastIndexOf(u'}');
+        qsizetype joint = kScanTag.size() - 1;
         if (body >= 0 && last >= body) {
             text.insert(last, QStringLiteral("\\page ") + kEndScanTag);
             text.insert(body, kScanTag);
+            joint += body;
         } else {
             // Not an RTF document: the text itself is the letter.
             text = kScanTag + text + QStringLiteral("\\page ") + kEndScanTag;
         }
+        // The loop tag's closing backslash with the letter's text after it may read as a mark.
+        fields = fields || standsAt(text, joint, kOpen);
+        hiddenText = hiddenText || standsAt(text, joint, kHiddenOn);
     }
 
     // A rewritten field holds no opening mark, so the search goes on after it.
     TRTFField field;
-    field.SetRTF(text);
-    while (field.WordStyleFieldFound()) {
-        field.SaveFieldInfo(true);
-        field.ParseMailMergeData(field.FieldEnd());
+    if (fields)
+        field.SetRTF(text);
+    if (field.WordStyleFieldFound()) {
+        QString joined;
+        joined.reserve(text.size());
+        qsizetype from = 0;
+        while (field.WordStyleFieldFound()) {
+            const qsizetype start = field.StartPos() - 1;
+            joined += QStringView(text).mid(from, start - from);
+            joined += field.JoinedField(true);
+            from = start + field.FieldSpan();
+            field.ParseMailMergeData(from);
+        }
+        joined += QStringView(text).mid(from);
+        text = std::move(joined);
+        hiddenText = true;
     }
-    text = field.RTF();
 
     // Drop the hidden-text switches: what stays of each field is a blank and the tag.
+    if (!hiddenText)
+        return text;
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;

@@ -51,6 +51,10 @@ public:
     void SaveFieldInfo(bool DeleteWordStyle) { JoinMailMergeData(DeleteWordStyle); }
     /// Rewrites the parsed field: the hidden engine form with DeleteWordStyle, else the visible.
     void JoinMailMergeData(bool DeleteWordStyle);
+    /// What JoinMailMergeData puts in the parsed field's place, which runs from StartPos() for
+    /// FieldSpan() characters; the field as it stands when only the case of letters differs.
+    QString JoinedField(bool DeleteWordStyle) const;
+    qsizetype FieldSpan() const { return FAllFieldData.size(); }
     /// The visible engine form (IncludeVisible) or the hidden one.
     static QString CreateFieldStr(const QString &Name, const QString &Format, bool IncludeVisible);
 
@@ -78,6 +82,8 @@ inline const QString SNoTrailingHiddenEnd = QStringLiteral("no trailing \\v0 for
 /// Wraps a letter without its own loop into one loop over dataset A (a page break closing
 /// every pass) and rewrites every merge field into the engine's tag, preceded by one blank.
 QString zbvPrepareRTFforPrint(const QString &RTF);
+/// As above; a text held nowhere else with room at its end is changed where it stands.
+QString zbvPrepareRTFforPrint(QString &&RTF);
 
 namespace output {
 /// The plain text of an RTF fragment: control words and group marks removed, "\\" "{" "}"

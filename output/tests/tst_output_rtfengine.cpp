@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "testsupport/DamagedInput.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,6 +107,7 @@ private slots:
     void executeWritesAndNamesItsFile();
     void fieldConversion_data();
     void fieldConversion();
+    void largeLettersInLinearTime();
     void textRoutines();
 };
 
@@ -426,6 +428,32 @@ void OutputRtfEngineTest::fieldConversion()
                                        QStringLiteral("\\'bb}"));
              }),
              SNoTrailingGuillemet);
+}
+
+void OutputRtfEngineTest::largeLettersInLinearTime()
+{
+    // Shapes that once cost the square of their size: each field rewritten moved the rest of
+    // the letter, and each line break looked back over the same run of backslashes.
+    constexpr int count = 100000;
+    QElapsedTimer timer;
+    timer.start();
+    const QString prepared =
+        zbvPrepareRTFforPrint(QStringLiteral("{\\rtf1 ") +
+                              QStringLiteral("\\'abCITY\\'bb ").repeated(count) + u'}');
+    QCOMPARE(prepared, QStringLiteral("{\\rtf1 \\\\scan(A)\\\\") +
+                           QStringLiteral(" \\\\A.CITY:\\\\ ").repeated(count) +
+                           QStringLiteral("\\page \\\\endscan(A)\\\\}"));
+
+    auto ds = members();
+    const QString run = QStringLiteral("{\\rtf1 x") + QString(2 * count + 1, u'\\') +
+                        QStringLiteral("par");
+    TRTFReport2 engine;
+    engine.DS[0] = ds.get();
+    engine.DS_eof[0] = false;
+    const QString once = engine.Merge(run + QStringLiteral("\n}"));
+    ds->First();
+    QCOMPARE(engine.Merge(run + QString(count, u'\n') + QStringLiteral("\r\n}")), once);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void OutputRtfEngineTest::textRoutines()
