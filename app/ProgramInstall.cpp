@@ -66,16 +66,18 @@
 #include "processes/MailingInstall.h"
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbBriskQuery.h"
+#include "querytool/core/kqbModel.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbQBE.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/ReportWriterInstall.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/zorvviewer.h"
 #include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/UsersPasswords.h"
+#include "shell/core/zbvHtmlHelpViewer.h"
 #include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
@@ -187,12 +189,32 @@ void InstallProgramParts()
     InstallGrievanceForms();
     InstallReportWriter();
     InstallQueryTool();
+    // The query tool's help goes to the program's help viewer.
+    SetHelpViewer([](const TkqbHelpRequest &request) {
+        THTMLHelpViewer &viewer = HTMLHelpViewer();
+        switch (request.command) {
+        case TkqbHelpRequest::KeywordSearch:
+            viewer.DisplaySearch(QString());
+            break;
+        case TkqbHelpRequest::Contents:
+            viewer.ShowTableOfContents();
+            break;
+        case TkqbHelpRequest::Context:
+            viewer.DisplayHelpByContext(request.context, request.file);
+            break;
+        }
+    });
     // Stored queries and reports build and run their statements through the query tool.
     TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
     // The query designer's table boxes are stored at the density of the report read last.
     TkqbJoinsEditor::SetStoredPixelsPerInch([] { return StoredPixelsPerInch; });
-    // The report wizard runs the main window's stored reports and reads query files.
+    // The report wizard runs the main window's stored reports and reads query files; the main
+    // window audits the reports it opens.
     InstallZorvViewer();
+    zorvviewer::SetReportAudit([](const QString &FileName) {
+        if (MainForm)
+            MainForm->DoOptionalZorvAudit(FileName);
+    });
     InstallStewardForms();
     InstallDocumentForms();
     InstallSharePointLogin();

@@ -6,8 +6,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Printers.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/kqbPrintRecords.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QApplication>
 #include <QPageSize>

@@ -8,6 +8,7 @@
 #include "framework/csPropertySaver.h"
 #include "members/core/DivisionAuth.h"
 #include "members/zbvMemberCommitteeSearch.h"
+#include "members/zbvZorvanMemberGenericSearch.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/DBCtrls.h"
@@ -218,6 +219,7 @@ void RegisterMemberSearchForms()
     RegisterSearchFormClass<TzbvMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
     RegisterSearchFormClass<TzbvMemberCommitteeSearchForm>(
         QStringLiteral("TzbvMemberCommitteeSearchForm"));
+    RegisterZorvanMemberSearchForm();
     // The main window's Insert hook reads the search form through this.
     SetMemberSearchEntriesReader(MemberSearchEntriesOf);
     // The main window loads the user's divisions after the login.

@@ -9,6 +9,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbPreviewRun.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
@@ -18,7 +19,6 @@
 #include "querytool/kqbPrintRecords.h"
 #include "querytool/kqbUtilUI.h"
 #include "querytool/kqbValue.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/ui/Forms.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/kqbQBE.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -15,7 +15,6 @@
 #include "querytool/kqbUtilUI.h"
 #include "querytool/kqbValue.h"
 #include "querytool/zbvEditFilter.h"
-#include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <memory>
 
@@ -37,9 +36,8 @@ void InstallQueryTool()
     InstallMsgBoxCentring();
     InstallParamPrompter();
     InstallAliasRemapper();
-    InstallAboutAndHelp();
+    InstallAboutWindow();
     InstallExportDialog();
-    RegisterQueryToolSearchForms();
     // The tool's dialogs by class name, as the program's other windows are.
     RegisterFormClass<TfrmKqbParams>();
     RegisterFormClass<TfrmKqbSync>();

@@ -8,9 +8,7 @@ list(APPEND QUERYTOOL_SOURCES
     QueryToolInstall.cpp
 )
 # The run-time questions of a stored query.
-list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport.cpp
-    zbvZorvanMemberGenericSearch.cpp)
-# The member question's search derives from the member search forms.
-list(APPEND QUERYTOOL_DEPENDS th_members)
+# The member question opens the member search the members subsystem registers by class name.
+list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport.cpp)
 # The query designer: the panel with its table and join diagram, and the diagram's dialogs.
 list(APPEND QUERYTOOL_SOURCES kqbQBE.cpp kqbJoin.cpp kqbTable.cpp kqbMenu.cpp kqbSave.cpp)

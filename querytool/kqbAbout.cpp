@@ -3,7 +3,6 @@
 #include "platform/ui/FormGuard.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
 
 TfrmKqbAbout::TfrmKqbAbout(QWidget *AOwner) : TKzwScaledForm(AOwner)
 {
@@ -69,26 +68,12 @@ void TfrmKqbAbout::LoadFrom(TkqbModel *model)
     HelpButton->setVisible(!IsBlank(about->HelpCaption));
 }
 
-void InstallAboutAndHelp()
+void InstallAboutWindow()
 {
     SetAboutWindow([](TkqbModel *model) {
         auto *form = TForm::Create<TfrmKqbAbout>(nullptr);
         const th::FormGuard guard(form);
         form->LoadFrom(model);
         form->ShowModal();
-    });
-    SetHelpViewer([](const TkqbHelpRequest &request) {
-        THTMLHelpViewer &viewer = HTMLHelpViewer();
-        switch (request.command) {
-        case TkqbHelpRequest::KeywordSearch:
-            viewer.DisplaySearch(QString());
-            break;
-        case TkqbHelpRequest::Contents:
-            viewer.ShowTableOfContents();
-            break;
-        case TkqbHelpRequest::Context:
-            viewer.DisplayHelpByContext(request.context, request.file);
-            break;
-        }
     });
 }

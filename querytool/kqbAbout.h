@@ -30,6 +30,6 @@ public:
     TkqbModel *DataModel = nullptr;
 };
 
-/// Installs the form as the data model's about window and the program's help viewer as the
-/// tool's (safe to repeat).
-void InstallAboutAndHelp();
+/// Installs the form as the data model's about window (safe to repeat). The program's start-up
+/// gives the tool its help viewer.
+void InstallAboutWindow();

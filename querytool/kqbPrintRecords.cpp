@@ -6,8 +6,8 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbUtil.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

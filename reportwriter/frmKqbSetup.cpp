@@ -1,10 +1,10 @@
 #include "reportwriter/frmKqbSetup.h"
 
 #include "platform/core/PromptService.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QCheckBox>
 #include <QComboBox>

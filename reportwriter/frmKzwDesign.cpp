@@ -3,8 +3,8 @@
 #include "controls/core/DPIUtil.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/kqbUtilUI.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/frmKzwSection.h"
 
 #include <QApplication>
@@ -528,7 +528,7 @@ void TfrmKzwDesign::changeEvent(QEvent *event)
 void TfrmKzwDesign::ShowPage(int page)
 {
     pgcMain->setCurrentIndex(qBound(0, page, int(pageCustomize)));
-    if (page == 3 && tabCustomize->count() > 1)
+    if (page == pageCaption && tabCustomize->count() > 1)
         tabCustomize->setCurrentIndex(1);
 }
 

@@ -47,7 +47,8 @@ class TfrmKzwDesign : public TKzwScaledForm
     Q_OBJECT
 
 public:
-    enum { pageArrange, pagePlace, pageCustomize };
+    /// The pages; pageCaption is "&Customize" on its caption tab.
+    enum TPage { pageArrange, pagePlace, pageCustomize, pageCaption };
 
     explicit TfrmKzwDesign(TKzwLayout *layout, QWidget *AOwner = nullptr);
     ~TfrmKzwDesign() override;

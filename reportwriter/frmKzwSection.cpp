@@ -2,9 +2,9 @@
 
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbUtilUI.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/kzwLayout.h"
 
 #include <QCheckBox>

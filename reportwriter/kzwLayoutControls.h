@@ -2,7 +2,7 @@
 
 #include "platform/core/Colors.h"
 #include "platform/dataset/Field.h"
-#include "reportwriter/core/kzwGraphics.h"
+#include "querytool/core/kzwGraphics.h"
 
 #include <QByteArray>
 #include <QImage>

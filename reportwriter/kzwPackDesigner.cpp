@@ -2,7 +2,8 @@
 
 #include "controls/core/DPIUtil.h"
 #include "data/core/NoBDE.h"
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportDataView.h"
+#include "framework/core/ReportLauncher.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -11,7 +12,6 @@
 #include "reportwriter/frmKzwDesign.h"
 #include "reportwriter/kzwLayout.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/ReportLauncher.h"
 
 #include <QAction>
 #include <QDropEvent>

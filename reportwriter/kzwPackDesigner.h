@@ -4,9 +4,9 @@
 // Page Designer, and a data tree of what the report may read: the report's own statement (or
 // the rows its caller gives), and the program's ready-made data sets with their pipelines.
 
+#include "framework/core/ReportServices.h"
 #include "platform/ui/Forms.h"
 #include "reportwriter/frmKzwDesign.h"
-#include "shell/core/ReportServices.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,15 +1,15 @@
 #include "reportwriter/kzwPreview.h"
 
 #include "controls/core/DPIUtil.h"
-#include "output/core/PrinterSystem.h"
-#include "output/core/zbvPrinterHelper.h"
+#include "framework/core/zbvPrinterHelper.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PrinterSystem.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbUtil.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/core/kzwComp.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 

@@ -45,13 +45,6 @@ namespace {
 
 const char *const dlgKTabCaptions[] = {"&Query", "&Layout", "&SQL", "&Preview"};
 
-int dlgTagOf(QObject *sender)
-{
-    if (auto *item = qobject_cast<TMenuItem *>(sender))
-        return item->Tag();
-    return sender ? sender->property("Tag").toInt() : 0;
-}
-
 } // namespace
 
 // ---- The window ------------------------------------------------------------------------------
@@ -130,23 +123,39 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
     layout->addWidget(tabMain, 1);
     mnuMain->SetToolbarMode(kqbToolbarQuery);
     mnuMain->OnFileNew = [this](TObject *) {
-        ChangeTab(tabQuery);
+        ChangeTab(kzwTabQuery);
         kzwLayout->ResetLayout(true);
         if (m_report)
             m_report->ClearObjects();
     };
     mnuMain->OnFileOpen = [this](TObject *) {
         kzwLayout->LoadReport();
-        ChangeTab(tabQuery);
+        ChangeTab(kzwTabQuery);
     };
     mnuMain->OnFileSave = [this](TObject *) { kzwLayout->SaveReport(); };
-    mnuMain->OnExecute = [this](TObject *) { ChangeTab(tabPreview); };
-    mnuMain->OnViewQuery = [this](TObject *) { ChangeTab(tabQuery); };
-    mnuMain->OnViewCode = [this](TObject *) { ChangeTab(tabCode); };
-    mnuMain->OnViewReport = [this](TObject *) { ChangeTab(tabPreview); };
-    mnuMain->OnViewLayout = [this](TObject *sender) { viewCommand(dlgTagOf(sender)); };
-    mnuMain->OnEditLayout = [this](TObject *sender) { editCommand(dlgTagOf(sender)); };
-    mnuMain->OnInsertLayout = [this](TObject *sender) { insertCommand(dlgTagOf(sender)); };
+    mnuMain->OnExecute = [this](TObject *) { ChangeTab(kzwTabPreview); };
+    mnuMain->OnViewQuery = [this](TObject *) { ChangeTab(kzwTabQuery); };
+    mnuMain->OnViewCode = [this](TObject *) { ChangeTab(kzwTabCode); };
+    mnuMain->OnViewReport = [this](TObject *) { ChangeTab(kzwTabPreview); };
+    buildCommands();
+    mnuMain->OnViewLayout = [this](TObject *sender) {
+        // Every view command first shows where the preview stands.
+        if (PageView())
+            showPagePosition();
+        else
+            mnuMain->labPage->setText(SReady);
+        if (QAction *action = commandOf(sender))
+            action->trigger();
+    };
+    mnuMain->OnEditLayout = [this](TObject *sender) {
+        if (QAction *action = commandOf(sender))
+            action->trigger();
+    };
+    mnuMain->OnInsertLayout = [this](TObject *sender) {
+        kzwLayout->ShowCheckNameError = true;
+        if (QAction *action = commandOf(sender))
+            action->trigger();
+    };
     mnuMain->OnRefreshLayout = [this](TObject *) { RefreshLayout(); };
     mnuMain->OnPageSetup = [this] { return m_report && m_report->ShowSetup(); };
     mnuMain->OnPrint = [this] {
@@ -166,7 +175,7 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
     AttachValueEditor(kqbQueryEditor);
     tabMain->OnChange = [this](TObject *, int newTab, bool &allowChange) {
         allowChange = false;
-        ChangeTab(newTab);
+        ChangeTab(TkzwWindowTab(newTab));
     };
 
     kzwLayout->OnFontChange = [this](QWidget *control) { fontChanged(control); };
@@ -182,7 +191,7 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
         if (m_report && m_report->DataModel())
             m_report->DataModel()->ShowHelp(kqbHelpReport, context);
     };
-    kzwLayout->OnShowDesigner = [this](int page) { SetDesigner(page); };
+    kzwLayout->OnShowDesigner = [this](int page) { SetDesigner(TfrmKzwDesign::TPage(page)); };
     kzwLayout->pntPage->setAcceptDrops(true);
     kzwLayout->pntPage->installEventFilter(this);
     kzwLayout->OnSelectionChange = [this](int count, TKzwControl *control) {
@@ -206,7 +215,7 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
     };
     buildExportMenu();
     kzwLayout->ResetLayout(true);
-    tabMain->SetPageIndex(tabQuery);
+    tabMain->SetPageIndex(kzwTabQuery);
 }
 
 TfrmKzwReportDialog::~TfrmKzwReportDialog()
@@ -300,24 +309,26 @@ void TfrmKzwReportDialog::showPagePosition()
                               QStringLiteral(" of ") + QString::number(kzwPreview->PageCount()));
 }
 
-void TfrmKzwReportDialog::SetDesigner(int mode)
+void TfrmKzwReportDialog::CloseDesigner()
 {
-    if (mode == -2) {
-        if (m_designer) {
-            m_designer->IsClosing = true;
-            m_designer->close();
-        }
-        m_designerHidden = false;
-        return;
+    if (m_designer) {
+        m_designer->IsClosing = true;
+        m_designer->close();
     }
-    if (mode == -1) {
-        if (m_designer && m_designer->isVisible()) {
-            m_designer->WriteBackText();
-            m_designer->hide();
-            m_designerHidden = true;
-        }
-        return;
+    m_designerHidden = false;
+}
+
+void TfrmKzwReportDialog::HideDesigner()
+{
+    if (m_designer && m_designer->isVisible()) {
+        m_designer->WriteBackText();
+        m_designer->hide();
+        m_designerHidden = true;
     }
+}
+
+void TfrmKzwReportDialog::SetDesigner(TfrmKzwDesign::TPage page)
+{
     if (!m_designer) {
         m_designer = new TfrmKzwDesign(kzwLayout, this);
         m_designer->setAttribute(Qt::WA_DeleteOnClose);
@@ -326,7 +337,7 @@ void TfrmKzwReportDialog::SetDesigner(int mode)
         m_designer->move(corner);
     }
     m_designer->show();
-    m_designer->ShowPage(mode);
+    m_designer->ShowPage(page);
     m_designer->SetSelectedCount(kzwLayout->SelectedCount());
     m_designer->SetSelectedObject(kzwLayout->SelectedCount() > 0 ? kzwLayout->GetActiveControl()
                                                                  : nullptr);
@@ -348,54 +359,54 @@ bool TfrmKzwReportDialog::runReport()
     return ran;
 }
 
-void TfrmKzwReportDialog::ChangeTab(int index)
+void TfrmKzwReportDialog::ChangeTab(TkzwWindowTab index)
 {
     const int oldIndex = OldTabIndex;
     NewTabIndex = index;
     tabMain->SetPageIndex(index);
     // The value editor belongs to the Query tab and the design window to the Layout tab.
     if (auto *editor = findChild<TfrmKqbValueEditor *>()) {
-        if (index != tabQuery && editor->isVisible()) {
+        if (index != kzwTabQuery && editor->isVisible()) {
             editor->hide();
             m_valueEditorHidden = true;
-        } else if (index == tabQuery && std::exchange(m_valueEditorHidden, false)) {
+        } else if (index == kzwTabQuery && std::exchange(m_valueEditorHidden, false)) {
             editor->show();
         }
     }
-    if (index != tabLayout)
-        SetDesigner(-1);
+    if (index != kzwTabLayout)
+        HideDesigner();
     else if (m_designerHidden && m_designer)
-        SetDesigner(m_designer->pgcMain->currentIndex());
-    mnuMain->SetToolbarMode(index == tabQuery    ? kqbToolbarQuery
-                            : index == tabLayout ? kqbToolbarLayout
-                            : index == tabCode   ? kqbToolbarCode
-                                                 : kqbToolbarPreview);
+        SetDesigner(TfrmKzwDesign::TPage(m_designer->pgcMain->currentIndex()));
+    mnuMain->SetToolbarMode(index == kzwTabQuery    ? kqbToolbarQuery
+                            : index == kzwTabLayout ? kqbToolbarLayout
+                            : index == kzwTabCode   ? kqbToolbarCode
+                                                    : kqbToolbarPreview);
     const auto done = qScopeGuard([this] { OldTabIndex = tabMain->GetPageIndex(); });
     if (!m_report)
         return;
     DataSource1->SetDataSet(nullptr);
     if (TDataSet *result = m_report->ResultDataSet())
         result->Close();
-    if (index == tabPreview) {
+    if (index == kzwTabPreview) {
         kzwPreview->ClearCanvas();
         kzwPreview->RefreshPage();
     }
-    if (oldIndex == tabQuery && index != tabQuery) {
+    if (oldIndex == kzwTabQuery && index != kzwTabQuery) {
         memSQL->clear();
         if (!kqbQueryEditor->SaveQuery())
             return;
     }
-    if (oldIndex == tabLayout && index != tabLayout)
+    if (oldIndex == kzwTabLayout && index != kzwTabLayout)
         kzwLayout->SaveReport();
-    const bool rebuild = (oldIndex == tabQuery && index != tabQuery) ||
-                         (index == tabCode && oldIndex != tabPreview) ||
-                         (index == tabPreview && memSQL->toPlainText().trimmed().isEmpty());
+    const bool rebuild = (oldIndex == kzwTabQuery && index != kzwTabQuery) ||
+                         (index == kzwTabCode && oldIndex != kzwTabPreview) ||
+                         (index == kzwTabPreview && memSQL->toPlainText().trimmed().isEmpty());
     if (rebuild) {
         if (!TkqbBriskQuery::BuildSQL(*m_report))
             return;
         memSQL->setPlainText(m_report->fSQL.join(u'\n'));
     }
-    if (index != tabPreview || memSQL->toPlainText().trimmed().isEmpty())
+    if (index != kzwTabPreview || memSQL->toPlainText().trimmed().isEmpty())
         return;
     const bool pages = m_report->ObjectCount() > 0;
     nbkPreview->setCurrentWidget(pages ? static_cast<QWidget *>(kzwPreview) : PreviewGrid);
@@ -425,20 +436,7 @@ void TfrmKzwReportDialog::ProcessTabs()
     if (WindowTabbed)
         return;
     WindowTabbed = true;
-    switch (WindowTab) {
-    case kzwTabQuery:
-        ChangeTab(tabQuery);
-        break;
-    case kzwTabLayout:
-        ChangeTab(tabLayout);
-        break;
-    case kzwTabCode:
-        ChangeTab(tabCode);
-        break;
-    default:
-        ChangeTab(tabPreview);
-        break;
-    }
+    ChangeTab(WindowTab <= kzwTabPreview ? WindowTab : kzwTabPreview);
     QApplication::processEvents();
     if ((WindowTab == kzwTabPreviewPrint || WindowTab == kzwTabRecordPrint) && mnuMain->OnPrint)
         mnuMain->OnPrint();
@@ -467,11 +465,11 @@ void TfrmKzwReportDialog::RefreshLayout()
     kzwLayout->RefreshFrame();
     kzwLayout->SaveReport();
     const int current = tabMain->GetPageIndex();
-    if (current == tabCode || current == tabPreview) {
+    if (current == kzwTabCode || current == kzwTabPreview) {
         if (TkqbBriskQuery::BuildSQL(*m_report))
             memSQL->setPlainText(m_report->fSQL.join(u'\n'));
-        if (current == tabPreview)
-            ChangeTab(tabPreview);
+        if (current == kzwTabPreview)
+            ChangeTab(kzwTabPreview);
     }
 }
 
@@ -483,87 +481,161 @@ void TfrmKzwReportDialog::ReportSetup()
     RefreshLayout();
 }
 
-void TfrmKzwReportDialog::viewCommand(int tag)
+void TfrmKzwReportDialog::buildCommands()
 {
-    if (PageView())
-        showPagePosition();
-    else
-        mnuMain->labPage->setText(SReady);
-    TDataSet *rows = DataSource1->DataSet();
-    switch (tag) {
-    case 1:
-        ChangeTab(tabLayout);
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        if (PageView()) {
-            if (tag == 2)
-                kzwPreview->PageFirst();
-            else if (tag == 3)
-                kzwPreview->PageNext();
-            else if (tag == 4)
-                kzwPreview->PagePrior();
-            else
-                kzwPreview->PageLast();
-        } else if (rows && rows->Active()) {
-            if (tag == 2)
-                rows->First();
-            else if (tag == 3)
-                rows->Next();
-            else if (tag == 4)
-                rows->Prior();
-            else
-                rows->Last();
-        }
-        break;
-    case 6:
-        if (!kzwPreview->IsPrinting && kzwPreview->Zoom() != kzwZoom200)
-            kzwPreview->SetZoom(TKzwZoom(kzwPreview->Zoom() + 1));
-        mnuMain->cmbZoom->setCurrentIndex(int(kzwPreview->Zoom()));
-        break;
-    case 7:
-        if (!kzwPreview->IsPrinting && kzwPreview->Zoom() != kzwZoom025)
-            kzwPreview->SetZoom(TKzwZoom(kzwPreview->Zoom() - 1));
-        mnuMain->cmbZoom->setCurrentIndex(int(kzwPreview->Zoom()));
-        break;
-    case 8:
-        SetDesigner(0);
-        break;
-    case 20:
-        nbkPreview->setCurrentWidget(kzwPreview);
-        break;
-    case 21:
-        nbkPreview->setCurrentWidget(PreviewGrid);
-        break;
-    case 30:
-    case 31:
-    case 32:
-    case 36:
-        applyToolbarFont(tag);
-        break;
-    case 33:
-        kzwLayout->EditAlignment(taLeftJustify);
-        break;
-    case 34:
-        kzwLayout->EditAlignment(taCenter);
-        break;
-    case 35:
-        kzwLayout->EditAlignment(taRightJustify);
-        break;
-    case 40:
-        kzwPreview->SetZoom(TKzwZoom(qBound(0, mnuMain->cmbZoom->currentIndex(), 7)));
-        break;
-    case 50:
-        ShowMessage(QStringLiteral("Cancel"));
-        break;
-    default:
-        break;
+    const auto named = [this](const char *name) {
+        return mnuMain->findChild<QObject *>(QLatin1String(name));
+    };
+    const auto bind = [this](QAction *action, std::initializer_list<const QObject *> sources) {
+        for (const QObject *source : sources)
+            bindCommand(source, action);
+    };
+    bind(command("actShowLayout", &TfrmKzwReportDialog::showLayoutTab), {mnuMain->mnuViewLayout});
+    bind(command("actFirst", &TfrmKzwReportDialog::firstPageOrRow),
+         {mnuMain->mnuViewFirst, mnuMain->cmdFirst});
+    bind(command("actNext", &TfrmKzwReportDialog::nextPageOrRow),
+         {mnuMain->mnuViewNext, mnuMain->cmdNext});
+    bind(command("actPrior", &TfrmKzwReportDialog::priorPageOrRow),
+         {mnuMain->mnuViewPrevious, mnuMain->cmdPrev});
+    bind(command("actLast", &TfrmKzwReportDialog::lastPageOrRow),
+         {mnuMain->mnuViewLast, mnuMain->cmdLast});
+    bind(command("actZoomIn", &TfrmKzwReportDialog::zoomIn), {mnuMain->mnuViewZoomPlus});
+    bind(command("actZoomOut", &TfrmKzwReportDialog::zoomOut), {mnuMain->mnuViewZoomMinus});
+    bind(command("actZoom", &TfrmKzwReportDialog::zoomChosen), {mnuMain->cmbZoom});
+    bind(command("actPageDesigner", &TfrmKzwReportDialog::showPageDesigner),
+         {mnuMain->mnuViewPageDesigner, named("cmdPageDesigner")});
+    bind(command("actShowPages", &TfrmKzwReportDialog::showPages), {mnuMain->cmdPreview});
+    bind(command("actShowRows", &TfrmKzwReportDialog::showRows), {mnuMain->cmdRecords});
+    bind(command("actFont", &TfrmKzwReportDialog::applyToolbarFont),
+         {mnuMain->cmdBold, mnuMain->cmdItalics, mnuMain->cmdUnderline, mnuMain->cmbFontName,
+          mnuMain->cmbFontSize});
+    bind(command("actAlignLeft", &TfrmKzwReportDialog::alignLeft), {mnuMain->cmdLeft});
+    bind(command("actAlignCenter", &TfrmKzwReportDialog::alignCenter), {mnuMain->cmdCenter});
+    bind(command("actAlignRight", &TfrmKzwReportDialog::alignRight), {mnuMain->cmdRight});
+    bind(command("actCancel", &TfrmKzwReportDialog::cancelCommand), {mnuMain->cmdCancel});
+    bind(command("actCut", &TfrmKzwReportDialog::cutObjects),
+         {mnuMain->mnuEditCut, named("cmdLayoutCut")});
+    bind(command("actCopy", &TfrmKzwReportDialog::copyObjects),
+         {mnuMain->mnuEditCopy, named("cmdLayoutCopy")});
+    bind(command("actPaste", &TfrmKzwReportDialog::pasteObjects),
+         {mnuMain->mnuEditPaste, named("cmdLayoutPaste")});
+    bind(command("actDelete", &TfrmKzwReportDialog::deleteObjects), {mnuMain->mnuEditDelete});
+    bind(command("actSelectAll", &TfrmKzwReportDialog::selectAllObjects), {mnuMain->mnuEditSelect});
+
+    // The Insert menu's layout items in their order, separators aside.
+    const QList<std::pair<const char *, std::function<void()>>> inserts{
+        {"actInsertField", [this] { insertField(); }},
+        {"actInsertLabel", [this] { kzwLayout->InsertLabel(); }},
+        {"actInsertMemo", [this] { kzwLayout->InsertMemo(); }},
+        {"actInsertRectangle", [this] { kzwLayout->InsertRectangle(); }},
+        {"actInsertCircle", [this] { kzwLayout->InsertCircle(); }},
+        {"actInsertHorzLine", [this] { kzwLayout->InsertHorzLine(); }},
+        {"actInsertVertLine", [this] { kzwLayout->InsertVertLine(); }},
+        {"actInsertImage", [this] { kzwLayout->InsertImage(); }},
+        {"actInsertDate", [this] { kzwLayout->InsertDate(); }},
+        {"actInsertTime", [this] { kzwLayout->InsertTime(); }},
+        {"actInsertPageNumber", [this] { kzwLayout->InsertPageNumber(); }},
+        {"actInsertPageCount", [this] { kzwLayout->InsertPageCount(); }}};
+    qsizetype next = 0;
+    for (TMenuItem *item : std::as_const(mnuMain->mnuInsertLayout)) {
+        if (item->Caption() == u"-" || next >= inserts.size())
+            continue;
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(inserts.at(next).first));
+        connect(action, &QAction::triggered, this, inserts.at(next).second);
+        bindCommand(item, action);
+        ++next;
     }
 }
 
-void TfrmKzwReportDialog::applyToolbarFont(int)
+QAction *TfrmKzwReportDialog::command(const char *name, void (TfrmKzwReportDialog::*slot)())
+{
+    auto *action = new QAction(this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void TfrmKzwReportDialog::bindCommand(const QObject *source, QAction *action)
+{
+    if (source)
+        m_commands.insert(source, action);
+}
+
+QAction *TfrmKzwReportDialog::commandOf(const QObject *source) const
+{
+    return m_commands.value(source);
+}
+
+void TfrmKzwReportDialog::showLayoutTab()
+{
+    ChangeTab(kzwTabLayout);
+}
+
+void TfrmKzwReportDialog::moveTo(bool (TkzwPreview::*page)(), void (TDataSet::*row)())
+{
+    TDataSet *rows = DataSource1->DataSet();
+    if (PageView())
+        (kzwPreview->*page)();
+    else if (rows && rows->Active())
+        (rows->*row)();
+}
+
+void TfrmKzwReportDialog::firstPageOrRow()
+{
+    moveTo(&TkzwPreview::PageFirst, &TDataSet::First);
+}
+
+void TfrmKzwReportDialog::nextPageOrRow()
+{
+    moveTo(&TkzwPreview::PageNext, &TDataSet::Next);
+}
+
+void TfrmKzwReportDialog::priorPageOrRow()
+{
+    moveTo(&TkzwPreview::PagePrior, &TDataSet::Prior);
+}
+
+void TfrmKzwReportDialog::lastPageOrRow()
+{
+    moveTo(&TkzwPreview::PageLast, &TDataSet::Last);
+}
+
+void TfrmKzwReportDialog::zoomIn()
+{
+    if (!kzwPreview->IsPrinting && kzwPreview->Zoom() != kzwZoom200)
+        kzwPreview->SetZoom(TKzwZoom(kzwPreview->Zoom() + 1));
+    mnuMain->cmbZoom->setCurrentIndex(int(kzwPreview->Zoom()));
+}
+
+void TfrmKzwReportDialog::zoomOut()
+{
+    if (!kzwPreview->IsPrinting && kzwPreview->Zoom() != kzwZoom025)
+        kzwPreview->SetZoom(TKzwZoom(kzwPreview->Zoom() - 1));
+    mnuMain->cmbZoom->setCurrentIndex(int(kzwPreview->Zoom()));
+}
+
+void TfrmKzwReportDialog::zoomChosen()
+{
+    kzwPreview->SetZoom(TKzwZoom(qBound(0, mnuMain->cmbZoom->currentIndex(), 7)));
+}
+
+void TfrmKzwReportDialog::showPageDesigner()
+{
+    SetDesigner(TfrmKzwDesign::pageArrange);
+}
+
+void TfrmKzwReportDialog::showPages()
+{
+    nbkPreview->setCurrentWidget(kzwPreview);
+}
+
+void TfrmKzwReportDialog::showRows()
+{
+    nbkPreview->setCurrentWidget(PreviewGrid);
+}
+
+void TfrmKzwReportDialog::applyToolbarFont()
 {
     TFontStyles style;
     style.setFlag(fsBold, mnuMain->cmdBold->isChecked());
@@ -573,6 +645,56 @@ void TfrmKzwReportDialog::applyToolbarFont(int)
     if (ActualWindowsDPI != 96 && DPIMode == dmWindows)
         size = ReverseScaleInteger(size);
     kzwLayout->EditFont(mnuMain->cmbFontName->currentText(), size, style, TColor(-1));
+}
+
+void TfrmKzwReportDialog::alignLeft()
+{
+    kzwLayout->EditAlignment(taLeftJustify);
+}
+
+void TfrmKzwReportDialog::alignCenter()
+{
+    kzwLayout->EditAlignment(taCenter);
+}
+
+void TfrmKzwReportDialog::alignRight()
+{
+    kzwLayout->EditAlignment(taRightJustify);
+}
+
+void TfrmKzwReportDialog::cancelCommand()
+{
+    ShowMessage(QStringLiteral("Cancel"));
+}
+
+void TfrmKzwReportDialog::cutObjects()
+{
+    kzwLayout->EditCut();
+}
+
+void TfrmKzwReportDialog::copyObjects()
+{
+    kzwLayout->EditCopy();
+}
+
+void TfrmKzwReportDialog::pasteObjects()
+{
+    kzwLayout->EditPaste();
+}
+
+void TfrmKzwReportDialog::deleteObjects()
+{
+    kzwLayout->EditDelete();
+}
+
+void TfrmKzwReportDialog::selectAllObjects()
+{
+    kzwLayout->EditSelectAll();
+}
+
+void TfrmKzwReportDialog::insertField()
+{
+    SetDesigner(TfrmKzwDesign::pagePlace);
 }
 
 void TfrmKzwReportDialog::fontChanged(QWidget *control)
@@ -592,74 +714,6 @@ void TfrmKzwReportDialog::fontChanged(QWidget *control)
     mnuMain->cmdLeft->setChecked(label->Alignment() == taLeftJustify);
     mnuMain->cmdCenter->setChecked(label->Alignment() == taCenter);
     mnuMain->cmdRight->setChecked(label->Alignment() == taRightJustify);
-}
-
-void TfrmKzwReportDialog::editCommand(int tag)
-{
-    switch (tag) {
-    case 1:
-        kzwLayout->EditCut();
-        break;
-    case 2:
-        kzwLayout->EditCopy();
-        break;
-    case 3:
-        kzwLayout->EditPaste();
-        break;
-    case 4:
-        kzwLayout->EditDelete();
-        break;
-    case 5:
-        kzwLayout->EditSelectAll();
-        break;
-    default:
-        break;
-    }
-}
-
-void TfrmKzwReportDialog::insertCommand(int tag)
-{
-    kzwLayout->ShowCheckNameError = true;
-    switch (tag) {
-    case 1:
-        SetDesigner(1);
-        break;
-    case 2:
-        kzwLayout->InsertLabel();
-        break;
-    case 3:
-        kzwLayout->InsertMemo();
-        break;
-    case 4:
-        kzwLayout->InsertRectangle();
-        break;
-    case 5:
-        kzwLayout->InsertCircle();
-        break;
-    case 6:
-        kzwLayout->InsertHorzLine();
-        break;
-    case 7:
-        kzwLayout->InsertVertLine();
-        break;
-    case 8:
-        kzwLayout->InsertImage();
-        break;
-    case 9:
-        kzwLayout->InsertDate();
-        break;
-    case 10:
-        kzwLayout->InsertTime();
-        break;
-    case 11:
-        kzwLayout->InsertPageNumber();
-        break;
-    case 12:
-        kzwLayout->InsertPageCount();
-        break;
-    default:
-        break;
-    }
 }
 
 void TfrmKzwReportDialog::DropFieldsAt(const QPoint &at)
@@ -700,7 +754,7 @@ bool TfrmKzwReportDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmKzwReportDialog::LayoutKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (tabMain->GetPageIndex() != tabLayout)
+    if (tabMain->GetPageIndex() != kzwTabLayout)
         return false;
     return kzwLayout->KeyCommand(key, modifiers);
 }
@@ -725,7 +779,7 @@ void TfrmKzwReportDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         if (kqbQueryEditor->OnShowValueEditor)
             kqbQueryEditor->OnShowValueEditor(-2, -2);
-        SetDesigner(-2);
+        CloseDesigner();
         if (WindowMinimize)
             WindowMinimize(this);
     } else if (event->type() == QEvent::ActivationChange) {
@@ -739,10 +793,10 @@ void TfrmKzwReportDialog::changeEvent(QEvent *event)
             const bool ours = active && (qobject_cast<const TfrmKzwDesign *>(active) ||
                                          qobject_cast<const TfrmKqbValueEditor *>(active));
             if (active && !ours) {
-                if (tabMain->GetPageIndex() == tabQuery && kqbQueryEditor->OnShowValueEditor)
+                if (tabMain->GetPageIndex() == kzwTabQuery && kqbQueryEditor->OnShowValueEditor)
                     kqbQueryEditor->OnShowValueEditor(-2, -2);
-                if (tabMain->GetPageIndex() == tabLayout)
-                    SetDesigner(-2);
+                if (tabMain->GetPageIndex() == kzwTabLayout)
+                    CloseDesigner();
                 if (WindowDeactivate)
                     WindowDeactivate(this);
             }
@@ -761,7 +815,7 @@ void TfrmKzwReportDialog::FormClose(TCloseAction &Action)
 {
     if (kqbQueryEditor->OnShowValueEditor)
         kqbQueryEditor->OnShowValueEditor(-2, -2);
-    SetDesigner(-2);
+    CloseDesigner();
     if (WindowClosed)
         WindowClosed(this);
     Action = caFree;

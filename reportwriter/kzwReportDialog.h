@@ -6,13 +6,16 @@
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/frmKzwDesign.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class QAction;
 class QPlainTextEdit;
 class QStackedWidget;
+class TDataSet;
 class TDataSource;
 class TDBGrid;
 class TKzwLayout;
@@ -23,6 +26,8 @@ class TkqbPageControl;
 class TkzwPreview;
 
 enum TkzwWindowStyle { kzwStyleNormal, kzwStyleModal, kzwStyleChild };
+/// The report window's tabs in their order, and the tab it opens on: the print variants open
+/// "&Preview" and print, the record variants open "&Preview" too.
 enum TkzwWindowTab {
     kzwTabQuery,
     kzwTabLayout,
@@ -47,8 +52,6 @@ class TfrmKzwReportDialog : public TForm
     Q_OBJECT
 
 public:
-    enum { tabQuery, tabLayout, tabCode, tabPreview };
-
     explicit TfrmKzwReportDialog(QWidget *AOwner = nullptr);
     ~TfrmKzwReportDialog() override;
 
@@ -57,7 +60,7 @@ public:
     TkzwReport *Report() const { return m_report; }
     /// Selects a tab and does the tab-change work (leaving the old tab, rebuilding the SQL,
     /// running the report on "&Preview").
-    void ChangeTab(int index);
+    void ChangeTab(TkzwWindowTab tab);
     /// Applies the start tab once per opening (and prints for the print tabs).
     void ProcessTabs();
     /// After a page setup: page size, label mode, margin shift; the report runs again on
@@ -68,9 +71,11 @@ public:
     void UpdateCaption();
     /// "Save as csv" / "Save as html" into `fileName`, then "File F was saved.".
     bool SaveGridAs(const QString &fileName, bool html);
-    /// Shows, hides or closes the design window: 0 to 3 shows it on that page (3 the caption),
-    /// -1 hides it, -2 closes it.
-    void SetDesigner(int mode);
+    /// Shows the design window on that page.
+    void SetDesigner(TfrmKzwDesign::TPage page);
+    /// Hides the design window until the "&Layout" tab shows again.
+    void HideDesigner();
+    void CloseDesigner();
     TfrmKzwDesign *Designer() const { return m_designer; }
     /// Keys of the "&Layout" tab: true when the surface took it.
     bool LayoutKey(int key, Qt::KeyboardModifiers modifiers);
@@ -107,20 +112,49 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // The commands of the "&Layout" and "&Preview" tabs.
+    void showLayoutTab();
+    void firstPageOrRow();
+    void nextPageOrRow();
+    void priorPageOrRow();
+    void lastPageOrRow();
+    void zoomIn();
+    void zoomOut();
+    void zoomChosen();
+    void showPageDesigner();
+    void showPages();
+    void showRows();
+    void applyToolbarFont();
+    void alignLeft();
+    void alignCenter();
+    void alignRight();
+    void cancelCommand();
+    void cutObjects();
+    void copyObjects();
+    void pasteObjects();
+    void deleteObjects();
+    void selectAllObjects();
+    void insertField();
+
 private:
     void buildExportMenu();
+    /// The commands as actions, and which of the menu's items and buttons triggers which.
+    void buildCommands();
+    QAction *command(const char *name, void (TfrmKzwReportDialog::*slot)());
+    void bindCommand(const QObject *source, QAction *action);
+    /// The command a menu item or button of the menu stands for (nullptr: none).
+    QAction *commandOf(const QObject *source) const;
+    void moveTo(bool (TkzwPreview::*page)(), void (TDataSet::*row)());
     void exportSelection(const std::function<void(bool selectedOnly)> &write);
     void saveGridDialog(bool html);
-    void viewCommand(int tag);
-    void insertCommand(int tag);
-    void editCommand(int tag);
     void showPagePosition();
     void fontChanged(QWidget *control);
-    void applyToolbarFont(int tag);
     bool runReport();
 
     QPointer<TkzwReport> m_report;
     QPointer<TfrmKzwDesign> m_designer;
+    QHash<const QObject *, QAction *> m_commands;
     bool m_designerHidden = false;
     bool m_valueEditorHidden = false;
 };

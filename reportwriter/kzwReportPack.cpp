@@ -3,15 +3,16 @@
 #include "data/core/NoBDE.h"
 #include "framework/core/GenutilExport.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/ReportDataView.h"
+#include "framework/core/ReportLauncher.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "output/core/ReportDataView.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/Printers.h"
-#include "reportwriter/core/kzwDataSetRows.h"
+#include "querytool/core/kzwDataSetRows.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"
@@ -19,8 +20,6 @@
 #include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportLauncher.h"
 
 #include <QApplication>
 #include <QDialog>

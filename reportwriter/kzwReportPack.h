@@ -10,7 +10,7 @@
 // The printer named "TallyhallPDF" stands for the PDF printer driver: it writes the file named
 // under the settings group "Software\TallyhallPDF" while "ByPassSaveAs" is "1".
 
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QHash>
 #include <functional>

@@ -5,4 +5,4 @@ list(APPEND REPORTWRITER_SOURCES
     kzwPreview.cpp
     kzwPreviewToolbar.cpp
 )
-list(APPEND REPORTWRITER_DEPENDS th_querytool th_output)
+list(APPEND REPORTWRITER_DEPENDS th_querytool)

@@ -17,7 +17,7 @@
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
-#include "querytool/zorvviewer.h"
+#include "reportwriter/zorvviewer.h"
 #include "reportwriter/kzwLayout.h"
 #include "reportwriter/kzwReportDialog.h"
 #include "shell/MAIN.h"
@@ -123,7 +123,7 @@ void AppExportRoadTest::newMemberSavedPrintedPreviewedEdited()
     // New Member: the report window on the member's name and address, saved under a name.
     QString sql, found;
     onReportWindow([&](TfrmKzwReportDialog *window) {
-        window->ChangeTab(TfrmKzwReportDialog::tabPreview);
+        window->ChangeTab(kzwTabPreview);
         sql = window->memSQL->toPlainText().simplified();
         found = window->PageLabel();
         prompts.expectFile(format);

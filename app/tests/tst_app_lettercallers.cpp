@@ -15,7 +15,7 @@
 #include "output/core/RTFReport2.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/ui/StdCtrls.h"
-#include "querytool/zorvviewer.h"
+#include "reportwriter/zorvviewer.h"
 
 #include <QScopeGuard>
 #include <QtTest>

@@ -22,8 +22,8 @@
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "querytool/core/kqbQorlDataModel.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/zorvviewer.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 

@@ -18,8 +18,8 @@
 #include "querytool/kqbMenu.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/kqbValue.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/zorvviewer.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 

@@ -1,7 +1,7 @@
 // Query files (".kqb") as the query and report tools open them.
 
 #include "fuzz/FuzzSupport.h"
-#include "reportwriter/core/kqbBriskQuery.h"
+#include "querytool/core/kqbBriskQuery.h"
 
 int fuzz::query_file::fuzzOne(const uint8_t *Data, size_t Size)
 {

@@ -5,9 +5,9 @@
 #include "controls/DPIUtil.h"
 #include "output/CustReportManager.h"
 #include "platform/core/ScriptedPromptService.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/zorvviewer.h"
 
 #include <QtTest>
 

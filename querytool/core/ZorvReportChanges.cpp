@@ -1,14 +1,13 @@
 #include "querytool/core/ZorvReportChanges.h"
 
-#include "comms/core/BaseJsonDataSet.h"
 #include "framework/core/GenutilParams.h"
 #include "platform/core/Exception.h"
+#include "platform/dataset/DataSetJson.h"
 #include "querytool/core/ZorvViewerFiles.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
-#include "reportwriter/core/kzwReport.h"
 
-#include <QFileInfo>
 #include <utility>
 
 TkqbFilterOper QueryFilterOperator(TOldZorvOperator ZorvOperator)
@@ -77,16 +76,6 @@ TkqbQueryValue &valueOf(TkqbBriskQuery &Report, const QString &Alias)
 int quietValueIndex(TkqbQuery &Step, const QString &Alias)
 {
     return WithoutErrors(Step, [&] { return Step.GetValueAliasIndex(Alias); });
-}
-
-template <class Object> Object *objectNamed(TkzwReport &Report, const QString &Name)
-{
-    for (TkqbObject *object : std::as_const(Report.fObjects)) {
-        auto *found = qobject_cast<Object *>(object);
-        if (found && found->Name().compare(Name, Qt::CaseInsensitive) == 0)
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -214,45 +203,6 @@ bool SetZorvanStoredProcParams(TkqbBriskQuery &Report, const QString &ParamStr, 
     return true;
 }
 
-bool EditReportLabel(TkzwReport &Report, const QString &LabelName, const QString &CaptionName)
-{
-    TkqbLabel *label = objectNamed<TkqbLabel>(Report, LabelName);
-    if (!label)
-        return false;
-    label->Caption = CaptionName;
-    return true;
-}
-
-bool EditReportMemo(TkzwReport &Report, const QString &MemoName, const QStringList &Lines)
-{
-    TkqbMemo *memo = objectNamed<TkqbMemo>(Report, MemoName);
-    if (!memo)
-        return false;
-    memo->SetMemo(Lines);
-    return true;
-}
-
-bool EditReportMemo(TkzwReport &Report, const QString &MemoName, const QString &Text)
-{
-    return EditReportMemo(Report, MemoName, Text.split(u'\n'));
-}
-
-bool EditReportImage(TkzwReport &Report, const QString &ReportObjectName,
-                     const QString &ImageFileName)
-{
-    if (!QFileInfo(ImageFileName).isFile())
-        return false;
-    TkqbImage *image = objectNamed<TkqbImage>(Report, ReportObjectName);
-    if (!image)
-        return false;
-    QByteArray bytes;
-    QSize size;
-    if (!LoadBitmapFile(ImageFileName, bytes, size).isEmpty())
-        return false;
-    image->SetImage(bytes);
-    return true;
-}
-
 namespace {
 
 /// Loads the query file into `Query` with the run-time questions as AskForParams says, and
@@ -303,6 +253,5 @@ QString GetJSONFromQueryFile(TkqbBriskQuery &Query, const QString &QueryFolder,
     if (!loadQueryFile(Query, QueryFolder, QueryFileName, AskForParams) ||
         !Query.Execute(QString()) || !Query.ResultDataSet())
         return QString();
-    TBaseJsonDataSet rows(Query.ResultDataSet(), QString());
-    return rows.JsonInstances();
+    return DataSetRowsToJson(*Query.ResultDataSet());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the program's screens change in a loaded stored report before it runs: filters, sort,
-// formats, positions and columns of its first query step, join and procedure parameters, and the
-// texts and pictures of named layout objects. Also query files (or query text kept in a record)
-// turned into SQL text or JSON rows. The report wizard's methods of the same names call these.
+// What the program's screens change in a loaded stored report's query before it runs: filters,
+// sort, formats, positions and columns of its first query step, join and procedure parameters
+// (the texts and pictures of its layout objects are the report writer's ZorvReportObjects). Also
+// query files (or query text kept in a record) turned into SQL text or JSON rows. The report
+// wizard's methods of the same names call these.
 
 #include "querytool/core/kqbTypes.h"
 
@@ -11,7 +12,6 @@
 #include <QStringList>
 
 class TkqbBriskQuery;
-class TkzwReport;
 
 /// The filter operators callers name, each standing for one query filter operator.
 enum TOldZorvOperator {
@@ -82,17 +82,6 @@ bool SetZorvanAddedJoinCondition(TkqbBriskQuery &Report, const QString &NewJoinC
 /// either is missing.
 bool SetZorvanStoredProcParams(TkqbBriskQuery &Report, const QString &ParamStr, int TableNumber,
                                int QueryNumber);
-
-/// The first label (memos are labels) named LabelName, ignoring case, gets the caption; false
-/// when there is none.
-bool EditReportLabel(TkzwReport &Report, const QString &LabelName, const QString &CaptionName);
-/// The first memo of that name gets the lines, or the text; false when there is none.
-bool EditReportMemo(TkzwReport &Report, const QString &MemoName, const QStringList &Lines);
-bool EditReportMemo(TkzwReport &Report, const QString &MemoName, const QString &Text);
-/// The first image of that name loads the picture file; false when the file does not exist,
-/// is no picture, or there is no such image.
-bool EditReportImage(TkzwReport &Report, const QString &ReportObjectName,
-                     const QString &ImageFileName);
 
 /// The SQL of a query file, one line per line break: the name is read as QueryFilePath says
 /// (refused names raise Exception), loaded into `Query` and built with the run-time questions

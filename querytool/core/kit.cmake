@@ -3,4 +3,4 @@ list(APPEND QUERYTOOL_CORE_SOURCES
     core/kqb_BDE.cpp
     core/kqbQorlDataModel.cpp
 )
-list(APPEND QUERYTOOL_CORE_DEPENDS th_data_core th_framework_core th_shell_core)
+list(APPEND QUERYTOOL_CORE_DEPENDS th_data_core th_framework_core)

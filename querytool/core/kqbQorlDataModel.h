@@ -1,7 +1,7 @@
 #pragma once
 
+#include "framework/core/ReportServices.h"
 #include "querytool/core/kqb_BDE.h"
-#include "shell/core/ReportServices.h"
 
 /// The main window's data model (`QorlDataModel`): the bound model of the program's database,
 /// a Firebird model (strings in single quotes, names unquoted), serving the main window's data

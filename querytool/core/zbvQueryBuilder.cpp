@@ -9,10 +9,9 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "querytool/core/ZorvReportChanges.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQorlDataModel.h"
-#include "reportwriter/core/kqbBriskQuery.h"
-#include "shell/core/CustMAIN.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,7 +202,7 @@ bool TzbvQueryBuilder::Activate(const QString &sFileName)
     if (AutoSetup)
         setupRequired(true);
     if (!builderDesigner())
-        throw Exception(custmain::SFeatureNotEnabled);
+        throw Exception(report_services::SFeatureNotEnabled);
     TzbvDesignerRun run;
     run.Query = FBriskQuery.get();
     run.FileName = name;
@@ -241,7 +240,7 @@ bool TzbvQueryBuilder::MakeAndSaveQuery(const QString &ThisFileName)
     if (!name.isEmpty())
         FBriskQuery->SaveToFile(name);
     if (!builderDesigner())
-        throw Exception(custmain::SFeatureNotEnabled);
+        throw Exception(report_services::SFeatureNotEnabled);
     TzbvDesignerRun run;
     run.Query = FBriskQuery.get();
     run.FileName = name;

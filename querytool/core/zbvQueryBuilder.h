@@ -2,9 +2,9 @@
 
 #include "data/core/SqlParsingService.h"
 #include "framework/core/EntryServices.h"
+#include "framework/core/ReportServices.h"
 #include "platform/core/Component.h"
 #include "querytool/core/kqbModel.h"
-#include "shell/core/ReportServices.h"
 
 #include <QPointer>
 #include <QStringList>

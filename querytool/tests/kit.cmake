@@ -7,7 +7,8 @@ th_add_test(tst_qt_datamodel SOURCES tst_qt_datamodel.cpp
     LIBS th_querytool th_shell th_testsupport LABEL db TIMEOUT 180)
 th_add_test(tst_qt_export SOURCES tst_qt_export.cpp LIBS th_querytool_core LABEL unit TIMEOUT 60)
 # The run-time questions and the alias re-mapping dialog.
-th_add_test(tst_qt_prompts SOURCES tst_qt_prompts.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
+th_add_test(tst_qt_prompts SOURCES tst_qt_prompts.cpp LIBS th_querytool th_members LABEL ui
+    TIMEOUT 60)
 # The export dialog and its options.
 th_add_test(tst_qt_exportdialog SOURCES tst_qt_exportdialog.cpp LIBS th_querytool LABEL ui
     TIMEOUT 60)

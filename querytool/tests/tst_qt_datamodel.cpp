@@ -1,4 +1,5 @@
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/core/ReportLauncher.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/fb/Metadata.h"
@@ -8,7 +9,6 @@
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/core/kqbUtil.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportLauncher.h"
 #include "shell/tests/MainWindowTestSupport.h"
 #include "testsupport/TestDatabase.h"
 

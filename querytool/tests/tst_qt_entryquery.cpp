@@ -22,11 +22,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "processes/AutoActivityChoice.h"
 #include "querytool/Kqbedit.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/kqbTable.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,6 +13,7 @@
 #include "framework/core/DetailEntryQuery.h"
 #include "framework/core/EntryServices.h"
 #include "framework/core/Ini.h"
+#include "framework/core/ReportServices.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "output/AutoLetterChoice.h"
 #include "output/CustAutoLetterEdit.h"
@@ -29,7 +30,6 @@
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbQBE.h"
-#include "shell/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDir>

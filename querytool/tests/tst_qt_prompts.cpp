@@ -1,5 +1,6 @@
 #include "controls/zbvDBLookupComboDlg.h"
 #include "data/core/zbvQuery.h"
+#include "members/zbvZorvanMemberGenericSearch.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -11,7 +12,6 @@
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
-#include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -323,7 +323,7 @@ private slots:
     /// by name, answers with the member's table key and is shown again next time.
     void memberQuestion()
     {
-        RegisterQueryToolSearchForms();
+        RegisterZorvanMemberSearchForm();
         const QString kept = QUuid::createUuid().toString(QUuid::Id128) + ".kqb";
         TClientDataSet member;
         for (const char *name : {"MEMBER_TABLE_ID", "LAST_NAME", "FIRST_NAME", "MI"})

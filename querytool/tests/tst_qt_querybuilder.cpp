@@ -16,6 +16,7 @@
 #include "platform/ui/Menus.h"
 #include "processes/core/QueryFieldsSQL.h"
 #include "querytool/Kqbedit.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbValueEdit.h"
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/core/zbvQueryBuilder.h"
@@ -23,7 +24,6 @@
 #include "querytool/kqbModel.h"
 #include "querytool/kqbValue.h"
 #include "querytool/zbvEditFilter.h"
-#include "reportwriter/core/kqbBriskQuery.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QApplication>

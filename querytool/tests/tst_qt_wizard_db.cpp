@@ -5,6 +5,7 @@
 
 #include "controls/zbvDBGrid.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/core/ReportLauncher.h"
 #include "output/OutputInstall.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/core/Registry.h"
@@ -16,11 +17,10 @@
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "querytool/core/kqb_BDE.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwPreview.h"
-#include "shell/core/ReportLauncher.h"
+#include "reportwriter/zorvviewer.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/ZorvViewerFiles.h"
 #include "querytool/core/kqbQuery.h"
+#include "reportwriter/core/ZorvReportObjects.h"
 #include "reportwriter/core/kzwReport.h"
 
 #include <QDir>

@@ -1,8 +1,7 @@
-# Report objects and sections, report files, the engine, text tokens and totals.
+# Report objects and sections, report files, the engine, text tokens and totals, and the edits
+# the program's screens make to a report's named objects. The query component they run over,
+# with its fonts and result rows, is the query tool's.
 list(APPEND REPORTWRITER_CORE_SOURCES
-    core/kzwGraphics.cpp
-    core/kzwRows.cpp
-    core/kqbBriskQuery.cpp
     core/kzwObjects.cpp
     core/kzwPageStore.cpp
     core/kzwTempStore.cpp
@@ -10,6 +9,6 @@ list(APPEND REPORTWRITER_CORE_SOURCES
     core/kzwReport.cpp
     core/kzwTokens.cpp
     core/kzwEngine.cpp
-    core/kzwDataSetRows.cpp
+    core/ZorvReportObjects.cpp
 )
 list(APPEND REPORTWRITER_CORE_DEPENDS th_querytool_core th_dataset)

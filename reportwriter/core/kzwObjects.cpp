@@ -359,8 +359,7 @@ TkqbSectionMode SectionModeOfSlot(int slot)
 void RegisterKzwObjectClasses()
 {
     using namespace querytool;
-    RegisterKqbClasses();
-    RegisterKqbPageEnums();
+    RegisterKqbBriskQueryClasses();
     ObjectTextEnums::Register<TkqbObjectType>(
         {"kqbObjectLabel", "kqbObjectMemo", "kqbObjectRichMemo", "kqbObjectRectangle",
          "kqbObjectCircle", "kqbObjectHorzLine", "kqbObjectVertLine", "kqbObjectImage",
@@ -370,6 +369,5 @@ void RegisterKzwObjectClasses()
     ObjectTextClasses::Register<TkqbShape>();
     ObjectTextClasses::Register<TkqbImage>();
     ObjectTextClasses::Register<TkqbSection>();
-    ObjectTextClasses::Register<TkqbBriskQuery>();
     ObjectTextClasses::Register<TkzwReport>();
 }

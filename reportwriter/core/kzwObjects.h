@@ -3,7 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/dataset/Field.h"
 #include "querytool/core/ObjectText.h"
-#include "reportwriter/core/kzwGraphics.h"
+#include "querytool/core/kzwGraphics.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportwriter/core/kqbBriskQuery.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwPageStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/FileReaders.h" // SplitTextLines: one rule for line breaks
-#include "reportwriter/core/kzwGraphics.h"
+#include "querytool/core/kzwGraphics.h"
 
 #include <QStringList>
 #include <memory>

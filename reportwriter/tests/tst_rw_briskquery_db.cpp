@@ -2,11 +2,11 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SysUtils.h"
+#include "querytool/core/kqbBriskQuery.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqb_BDE.h"
-#include "reportwriter/core/kqbBriskQuery.h"
+#include "querytool/core/kzwRows.h"
 #include "reportwriter/core/kzwObjects.h"
-#include "reportwriter/core/kzwRows.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QFile>

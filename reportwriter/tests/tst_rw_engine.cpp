@@ -2,7 +2,7 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "querytool/core/kqbUtil.h"
-#include "reportwriter/core/kzwDataSetRows.h"
+#include "querytool/core/kzwDataSetRows.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -4,6 +4,7 @@
 // member with only that member's notes; a ready-made set that cannot be read says why.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/core/ReportLauncher.h"
 #include "output/core/ReportDataView.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "reportwriter/core/kzwReport.h"
@@ -11,7 +12,6 @@
 #include "reportwriter/kzwLayout.h"
 #include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/ReportLauncher.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QCheckBox>

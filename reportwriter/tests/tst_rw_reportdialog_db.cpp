@@ -11,12 +11,12 @@
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
 #include "querytool/kqbUtilUI.h"
-#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwLayout.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwReportDialog.h"
+#include "reportwriter/zorvviewer.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QComboBox>
@@ -183,7 +183,7 @@ private slots:
         dialog.OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
             QCOMPARE(window->windowTitle(), QString("Report Wizard"));
             saveReportPicture(window, QStringLiteral("report-window-query.png"));
-            window->ChangeTab(TfrmKzwReportDialog::tabPreview);
+            window->ChangeTab(kzwTabPreview);
             const QString built = window->memSQL->toPlainText();
             QVERIFY(built.contains(QStringLiteral("LAST_NAME")));
             QVERIFY(!window->PageView());
@@ -191,12 +191,12 @@ private slots:
             QVERIFY2(all.endsWith(" records found") && all != "0 records found", qPrintable(all));
             saveReportPicture(window, QStringLiteral("report-window-grid.png"));
 
-            window->ChangeTab(TfrmKzwReportDialog::tabCode);
+            window->ChangeTab(kzwTabCode);
             QCOMPARE(window->memSQL->toPlainText(), built);
             saveReportPicture(window, QStringLiteral("report-window-sql.png"));
             window->memSQL->setPlainText(
                 QStringLiteral("SELECT FIRST 2 LAST_NAME FROM MEMBER ORDER BY LAST_NAME"));
-            window->ChangeTab(TfrmKzwReportDialog::tabPreview);
+            window->ChangeTab(kzwTabPreview);
             QCOMPARE(window->PageLabel(), QString("2 records found"));
             QVERIFY(window->memSQL->toPlainText().startsWith("SELECT FIRST 2"));
 
@@ -204,8 +204,8 @@ private slots:
             QVERIFY(window->SaveGridAs(csv, false));
             QCOMPARE(m_prompts.messageTexts(), QStringList{"File " + csv + " was saved."});
 
-            window->ChangeTab(TfrmKzwReportDialog::tabQuery);
-            window->ChangeTab(TfrmKzwReportDialog::tabPreview);
+            window->ChangeTab(kzwTabQuery);
+            window->ChangeTab(kzwTabPreview);
             QCOMPARE(window->memSQL->toPlainText(), built);
             QCOMPARE(window->PageLabel(), all);
         });
@@ -228,7 +228,7 @@ private slots:
         dialog.OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
             window->ProcessTabs();
             TKzwLayout *layout = window->kzwLayout;
-            QCOMPARE(window->tabMain->GetPageIndex(), int(TfrmKzwReportDialog::tabLayout));
+            QCOMPARE(window->tabMain->GetPageIndex(), int(kzwTabLayout));
             QVERIFY(layout->SelectObject(QStringLiteral("Title")));
             const int top = layout->ControlByName(QStringLiteral("Title"))->y();
             QVERIFY(!window->LayoutKey(Qt::Key_Up, Qt::NoModifier));
@@ -236,7 +236,7 @@ private slots:
             QCOMPARE(layout->ControlByName(QStringLiteral("Title"))->y(), top - 1);
             QVERIFY(window->kqbQueryEditor->IsChanged());
             QVERIFY(layout->EditCaptionByName(QStringLiteral("Title"), QStringLiteral("Roster")));
-            window->SetDesigner(1);
+            window->SetDesigner(TfrmKzwDesign::pagePlace);
             QVERIFY(window->Designer());
             QVERIFY(window->Designer()->isVisible());
             QCOMPARE(window->Designer()->lstFields->count(), 1);
@@ -258,11 +258,11 @@ private slots:
             QVERIFY(window->Designer()->cmbNames->findText(header) >= 0);
             layout->ScanControls(nullptr, kzwScanSelectNone);
             QVERIFY(layout->SelectObject(QStringLiteral("Title")));
-            window->SetDesigner(2);
+            window->SetDesigner(TfrmKzwDesign::pageCustomize);
             QCOMPARE(window->Designer()->grdValues->Cells(1, 1), QString("Title"));
             saveReportPicture(window, QStringLiteral("report-window-layout.png"));
 
-            window->ChangeTab(TfrmKzwReportDialog::tabPreview);
+            window->ChangeTab(kzwTabPreview);
             QVERIFY(window->Designer() && window->Designer()->isHidden());
             QVERIFY(window->PageView());
             QVERIFY2(window->PageLabel().startsWith("Page 1 of "), qPrintable(window->PageLabel()));
@@ -271,7 +271,7 @@ private slots:
             QCOMPARE(window->Report()->ObjectCount(), 3);
             QCOMPARE(title->Top, top - 1);
             saveReportPicture(window, QStringLiteral("report-window-preview.png"));
-            window->ChangeTab(TfrmKzwReportDialog::tabLayout);
+            window->ChangeTab(kzwTabLayout);
             QVERIFY(window->Designer() && window->Designer()->isVisible());
         });
         QVERIFY(dialog.Execute(QString()));
@@ -312,7 +312,7 @@ private slots:
         QStringList seen;
         wizard->ReportDialogHook = [&](TkzwReportDialog *dialog) {
             dialog->OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
-                window->ChangeTab(TfrmKzwReportDialog::tabCode);
+                window->ChangeTab(kzwTabCode);
                 seen << QString::number(window->OldTabIndex) + u'|' +
                             window->tabMain->Pages().join(u',') + u'|' +
                             window->memSQL->toPlainText().simplified();

@@ -1,4 +1,4 @@
-#include "reportwriter/core/kqbBriskQuery.h"
+#include "querytool/core/kqbBriskQuery.h"
 
 #include "controls/core/DPIUtil.h"
 #include "controls/core/zbvNoticeEngine.h"
@@ -12,8 +12,7 @@
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/kqb_BDE.h"
-#include "reportwriter/core/kzwDataSetRows.h"
-#include "reportwriter/core/kzwObjects.h"
+#include "querytool/core/kzwDataSetRows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -534,7 +533,7 @@ bool TkqbBriskQuery::OpenFileItems(const QString &fileName)
 
 bool TkqbBriskQuery::readQueryText(const QString &text, const QString &fileName)
 {
-    RegisterKzwObjectClasses();
+    RegisterKqbBriskQueryClasses();
     try {
         std::unique_ptr<QObject> read(querytool::ReadObjectText(text, nullptr, fileName));
         const auto *loaded = qobject_cast<const TkqbBriskQuery *>(read.get());
@@ -643,6 +642,13 @@ void TkqbBriskQuery::LoadQuery(TkqbQuery *query)
 {
     query->fParent = this;
     fQueries.append(query);
+}
+
+void RegisterKqbBriskQueryClasses()
+{
+    RegisterKqbClasses();
+    RegisterKqbPageEnums();
+    querytool::ObjectTextClasses::Register<TkqbBriskQuery>();
 }
 
 void RegisterKqbPageEnums()

@@ -1,4 +1,4 @@
-#include "querytool/zbvZorvanMemberGenericSearch.h"
+#include "members/zbvZorvanMemberGenericSearch.h"
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvQuery.h"
@@ -45,7 +45,7 @@ QString TzbvZorvanMemberGenericSearchForm::GetEncryptedSSNValue(const QString &)
     return QString();
 }
 
-void RegisterQueryToolSearchForms()
+void RegisterZorvanMemberSearchForm()
 {
     RegisterSearchFormClass<TzbvZorvanMemberGenericSearchForm>(
         QStringLiteral("TzbvZorvanMemberGenericSearchForm"));

@@ -1,4 +1,4 @@
-#include "output/core/PrinterSystem.h"
+#include "platform/core/PrinterSystem.h"
 
 #include "platform/core/Exception.h"
 

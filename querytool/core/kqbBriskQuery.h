@@ -4,8 +4,8 @@
 #include "querytool/core/ObjectText.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQuery.h"
-#include "reportwriter/core/kzwGraphics.h"
-#include "reportwriter/core/kzwRows.h"
+#include "querytool/core/kzwGraphics.h"
+#include "querytool/core/kzwRows.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -261,6 +261,9 @@ private:
 
 /// Registers the query component's page enumerations (safe to repeat).
 void RegisterKqbPageEnums();
+/// Registers what a query file holds for reading: the query steps' classes, the page
+/// enumerations and the query component itself (safe to repeat).
+void RegisterKqbBriskQueryClasses();
 
 /// A pixel value laid out for 96 pixels per inch, scaled to the screen (integer division).
 int CalcPixels(int value);

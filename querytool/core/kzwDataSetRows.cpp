@@ -1,4 +1,4 @@
-#include "reportwriter/core/kzwDataSetRows.h"
+#include "querytool/core/kzwDataSetRows.h"
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportwriter/core/kzwRows.h"
+#include "querytool/core/kzwRows.h"
 
 #include <QPointer>
 

@@ -1,43 +1,42 @@
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
-#include "shell/core/CustMAIN.h"
 
 IZorvViewer::~IZorvViewer() = default;
 
 void IZorvViewer::SetFirstQueryFilter(const QString &, const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::SetFirstQueryFilterBetween(const QString &, const QString &, const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::SetZorvaanFilter(const QString &, const QStringList &, TZorvFilterOperator)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::DeleteZorvaanFilter(const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::SetZorvaanSort(const QString &, bool)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 QString IZorvViewer::PrintZorvaanReportToPDF(const QString &, bool, const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::SaveReportArchive(const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 void IZorvViewer::ExportToWorkbook(const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 IZorvViewerEngine::~IZorvViewerEngine() = default;
@@ -46,12 +45,12 @@ IReportPackReport::~IReportPackReport() = default;
 
 void IReportPackReport::SetParameter(const QString &, const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 void IReportPackReport::SetDataSet(TDataSet *)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 IReportPackEngine::~IReportPackEngine() = default;
@@ -101,29 +100,29 @@ IMergeProcessForm::~IMergeProcessForm() = default;
 void IMergeProcessForm::ChooseAndPrintAutoLetter(const QString &, const QString &, QObject *, bool,
                                                  bool)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 void IMergeProcessForm::PrintAutoLetter(const QString &, const QString &, bool, bool, bool)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 void IMergeProcessForm::PrintAutoLetterCustom(const QString &, const QString &,
                                               const QList<QPair<QString, QVariant>> &, bool)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 bool IMergeProcessForm::ChooseAutoLetter(const QString &, const QString &)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 void IMergeProcessForm::PrintAutoLetter(const QString &, const QString &, TfmsMergeOptions, bool,
                                         bool, bool)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 QString IMergeProcessForm::AutoLetterCode() const
@@ -145,7 +144,7 @@ void IMergeProcessForm::SetOption(TfmsMergeOptions) {}
 
 void IMergeProcessForm::RunMerge(const QString &, QObject *)
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 ILettersLabelsEngine::~ILettersLabelsEngine() = default;
 IQorlDataModel::~IQorlDataModel() = default;
@@ -158,7 +157,7 @@ namespace {
 
 [[noreturn]] void notEnabled()
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 class NoViewerEngine : public IZorvViewerEngine

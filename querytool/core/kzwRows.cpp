@@ -1,4 +1,4 @@
-#include "reportwriter/core/kzwRows.h"
+#include "querytool/core/kzwRows.h"
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"

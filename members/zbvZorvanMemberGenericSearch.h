@@ -25,5 +25,6 @@ protected:
     QString GetEncryptedSSNValue(const QString &Value) override;
 };
 
-/// Registers the search form under its class name (safe to repeat).
-void RegisterQueryToolSearchForms();
+/// Registers the search form under its class name, by which the query tool's member question
+/// opens it (safe to repeat).
+void RegisterZorvanMemberSearchForm();

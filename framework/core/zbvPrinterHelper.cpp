@@ -1,4 +1,4 @@
-#include "output/core/zbvPrinterHelper.h"
+#include "framework/core/zbvPrinterHelper.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"

@@ -3,11 +3,11 @@
 // The report wizard: the one window through which the program's screens run stored reports
 // (".kzw") and stored queries (".kqb"), and the engine that makes it for the main window.
 
+#include "framework/core/ReportServices.h"
 #include "platform/core/TDateTime.h"
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/ZorvViewerFiles.h"
 #include "querytool/zbvKZWScaledForm.h"
-#include "shell/core/ReportServices.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -55,6 +55,11 @@ inline const QString SMicrosoftPdfNotInstalled =
                    "the Print to PDF feature. ");
 inline const QString SDateRangeCaption = QStringLiteral("Select Range of Dates:");
 inline const QString SDateRangeThru = QStringLiteral("Thru");
+
+/// Where a new wizard's OnAudit sends every report file opened: the main window's optional
+/// audit, installed at start-up (none: nowhere).
+const std::function<void(const QString &FileName)> &ReportAudit();
+void SetReportAudit(std::function<void(const QString &FileName)> Audit);
 } // namespace zorvviewer
 
 /// The report wizard (`ZorvViewerForm`). Holds the report being run (`kzwReport1`, with its
@@ -188,7 +193,7 @@ public:
     bool UseMicrosoftPrintToPDF = false;
     int TotalCount = 0;
     /// Receives the name of every report file opened ("NEW REPORT" for a new one); by default
-    /// the main window's DoOptionalZorvAudit.
+    /// zorvviewer::ReportAudit().
     std::function<void(const QString &FileName)> OnAudit;
     /// How the PDF route waits for a printer's queue (tests give it a clock of their own).
     zorvviewer::TQueueWait QueueWait;

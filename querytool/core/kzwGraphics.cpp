@@ -1,4 +1,4 @@
-#include "reportwriter/core/kzwGraphics.h"
+#include "querytool/core/kzwGraphics.h"
 
 #include "controls/core/DPIUtil.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncher.h"
 
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"

@@ -1,4 +1,4 @@
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportDataView.h"
 
 #include "data/core/NoBDE.h"
 #include "framework/core/HarborneUtil.h"

@@ -1,14 +1,11 @@
-#include "querytool/zorvviewer.h"
-
-#include "querytool/Kqbedit.h"
-#include "querytool/core/zbvQueryBuilder.h"
-#include "querytool/kqbModel.h"
+#include "reportwriter/zorvviewer.h"
 
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
 #include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/ReportLauncher.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
@@ -29,14 +26,11 @@
 #include "querytool/kqbModel.h"
 #include "querytool/kqbPrintRecords.h"
 #include "querytool/kqbUtilUI.h"
+#include "reportwriter/core/ZorvReportObjects.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 #include "reportwriter/kzwReportDialog.h"
-#include "shell/CustMAIN.h"
-#include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportLauncher.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -60,7 +54,7 @@ namespace {
 
 [[noreturn]] void notEnabled()
 {
-    throw Exception(custmain::SFeatureNotEnabled);
+    throw Exception(report_services::SFeatureNotEnabled);
 }
 
 /// The program-wide screen density is 96 while a report is shown or printed, when asked.
@@ -127,8 +121,8 @@ TZorvViewerForm::TZorvViewerForm(QWidget *AOwner) : TKzwScaledForm(AOwner)
     buildExportMenu();
     kzwReport1->SetPreview(kzwPreview);
     OnAudit = [](const QString &FileName) {
-        if (MainForm)
-            MainForm->DoOptionalZorvAudit(FileName);
+        if (const auto &audit = zorvviewer::ReportAudit())
+            audit(FileName);
     };
     QueueWait.IsPrinterQueueEmpty = [this](const QString &name) {
         return IsPrinterQueueEmpty(name);
@@ -912,6 +906,24 @@ TZorvViewerForm *TZorvViewerEngine::Form() const
 void TZorvViewerEngine::Free()
 {
     m_form.reset();
+}
+
+namespace {
+std::function<void(const QString &)> &reportAudit()
+{
+    static std::function<void(const QString &)> audit;
+    return audit;
+}
+} // namespace
+
+const std::function<void(const QString &)> &zorvviewer::ReportAudit()
+{
+    return reportAudit();
+}
+
+void zorvviewer::SetReportAudit(std::function<void(const QString &)> Audit)
+{
+    reportAudit() = std::move(Audit);
 }
 
 TZorvViewerEngine &ZorvViewerFormEngine()
