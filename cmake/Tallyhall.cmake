@@ -32,9 +32,20 @@ if(TH_WERROR)
     list(APPEND TH_WARNINGS -Werror)
 endif()
 
-# Qt Test defines each test's build and source folder, which no test here asks for: without them
-# one precompiled header serves every test, and a clone in another folder hits the compiler cache.
-set(TH_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+# Qt Test defines each test's build and source folder, which no test here asks for. Taken out of
+# its interface, one precompiled header serves every test, and a clone in another folder hits the
+# compiler cache (the folders were on every test unit's command line, which the cache hashes).
+get_target_property(_th_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _th_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${_th_test_definitions})
+set(TH_TEST_OPTIONS)
+# The tests' own code (and their precompiled header, whose flags must match) is optimised less than
+# the program: their batches are the largest units, -O2 nearly doubles their compile time, and a
+# test's time goes to the program's code and the database, which keep the build type's level.
+set(TH_TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the tests' own code in a Release build")
+if(TH_TEST_OPTIMIZATION)
+    list(APPEND TH_TEST_OPTIONS $<$<CONFIG:Release>:${TH_TEST_OPTIMIZATION}>)
+endif()
 
 # Shared precompiled headers: one with Qt Core and one with Qt Widgets, each also in a variant
 # with Qt Test for the tests. Every library and test reuses the one that fits its Qt modules
@@ -282,4 +293,31 @@ function(th_add_test name)
         LABELS "${labels}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# th_add_test_build_target(): th_test_build, every target of the tree but the benchmarks and the
+# sample programs (*_sample, windows to look at on screen). It is what scripts/test.sh builds: no
+# test runs those, and the benchmarks are many units (scripts/bench.sh builds them). Called once
+# the whole tree is read.
+function(_th_collect_targets dir result)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        if(NOT sub STREQUAL "${PROJECT_SOURCE_DIR}/bench")
+            _th_collect_targets(${sub} more)
+            list(APPEND targets ${more})
+        endif()
+    endforeach()
+    set(${result} ${targets} PARENT_SCOPE)
+endfunction()
+function(th_add_test_build_target)
+    _th_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    add_custom_target(th_test_build)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded AND NOT target MATCHES "_sample$")
+            add_dependencies(th_test_build ${target})
+        endif()
+    endforeach()
 endfunction()

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Everything but the benchmarks and sample programs, which no test runs.
+TH_BUILD_TARGET=th_test_build scripts/build.sh
 build_dir="${TH_BUILD_DIR:-build}"
 jobs="$(nproc)"
 
