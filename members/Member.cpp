@@ -23,7 +23,17 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "framework/zbvOptions.h"
 #include "members/FieldWords.h"
+#include "members/MemberActivityPage.h"
+#include "members/MemberCorrectionsPage.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberDocumentsPage.h"
 #include "members/MemberExternalPanels.h"
+#include "members/MemberLettersPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberPaymentsPage.h"
+#include "members/MemberPcfPage.h"
+#include "members/MemberProPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/NewMemberEnter.h"
 #include "members/core/MemberDuesServices.h"
@@ -54,7 +64,6 @@ namespace {
 const QString SMemberTableId = QStringLiteral("MEMBER_TABLE_ID");
 const QString SPcfEditRole = QStringLiteral("PCF_EDIT");
 const QString SSuperAdminRole = QStringLiteral("SUPER_ADMIN");
-const QString SAllDivisions = QStringLiteral("ALL");
 
 bool hasRecord(TDataSet *dataSet)
 {
@@ -172,12 +181,30 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     // Fits the main window's area on a 1280x800 screen, so that the form opened or maximised
     // there lays out to the room without scrolling to its bottom button bar.
     SetClientHeight(660);
+    // The pages first: the layout fills in their controls.
+    m_pages = {new TMemberPaymentsPage(this),    new TMemberCorrectionsPage(this),
+               new TMemberDispatchPage(this),    new TMemberProPage(this),
+               new TMemberCredentialsPage(this), new TMemberDocumentsPage(this),
+               new TMemberLettersPage(this),     new TMemberNotesPage(this),
+               new TMemberActivityPage(this),    new TMemberPcfPage(this)};
     buildComponents();
     wireHandlers();
-    buildNotesAndAddress();
-    buildPcfPage();
-    buildDispatchPages();
-    wireLetterHandlers();
+    memberPage<TMemberNotesPage>()->buildNotesAndAddress();
+    memberPage<TMemberPcfPage>()->buildPcfPage();
+    memberPage<TMemberDispatchPage>()->buildDispatchPages();
+    memberPage<TMemberLettersPage>()->wireLetterHandlers();
+    // The pages go last when the window goes, after the controls and datasets whose events
+    // call into them.
+    for (QObject *page : std::as_const(m_pages)) {
+        page->setParent(nullptr);
+        page->setParent(this);
+    }
+    // Every command is wired by now: those with no window of their own yet say so.
+    for (TBitBtn *later : findChildren<TBitBtn *>())
+        if (!later->OnClick)
+            later->OnClick = [this](TObject *Sender) {
+                RunGuarded(this, [&] { FeatureNotEnabledClick(Sender); });
+            };
     TellFieldLimits(this);
     // Bar buttons and check boxes get their captions from several places; each is at least as
     // wide as its caption needs.
@@ -219,8 +246,8 @@ void TMemberForm::wireHandlers()
                 };
     });
     // The joined statements' description columns are read, never written.
-    for (TzbvCustomSQLDataset *joined :
-         std::initializer_list<TzbvCustomSQLDataset *>{MemberSDS, MemberActivitySDS})
+    for (TzbvCustomSQLDataset *joined : std::initializer_list<TzbvCustomSQLDataset *>{
+             MemberSDS, memberPage<TMemberActivityPage>()->MemberActivitySDS})
         joined->AfterOpen = chained(joined->AfterOpen, [](TDataSet *DataSet) {
             static_cast<TzbvCustomSQLDataset *>(DataSet)->CompleteFieldOrigins();
         });
@@ -259,8 +286,11 @@ void TMemberForm::wireHandlers()
     auto guard = [this](TDataSet *DataSet) { editGuard(DataSet); };
     MemberSDS->BeforeInsert = chained(MemberSDS->BeforeInsert, guard);
     for (TDataSet *dataSet : std::initializer_list<TDataSet *>{
-             MemberSDS, MemberUnionBDS, MemberLicenseSDS, MemberEndorsementSDS, MemberW4TaxSDS,
-             MemberNextOfKinSDS, MemberCourseSDS, PcfSDS, PcfSummarySDS, GetDuesAmountSDs})
+             MemberSDS, MemberUnionBDS, memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+             memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS, MemberW4TaxSDS,
+             MemberNextOfKinSDS, memberPage<TMemberDispatchPage>()->MemberCourseSDS,
+             memberPage<TMemberPcfPage>()->PcfSDS, memberPage<TMemberPcfPage>()->PcfSummarySDS,
+             memberPage<TMemberPaymentsPage>()->GetDuesAmountSDs})
         dataSet->BeforeEdit = chained(dataSet->BeforeEdit, guard);
 
     // Look-up lists offer the rows of the member's division.
@@ -273,13 +303,8 @@ void TMemberForm::wireHandlers()
                                                             WorkingPositionLookpupBDS})
         list->OnFilterRecord = divisionRows;
     auto employerRows = [this](TDataSet *DataSet, bool &Accept) {
-        const QString code = fieldText(DataSet, QStringLiteral("DIVISION_CODE"));
-        const QString division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
-        if (division == DivisionAssociate)
-            Accept = code == SAllDivisions || code == division;
-        else
-            Accept = code == QLatin1String("7") || code == QLatin1String("3") ||
-                     code == QLatin1String("6");
+        Accept = EmployerRowAccepted(fieldText(DataSet, QStringLiteral("DIVISION_CODE")),
+                                     memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
     };
     EmployerLookupBDS->OnFilterRecord = employerRows;
     VesselLookupBDS->OnFilterRecord = employerRows;
@@ -289,37 +314,34 @@ void TMemberForm::wireHandlers()
             [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
     };
     bbEdit->OnClick = click(&TMemberForm::bbEditClick);
-    for (TBitBtn *later : {LetterBtn, ReportButton, EmailBitBtn, bbMultipleRecords,
-                           PcfEditGiftButton, PcfEditReceiptButton})
-        later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
-    wirePaymentHandlers();
-    wireCredentialHandlers();
-    wireDocumentHandlers();
-    for (TBitBtn *later : findChildren<TBitBtn *>())
-        if (!later->OnClick)
-            later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
-    Addadditionalmembership1->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
+    memberPage<TMemberPaymentsPage>()->wirePaymentHandlers();
+    memberPage<TMemberCredentialsPage>()->wireCredentialHandlers();
+    memberPage<TMemberDocumentsPage>()->wireDocumentHandlers();
 
-    auto activity = [this](void (TMemberForm::*method)()) {
-        return [this, method] { (this->*method)(); };
+    TMemberActivityPage *activities = memberPage<TMemberActivityPage>();
+    auto activity = [activities](void (TMemberActivityPage::*method)()) {
+        return [activities, method] { (activities->*method)(); };
     };
-    MemberStatusLookup->OnActivityRequest = activity(&TMemberForm::MemberStatusLookupActivity);
+    MemberStatusLookup->OnActivityRequest =
+        activity(&TMemberActivityPage::MemberStatusLookupActivity);
     MemberTypeLookupCombo->OnActivityRequest =
-        activity(&TMemberForm::MemberTypeLookupComboActivity);
+        activity(&TMemberActivityPage::MemberTypeLookupComboActivity);
     MemberDivisionLookupCombo->OnActivityRequest =
-        activity(&TMemberForm::MemberDivisionLookupComboActivity);
-    EmployerLookupCombo->OnActivityRequest = activity(&TMemberForm::EmployerLookupComboActivity);
+        activity(&TMemberActivityPage::MemberDivisionLookupComboActivity);
+    EmployerLookupCombo->OnActivityRequest =
+        activity(&TMemberActivityPage::EmployerLookupComboActivity);
     for (TMembershipLookupCombo *other :
          {PositionLookupCombo, PensionStatusLookupCombo, DuesTypeLookupCombo, DuesCheckLookupCombo})
-        other->OnActivityRequest = activity(&TMemberForm::OtherMembershipComboActivity);
+        other->OnActivityRequest = activity(&TMemberActivityPage::OtherMembershipComboActivity);
 
     // A detail changing state changes what can be saved.
     for (TDataSource *source : findChildren<TDataSource *>())
         if (source != PrimaryDataSource && source->DataSet() != MemberSDS)
             source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
     for (TDataSet *detail : std::initializer_list<TDataSet *>{
-             MemberNoteBDS, MemberUnionBDS, MemberNextOfKinSDS, MemberLicenseSDS, MemberW4TaxSDS,
-             MemberReportCodeSDS, MemberEndorsementSDS})
+             MemberNoteBDS, MemberUnionBDS, MemberNextOfKinSDS,
+             memberPage<TMemberCredentialsPage>()->MemberLicenseSDS, MemberW4TaxSDS,
+             MemberReportCodeSDS, memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS})
         detail->AfterDelete =
             chained(detail->AfterDelete, [this](TDataSet *) { UpdateButtonState(); });
 
@@ -333,8 +355,8 @@ void TMemberForm::wireHandlers()
         FTargetMTID = fieldText(DataSet, SMemberTableId).toInt();
         FTargetDivision = fieldText(DataSet, QStringLiteral("MEMBER_DIVISION_CODE"));
     };
-    buildActivityEntry();
-    buildCorrectionMenu();
+    memberPage<TMemberActivityPage>()->buildActivityEntry();
+    memberPage<TMemberCorrectionsPage>()->buildCorrectionMenu();
 }
 
 void TMemberForm::FormCreate(TObject *Sender)
@@ -389,15 +411,15 @@ void TMemberForm::FormCreate(TObject *Sender)
     for (TDBEdit *document : {ScanLicenseEdit, ScanEndorsementEdit, TwicAttachmentEdit,
                               PassportAttachmentEdit, SailingLicenseEdit})
         document->SetHint(QStringLiteral("Click for document options"));
-    openIfClosed(SailingDocumentsSDS);
+    openIfClosed(memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS);
 }
 
 void TMemberForm::FormShow(TObject *Sender)
 {
     TCustomYvqMemberFormNew::FormShow(Sender);
     const QString role = MainDatabaseRole().trimmed();
-    PcfEditGiftButton->SetVisible(role.compare(SPcfEditRole, Qt::CaseInsensitive) == 0 ||
-                                  MainIsSysdba());
+    memberPage<TMemberPcfPage>()->PcfEditGiftButton->SetVisible(
+        role.compare(SPcfEditRole, Qt::CaseInsensitive) == 0 || MainIsSysdba());
     EnableAuditFieldHistory(NameIDGroup);
     EnableAuditFieldHistory(LicenseEndorsementPanel);
     EnableAuditFieldHistory(this);
@@ -411,8 +433,8 @@ void TMemberForm::FormShow(TObject *Sender)
             for (types->First(); !types->Eof(); types->Next())
                 noteTypes << fieldText(types, QStringLiteral("NOTE_TYPE_CODE"));
         }
-    NotesCombo->SetItems(noteTypes);
-    NotesCombo->SetItemIndex(0);
+    memberPage<TMemberNotesPage>()->NotesCombo->SetItems(noteTypes);
+    memberPage<TMemberNotesPage>()->NotesCombo->SetItemIndex(0);
     if (DMLookup) {
         auto list = [this](TDBLookupComboBox *combo, const char *name, const char *key,
                            const char *display) {
@@ -461,7 +483,7 @@ void TMemberForm::FormShow(TObject *Sender)
                    TMsgDlgButtons(mbOK));
         DocsTab->SetEnabled(false);
     }
-    TransMedicBtn->SetVisible(MainIsSysdba());
+    memberPage<TMemberPaymentsPage>()->TransMedicBtn->SetVisible(MainIsSysdba());
     if (MainPageControl->width() != NotebookPanel->ClientWidth() ||
         MainPageControl->height() != NotebookPanel->ClientHeight())
         MainPageControl->resize(NotebookPanel->ClientWidth(), NotebookPanel->ClientHeight());
@@ -477,9 +499,9 @@ void TMemberForm::FormShow(TObject *Sender)
 void TMemberForm::FormClose(TObject *Sender, TCloseAction &Action)
 {
     TCustomYvqMemberFormNew::FormClose(Sender, Action);
-    freeOwnMergeForm();
+    memberPage<TMemberLettersPage>()->freeOwnMergeForm();
     delete AMouseHooker.data();
-    MemberTransSDS->Close();
+    memberPage<TMemberPaymentsPage>()->MemberTransSDS->Close();
     MultipleRecordQuery->Close();
     MultipleRecordQuery->Unprepare();
 }
@@ -595,19 +617,19 @@ void TMemberForm::AfterSearch()
 {
     NoticeMemo->SetAdditionalMemoNotices({});
     NoticeMemo->SetAdditionalPopupNotices({});
-    MemberLicenseSDS->Close();
-    MemberEndorsementSDS->Close();
+    memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Close();
+    memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Close();
     bbMultipleRecords->SetVisible(false);
     CalcDuesEdit->SetColor(clWindow);
 
     TCustomYvqMemberFormNew::AfterSearch();
 
     SetAllowEditing(MainDebugModeOn());
-    GetDuesAmountSDs->Close();
+    memberPage<TMemberPaymentsPage>()->GetDuesAmountSDs->Close();
     const bool loaded = hasRecord(MemberSDS);
     QStringList memo, popup;
     if (loaded) {
-        SetupCalcDuesQuery();
+        memberPage<TMemberPaymentsPage>()->SetupCalcDuesQuery();
         UpdateStatusLabel();
         MultipleRecordQuery->Close();
         MultipleRecordQuery->ParamByName(QStringLiteral("E_MEMBER_ID"))
@@ -648,17 +670,17 @@ void TMemberForm::AfterSearch()
         NoticeMemo->Refresh();
     else
         NoticeMemo->SetActive(true);
-    RefreshNotesFilter();
+    memberPage<TMemberNotesPage>()->RefreshNotesFilter();
 
     if (MemberTableID() != FLastFooterMTID)
         FLastFooterMTID = MemberTableID();
-    UpdatePcfDatasets();
+    memberPage<TMemberPcfPage>()->UpdatePcfDatasets();
     refreshStatusLookup(memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionNonMember);
-    UpdatePaymentDatasets();
-    UPdateZipPictureMask(false);
+    memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
+    memberPage<TMemberNotesPage>()->UPdateZipPictureMask(false);
     if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore)
-        openIfClosed(SailingDocumentsSDS);
-    reopen(LettersOfRecommendationSDS);
+        openIfClosed(memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS);
+    reopen(memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS);
     for (TcsTabSheet *sheet : {SharePointTab, FormStackSheet, NotificationsSheet})
         if (sheet) {
             sheet->SetTabVisible(false);
@@ -678,18 +700,10 @@ void TMemberForm::refreshStatusLookup(bool nonMember)
 
 void TMemberForm::AfterGetMainRecord()
 {
-    PcfSDS->Close();
-    PcfSummarySDS->Close();
+    memberPage<TMemberPcfPage>()->PcfSDS->Close();
+    memberPage<TMemberPcfPage>()->PcfSummarySDS->Close();
     TCustomYvqMemberFormNew::AfterGetMainRecord();
     MainPageControlChange(MainPageControl);
-}
-
-void TMemberForm::UpdatePcfDatasets()
-{
-    if (hasRecord(MemberSDS)) {
-        reopen(PcfSDS);
-        reopen(PcfSummarySDS);
-    }
 }
 
 void TMemberForm::UpdateStatusLabel() {}
@@ -701,7 +715,7 @@ void TMemberForm::SetControlsForDivision()
 {
     const QString division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
     const bool nonMember = division == DivisionNonMember;
-    SetTransFilter();
+    memberPage<TMemberPaymentsPage>()->SetTransFilter();
 
     applyLookupFilters(division);
     applyNonMemberStep(nonMember);
@@ -712,7 +726,9 @@ void TMemberForm::SetControlsForDivision()
         MainPageControl->SetActivePage(TabSheet1);
     if (!nonMember && hasRecord(MemberSDS)) {
         const Variant key(MemberTableID());
-        for (TzbvSQLDataSet *credentials : {MemberLicenseSDS, MemberEndorsementSDS}) {
+        for (TzbvSQLDataSet *credentials :
+             {memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+              memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS}) {
             TParam &param = paramOf(credentials, SMemberTableId);
             if (param.Value() != key) {
                 credentials->Close();
@@ -727,8 +743,8 @@ void TMemberForm::applyLookupFilters(const QString &division)
 {
     PortCodeLookupBDS->SetFilter(PortFilter(division));
     PortCodeLookupBDS->SetFiltered(true);
-    MemberActivitySDS->SetFilter(ActivityFilter(division));
-    MemberActivitySDS->SetFiltered(true);
+    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFilter(ActivityFilter(division));
+    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFiltered(true);
     for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
                                                             WorkingPositionLookpupBDS,
                                                             EmployerLookupBDS, VesselLookupBDS}) {
@@ -875,46 +891,9 @@ void TMemberForm::editGuard(TDataSet *)
     MainKeepMemberAndDuesReconciled(this, false, MemberTableID(), true);
 }
 
-void TMemberForm::MemberStatusLookupActivity()
+void TMemberForm::UpdatePaymentDatasets()
 {
-    if (RunNewActivity(QStringLiteral("MEMBER STATUS")))
-        UpdateStatusLabel();
-}
-
-void TMemberForm::MemberTypeLookupComboActivity()
-{
-    RunNewActivity(QStringLiteral("MEMBER TYPE"));
-    MemberTypeLookupBDS->SetFiltered(false);
-}
-
-void TMemberForm::MemberDivisionLookupComboActivity()
-{
-    if (!hasRecord(MemberSDS))
-        return;
-    if (BalanceDueExists() && MessageDlg(SBalancesOnAccount, mtWarning, mbYesNo, mbNo) != mrYes)
-        return;
-    const QString before = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
-    if (!RunNewActivity(QStringLiteral("TRANSFER")))
-        return;
-    RefreshButtonClick(RefreshButton);
-    if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) != before)
-        ShowMessage(STransferReview);
-}
-
-void TMemberForm::EmployerLookupComboActivity()
-{
-    if (!hasRecord(MemberSDS))
-        return;
-    if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore &&
-        MessageDlg(SOffshoreEmployer, mtWarning, mbYesNo, mbNo) != mrYes)
-        return;
-    RunNewActivity(QStringLiteral("EMPLOYER"));
-}
-
-void TMemberForm::OtherMembershipComboActivity()
-{
-    if (hasRecord(MemberSDS))
-        RunNewActivity(QString());
+    memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
 }
 
 void TMemberForm::FeatureNotEnabledClick(TObject *)
@@ -935,13 +914,13 @@ void TMemberForm::AddDatasetsToAuditedList()
 void TMemberForm::BeforeAllDatasetUpdates()
 {
     TCustomYvqMemberFormNew::BeforeAllDatasetUpdates();
-    MadeAddressChanges();
+    memberPage<TMemberNotesPage>()->MadeAddressChanges();
 }
 
 void TMemberForm::ApplyAllDatasetUpdates()
 {
     TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
-    documentSourcesSaved(MemberUnionBDS);
+    memberPage<TMemberDocumentsPage>()->documentSourcesSaved(MemberUnionBDS);
     SetAllowEditing(false);
 }
 
@@ -982,7 +961,9 @@ void TMemberForm::InsertButtonClick(TObject *Sender)
     const th::FormGuard guard(entry);
     // Without a sender the main window's member search started it with its entries.
     if (!Sender)
-        entry->FAfterShowEvent = [this](TObject *Entry) { AfterShowNewMemberEnterEvent(Entry); };
+        entry->FAfterShowEvent = [this](TObject *Entry) {
+            memberPage<TMemberNotesPage>()->AfterShowNewMemberEnterEvent(Entry);
+        };
     entry->LocalMemberUnionSDS = MemberUnionBDS;
     entry->SetDatasetAssistant(MainDatasetAssistant);
     entry->SetClauserDataSet(MemberSearchBDS);
@@ -1039,9 +1020,9 @@ void TMemberForm::UpdateButtonState()
 {
     TCustomYvqMemberFormNew::UpdateButtonState();
     const bool active = FormActive();
-    for (QWidget *button :
-         std::initializer_list<QWidget *>{LabelButton, LetterBtn, TransButton, bbTrans2,
-                                          VerifyAddressButton, bbPhoto, PhotoButton})
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             LabelButton, LetterBtn, TransButton, memberPage<TMemberPaymentsPage>()->bbTrans2,
+             VerifyAddressButton, bbPhoto, PhotoButton})
         if (button)
             button->setEnabled(active);
 }
@@ -1050,8 +1031,8 @@ void TMemberForm::PrimaryDataSourceStateChange(TObject *Sender)
 {
     TCustomYvqMemberFormNew::PrimaryDataSourceStateChange(Sender);
     const bool record = hasRecord(MemberSDS) || MemberSDS->State() == dsInsert;
-    for (QWidget *button :
-         std::initializer_list<QWidget *>{LabelButton, LetterBtn, TransButton, bbTrans2})
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             LabelButton, LetterBtn, TransButton, memberPage<TMemberPaymentsPage>()->bbTrans2})
         if (button)
             button->setEnabled(record);
     VerifyAddressButton->setEnabled(record && AddressSettings().InteractiveAddressEnabled);
@@ -1077,15 +1058,16 @@ void TMemberForm::MainPageControlChange(TObject *Sender)
             WebEditorHost->ShowEditor(PrimaryDataSource, MemberSDS->DatabaseName());
         WebEditorHost->SetPasswordInClear(
             MainDatabaseRole().trimmed().compare(SSuperAdminRole, Qt::CaseInsensitive) == 0);
-    } else if (active == PCFTab && !PcfSDS->Active()) {
-        UpdatePcfDatasets();
+    } else if (active == PCFTab && !memberPage<TMemberPcfPage>()->PcfSDS->Active()) {
+        memberPage<TMemberPcfPage>()->UpdatePcfDatasets();
     }
 }
 
 void TMemberForm::MainPageControlChanging(TObject *Sender, bool &AllowChange)
 {
-    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
-        MemberEndorsementSDS->Post();
+    if (memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->State() == dsEdit ||
+        memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->State() == dsInsert)
+        memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Post();
     TCustomYvqMemberFormNew::MainPageControlChanging(Sender, AllowChange);
 }
 

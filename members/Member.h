@@ -4,6 +4,8 @@
 // the member in datasets bound to its key; the notices shown when a member is found; the
 // controls and pages each member division shows; the identity fields opened by Edit; the
 // membership fields that change only through membership activities; save, revert and delete.
+// The window keeps the record (navigation, save and the list of pages); each page's controls,
+// datasets and handlers belong to a page class (members/Member*Page.h).
 
 #include "members/CustYvqMemberNew.h"
 #include "members/core/MemberPaymentRules.h"
@@ -40,6 +42,16 @@ class TAction;
 class TSailingDocumentEntryDlg;
 class QTableWidget;
 class IReportPackReport;
+class TMemberNotesPage;
+class TMemberLettersPage;
+class TMemberDocumentsPage;
+class TMemberCredentialsPage;
+class TMemberProPage;
+class TMemberDispatchPage;
+class TMemberPcfPage;
+class TMemberActivityPage;
+class TMemberCorrectionsPage;
+class TMemberPaymentsPage;
 
 /// Messages of the member window, byte for byte.
 namespace member_messages {
@@ -139,25 +151,28 @@ public:
     /// offshore-remote users).
     void SetAllowEditing(bool Value);
     void SetControlsForDivision();
-    /// Reloads the current charges, the charge status and the payment history.
-    void UpdatePaymentDatasets();
-    /// Refreshes the contribution-fund datasets.
-    void UpdatePcfDatasets();
-    /// The member has a current charge.
-    bool BalanceDueExists();
-    /// Recomputes the calculated dues of the member.
-    void SetupCalcDuesQuery();
     void UpdateStatusLabel();
-    virtual void PrintLetter();
     /// Starts a new member pre-filled with the entries of the main window's member search.
     void InsertFromSearch(const QString &SSN, const QString &LastName, const QString &FirstName,
                           const QString &MI, const QString &Suffix, const QString &Phone);
 
+    /// Reloads the current charges, the charge status and the payment history.
+    void UpdatePaymentDatasets();
     bool UserInEdit() const { return FUserInEdit; }
     QDate OneQuarterCutoffDate() const { return FOneQuarterCutoffDate; }
     int LastRegistrationID() const { return FLastRegistrationID; }
     /// The search entries handed over for a new member.
     QStringList SearchEntries() const;
+
+    // ---- the pages, each with its widgets, datasets and handlers
+    /// The page of class T; every page exists from construction on and goes with the window.
+    template <class T> T *memberPage() const
+    {
+        for (QObject *candidate : m_pages)
+            if (auto *typed = qobject_cast<T *>(candidate))
+                return typed;
+        return nullptr;
+    }
 
     // ---- overridden operations
     void ApplyAllDatasetUpdates() override;
@@ -178,14 +193,8 @@ public:
     void PrimaryDataSourceStateChange(TObject *Sender) override;
     void HookedMouseEvent(QWidget *Control, Qt::MouseButton Button) override;
     void bbEditClick(TObject *Sender);
-    void bbReceiptClick(TObject *Sender);
     /// Commands whose windows come later.
     void FeatureNotEnabledClick(TObject *Sender);
-    void MemberStatusLookupActivity();
-    void MemberTypeLookupComboActivity();
-    void MemberDivisionLookupComboActivity();
-    void EmployerLookupComboActivity();
-    void OtherMembershipComboActivity();
 
     // ---- the header and the button column
     TPanel *HeaderPanel;
@@ -226,8 +235,6 @@ public:
     TScrollBox *BasicSB;
     TPanel *LicenseEndorsementPanel;
     TGroupBox *gbLicense;
-    TzbvDBGrid *MemberLicensesGrid;
-    TzbvDBGrid *MembEndorsementGrid;
     TDBEdit *ScanLicenseEdit;
     TDBEdit *ScanEndorsementEdit;
     TDBEdit *PassportNumberEdit;
@@ -280,30 +287,12 @@ public:
     TDBDateTimePicker *OFCDateEdit;
     TDBEdit *LRCountSpinEdit, *LettersPositiveSpinEdit, *LettersOtherSpinEdit;
     TGroupBox *gbCurrentCharges;
-    TzbvDBGrid *CurrentChargeGrid;
 
     // ---- other pages
-    TzbvDBGrid *RegGrid, *AssignmentGrid;
-    TzbvDBGrid *TransHistoryGrid;
-    TCheckBox *cbDisplayAllPayments, *cbCharges, *cbPayments;
-    TBitBtn *bbTrans2, *TransMedicBtn;
-    TzbvDBGrid *ActivityGrid;
-    TzbvDBGrid *NotesGrid;
-    TzbvDBNavigator *NotesNavigator;
-    TDBMemo *NoteMemo;
-    TComboBox *NotesCombo;
-    TCheckBox *cbExpiredNotesFilter, *cbHotPriorityFilter;
-    TzbvDBGrid *MemberCourseGrid;
     TMemberDocumentsPanel *DocumentManager;
-    TzbvDBGrid *SailingDocumentsGrid;
     TDBEdit *SailingLicenseEdit;
     TGroupBox *W4TaxGroup, *NextOfKinGroup;
     TMemberWebEditorHost *WebEditorHost;
-    TzbvDBGrid *PRORegGrid, *PROAssnGrid;
-    TzbvDBGrid *PcfGrid;
-    TBitBtn *PcfEditGiftButton, *PcfEditReceiptButton;
-    TzbvDBGrid *CodeGridRC;
-    TzbvDBGrid *LettersOfReccomendationGrid;
     TPopupMenu *EmailDocPopup2;
     TcsPropertySaver *csPropertySaver1;
 
@@ -311,84 +300,22 @@ public:
     TzbvSQLDataSet *MemberSDS;
     TzbvBatchSQLDataset *MemberUnionBDS;
     TzbvBatchSQLDataset *MemberNoteBDS;
-    TzbvSQLDataSet *MemberLicenseSDS;
-    TzbvSQLDataSet *MemberEndorsementSDS;
     TzbvSQLDataSet *MemberW4TaxSDS;
     TzbvSQLDataSet *MemberNextOfKinSDS;
     TzbvSQLDataSet *MemberReportCodeSDS;
-    TzbvSQLDataSet *MemberTransSDS;
-    TzbvBatchSQLDataset *UnpaidChargeBDS;
-    TzbvBatchSQLDataset *DuesChargeStatusBDS;
     TzbvBatchSQLDataset *StatusDateBDS;
-    TzbvSQLDataSet *MemberActivitySDS;
-    TzbvSQLDataSet *AppRegSDS, *EmploymentHistorySDS, *PRORegistrationsSDS, *PROAssignmentHistory,
-        *MemberCourseSDS, *PcfSDS, *PcfSummarySDS, *SailingDocumentsSDS,
-        *LettersOfRecommendationSDS;
-    TzbvSQLDataSet *GetDuesAmountSDs;
     TQuery *MultipleRecordQuery;
     TzbvBatchSQLDataset *MemberTypeLookupBDS, *MemberStatusLookupBDS, *MemberDivisionLookupBDS,
         *DuesTypeLookupBDS, *WorkingPositionLookpupBDS, *EmployerLookupBDS, *VesselLookupBDS,
         *PortCodeLookupBDS, *SchoolCodeLookupBDS, *PensionStatusLookupBDS, *DuesCheckoffLookupBDS;
-    TzbvSQLDataSet *KRQEmployeeTypeSDs, *GenderLookupSDS, *LicenseRatingCodeBDS;
+    TzbvSQLDataSet *KRQEmployeeTypeSDs, *GenderLookupSDS;
 
     // ---- notes, address and classification
-    /// Rebuilds the notes filter from the two check boxes and the type combo (while the window
-    /// is visible and the notes are open).
-    void RefreshNotesFilter();
-    /// Asks for a new classification and records it; true when one was recorded. The member is
-    /// saved first and read again afterwards, so its current classification shows.
-    bool CreateNewClassification();
-    /// Writes one registration audit row (empty texts stay NULL) in the caller's transaction,
-    /// or on its own.
-    void CreateRegAudit(int RegID, const QString &Description, const QString &NewValue,
-                        const QString &OldValue, const QString &FieldName, const QString &Comment,
-                        TDateTime AuditDate);
-    /// The e-mail check before a registration or dispatch: a member without an address with
-    /// "@" who has not opted out must confirm one; raises EAbort when the confirmation is
-    /// cancelled.
-    void ValidateEmail();
-    bool HasWebUserAccount(int MemberTableID);
-    /// Before a save: stamps an address change on the member row; true when an address field
-    /// changed.
-    bool MadeAddressChanges();
-    void UPdateZipPictureMask(bool ForceNone);
-    void GenerateMockSSN1Click(TObject *Sender);
-    void NotesPopupPopup(TObject *Sender);
-    /// Moves the current note to the transfer target (picked in the search dialog first when
-    /// Sender is the "different member" item).
-    void TransferNotestoLastTransferredMember1Click(TObject *Sender);
-    void ClassificationCustomEditDblClick(TObject *Sender);
-    void EmailEditExit(TObject *Sender);
-    void AddressButtonClick(TObject *Sender);
-    void Addadditionalmembership1Click(TObject *Sender);
-    void EnterEditLookupValues1Click(TObject *Sender);
-    /// Shows the audit trail of the current offshore registration.
-    void bbAuditClick(TObject *Sender);
-    void AfterShowNewMemberEnterEvent(TObject *Sender);
     int LastTransferredSourceMTID() const { return FLastTransferredSourceMTID; }
     int LastTransferredTargetMTID() const { return FLastTransferredTargetMTID; }
 
-    TBitBtn *bbAudit;
-    TLabel *NotesFilterLabel;
-    TPopupMenu *NotesPopup;
-    TMenuItem *TransferNoteToDifferentMember1, *TransferNotestoLastTransferredMember1;
-    TPopupMenu *PostalCodePopup;
-    TMenuItem *TempRemoveFormatting1;
-    TMenuItem *GenerateMockSSN1;
-    TPopupMenu *ReportCodesPopup;
-    TMenuItem *EnterEditLookupValues1;
     /// The dataset the new-member entry's ID search runs on.
     TzbvSQLDataSet *MemberSearchBDS;
-
-    // ---- contribution fund
-    void EditReceiptsClick(TObject *Sender);
-    void EditGiftsClick(TObject *Sender);
-    /// Writes the totals of the summary under the grid's columns.
-    void PcfGridUpdateFooter();
-
-    TPanel *PcfFooterPanel;
-    TLabel *PcfTotalsFooter, *PcfAmountFooter, *PcfGiftFooter;
-    TLabel *PcfBalanceLabel, *PcfBalanceText;
 
 protected:
     void FormCreate(TObject *Sender) override;
@@ -417,8 +344,6 @@ private:
     void applyMemberLayout();
     void applyLookupFilters(const QString &division);
     void refreshStatusLookup(bool nonMember);
-    /// Runs the membership activity of `Kind`; true when one was entered.
-    bool RunNewActivity(const QString &Kind);
     QString memberValue(const QString &FieldName) const;
     void clearSearchEntries();
 
@@ -442,330 +367,21 @@ private:
     QString FStatusLookupSQL;
     QList<TDataSource *> FDetailSources;
 
-    // ---- payment history
 public:
-    /// Applies the three filter boxes to the history.
-    void SetTransFilter();
-    /// The history row is an unreconciled payment or refund.
-    bool PaymentOKForEditing();
-    /// Captions of the dues columns and totals: service fees for applicants, objectors, permits.
-    void UpdateTransGridColumnHeaders();
-    void TransHistoryGridUpdateFooter();
-    /// The footer text under the column of `FieldName` (empty: the first column).
-    QString TransFooterText(const QString &FieldName) const;
-    /// The colours of a history cell (0-based row of the grid).
-    members::TCellColors TransHistoryGridCalcCellColors(int Row, const QString &FieldName) const;
-    /// The colour of the balance cell of a current-charge row.
-    TColor CurrentChargeBalanceColor(int Row) const;
-    void TransHistoryGridTitleButtonClick(const QString &FieldName);
-    void MemberTransSDSBeforeOpen();
-    void ShowTransDetailsReadOnly();
-    void OpenThisTransaction();
-    void TransButtonClick(TObject *Sender);
-    void OpenTransactionBtnClick(TObject *Sender);
-    void bbShowTransDetailsClick(TObject *Sender);
-    void TransHistoryGridDblClick(TObject *Sender);
-    void PreviewBtnClick(TObject *Sender);
-    void bbAddChargeClick(TObject *Sender);
-    void bbWaiverClick(TObject *Sender);
-    void bbDckoChargeClick(TObject *Sender);
-    void bbTaxClick(TObject *Sender);
-    void bbEReceiptClick(TObject *Sender);
-    void TransMedicBtnClick(TObject *Sender);
-    void PayWebDuesBtnClick(TObject *Sender);
-    void cbDisplayAllPaymentsClick(TObject *Sender);
-
-    /// Set by the tax summary when it left the member's statement for e-mailing.
-    bool EmailTaxStatement = false;
-    TBitBtn *PrintBtn = nullptr, *bbShowTransDetails = nullptr, *OpenTransactionBtn = nullptr,
-            *bbAddCharge = nullptr, *bbReceipt = nullptr, *bbWaiver = nullptr, *bbTax = nullptr,
-            *bbEReceipt = nullptr, *bbDckoCharge = nullptr;
-    TPanel *TransTotalsPanel = nullptr;
-    TTransHistoryFooter *TransHistoryFooter = nullptr;
-    TLabel *Label41 = nullptr, *Label44 = nullptr, *LYDuesOwedLabel = nullptr,
-           *LastYearDuesPaidNonDCOLabel = nullptr, *LastYearDuesPaidDCO = nullptr;
-    TLabel *Label39 = nullptr, *PermitStatusLabel = nullptr, *NotInGoodStandingLabel = nullptr;
-    TDBEdit *DuesAmountEdit = nullptr;
-
-private:
-    void buildPaymentHistoryControls();
-    void wirePaymentHandlers();
-    void printRowReceipt(bool Email);
-    // ---- notes, address and classification
-    void buildNotesAndAddress();
-    /// Runs the search dialog only to pick a transfer target; false when cancelled.
-    bool pickTransferTarget();
-    void openClassificationHistory();
-    // ---- contribution fund
-    void buildPcfPage();
-    void pcfSummaryOpened();
-
-    // ---- membership activity entry
-public:
-    /// Saves the member and enters a new activity of ActivityType for the field Combo shows;
-    /// true when one was saved (the member is read again then).
-    bool EnterNewActivity(const QString &ActivityType, TDBLookupComboBox *Combo);
-    /// Appends an activity row of the member: a new key, the type and the prior value.
-    void InitializeMemberActivityRecord(const QString &ActivityType, const QString &CurrentValue);
-    /// Opens the current activity in the activity dialog.
-    void bbActivityClick(TObject *Sender);
-    /// Pressed: every activity of the member (all divisions, deleted ones too).
-    void cbShowAllActivitiesClick(TObject *Sender);
-
-    TBitBtn *bbActivity = nullptr;
-    TBitBtn *cbShowAllActivities = nullptr;
-
-private:
-    void buildActivityEntry();
-    TDBLookupComboBox *comboForActivity(const QString &Kind) const;
-
-    // ---- payment-history corrections
-public:
-    void TransactionGridPopupMenuPopup(TObject *Sender);
-    void VoidThisTransaction1Click(TObject *Sender);
-    void AdjustChargeAmount1Click(TObject *Sender);
-    void EditChargeNote1Click(TObject *Sender);
-    void RemoveCharge1Click(TObject *Sender);
-    void ClearDuesServiceFeeDates1Click(TObject *Sender);
-    /// Also for AdjustPermitFeeDates1.
-    void AdjustPaidFromToDates1Click(TObject *Sender);
-    void AdjustPayPeriodDates1Click(TObject *Sender);
-    /// Also for TransferItemToLastTransferredMember.
-    void TransferItemtodifferentMember1Click(TObject *Sender);
-
-    TPopupMenu *TransactionGridPopupMenu = nullptr;
-    TMenuItem *VoidThisTransaction1 = nullptr, *AdjustChargeAmount1 = nullptr,
-              *EditChargeNote1 = nullptr, *RemoveCharge1 = nullptr,
-              *ClearDuesServiceFeeDates1 = nullptr, *AdjustPayPeriodDates1 = nullptr,
-              *AdjustPaidFromToDates1 = nullptr, *AdjustPermitFeeDates1 = nullptr,
-              *TransferItemtodifferentMember1 = nullptr,
-              *TransferItemToLastTransferredMember = nullptr;
-
-private:
-    void buildCorrectionMenu();
-    // ---- registration and dispatch, PRO (MemberDispatch.cpp, MemberPro.cpp)
-public:
-    void bbRegistrationInsertClick(TObject *Sender);
-    void bbRegistrationEditClick(TObject *Sender);
-    void bbDispatchClick(TObject *Sender);
-    void bbEditAssignmentClick(TObject *Sender);
-    /// Edits the member's most recent assignment in the dispatch dialog.
-    void EditDispatch();
-    void bbCancelAssignmentClick(TObject *Sender);
-    void bbPrintLetterClick(TObject *Sender);
-    void bbCardClick(TObject *Sender);
-    void PrintShippingCard();
-    void bbRegistrationReportClick(TObject *Sender);
-    void bbAssignmentReportClick(TObject *Sender);
-    void bbCourseReportClick(TObject *Sender);
-    /// E-mails the assignment letter of assignment TargetID (a PRO assignment when IsPro); true
-    /// when it was sent or none was needed, false when the send was not confirmed.
-    bool EmailThisDispatch(bool IsPro, int TargetID);
-    /// Reviews the dates of the newest assignment before a new registration (only for the
-    /// review users and employer of the dispatch settings); false when the review was
-    /// cancelled. ActualDischargeDate is the date entered, 0 when none.
-    bool ReviewLastDispatch(TDateTime &ActualDischargeDate);
-    /// The list of the member's newest registration (empty: none).
-    QString MostRecentRegistrationBook() const;
-    void bbPRORegisterClick(TObject *Sender);
-    void bbPROEditClick(TObject *Sender);
-    void bbPRODispatchClick(TObject *Sender);
-    /// Edits the member's most recent PRO assignment in the PRO dispatch dialog.
-    void EditPRODispatch();
-    void bbCancelPROAssnClick(TObject *Sender);
-    void bbPROAssignmentLetterClick(TObject *Sender);
-    void bbTimesheetClick(TObject *Sender);
-    void bbPROCardClick(TObject *Sender);
-    void PrintPROShippingCard();
-    void bbReportPRORegClick(TObject *Sender);
-    void bbReportPROAssignClick(TObject *Sender);
-
-    TBitBtn *bbRegistrationInsert = nullptr, *bbRegistrationEdit = nullptr, *bbDispatch = nullptr,
-            *bbEditAssignment = nullptr, *bbCancelAssignment = nullptr, *bbPrintLetter = nullptr,
-            *bbCard = nullptr, *bbRegistrationReport = nullptr, *bbAssignmentReport = nullptr,
-            *bbCourseReport = nullptr, *bbAuditDispatch = nullptr;
-    TBitBtn *bbPRORegister = nullptr, *bbPROEdit = nullptr, *bbPRODispatch = nullptr,
-            *bbEditPRODispatch = nullptr, *bbCancelPROAssn = nullptr,
-            *bbPROAssignmentLetter = nullptr, *bbTimesheet = nullptr, *bbPROCard = nullptr,
-            *bbReportPROReg = nullptr, *bbReportPROAssign = nullptr;
-
-private:
-    void buildDispatchPages();
-    void buildProPage();
-    /// Reads the registrations, assignments and PRO sets of the member again.
-    void refreshDispatchSets();
-    /// Runs a ".kzw" report filtered on one value; false when it could not be opened.
-    bool runDispatchReport(const QString &FileName, const QString &FilterField, int Value,
-                           bool PostMemberEdits, const QString &PdfFile = QString());
-    /// Asks about the e-mail of a completed dispatch until it is sent or the user gives up.
-    void confirmDispatchEmail(bool IsPro, int TargetID);
-    /// The most recent row of an assignment set after asking, when another row is selected,
-    /// whether to go on with it; false when there is none or the user said No.
-    bool goToMostRecent(TDataSet *Assignments, const QString &KeyField, const QString &Question);
-    // ---- credentials
-public:
-    /// The endorsement dialog; `FirstKey` (when set) starts its type-ahead. The changes are
-    /// written in one transaction and the endorsements reloaded.
-    void EditEndorsements(QChar FirstKey = QChar());
-    /// Asks, then deletes the current row's licence of the member (that licence type only).
-    void DeleteLicenseClick(TObject *Sender);
-    void DeleteOffshoreLicense();
-    void MemberLicenseSDSAfterEdit(TDataSet *DataSet);
-    void MemberLicenseSDSBeforePost(TDataSet *DataSet);
-    void MemberLicenseSDSAfterPost(TDataSet *DataSet);
-    void MemberEndorsementSDSBeforeDelete(TDataSet *DataSet);
-    void MemberEndorsementSDSBeforePost(TDataSet *DataSet);
-    void MemberEndorsementSDSAfterPost(TDataSet *DataSet);
-    /// Prerequisites of an attachment: each shows its error and returns false when unmet.
-    bool CheckRatingCode();
-    bool CheckEndorseCode();
-    bool CheckPassport();
-    bool CheckTwic();
-    /// Rebuilds the list of the member's attached credential documents.
-    void PopulateLicenseCDS();
-    const QVector<members::TLicenseDocument> &LicenseDocuments() const { return FLicenseDocuments; }
-    /// What the eligibility checks read of the loaded member.
-    members::TCredentialSnapshot CredentialSnapshot();
-    /// The eligibility chain over the loaded member (posts pending endorsement edits first).
-    members::TEligibilityResult ValidateForDispatchOrPro(bool IsPro);
-    bool InsertingLicense() const { return FInsertingLicense; }
-    /// The sailing document dialog; on OK the new document is written.
-    void EditSailingDocuments(QChar FirstKey = QChar());
-    void RefreshLicenseDocumentsButtonClick(TObject *Sender);
-    /// Hands the ticked documents to a new e-mail for the user to address.
-    void EmailSailingDocsButtonClick(TObject *Sender);
-    /// Ticks or unticks a document of the list for the e-mail.
-    void SetLicenseDocumentIncluded(int Index, bool Include);
-    void RatingLookupComboDropDown(TObject *Sender);
-    void RatingLookupComboCloseUp(TObject *Sender);
-    /// True while the sailing document dialog is open.
-    bool AddingSailing = false;
-    /// The rating of the current licence row, from the ratings of its licence type.
-    TDBLookupComboBox *RatingLookupCombo = nullptr;
-
-    // ---- member documents (MemberDocuments.cpp)
-public:
-    /// Opens the document popup below Sender, a document-path edit, for its field.
-    void ScanEditButtonClick(TObject *Sender);
-    /// The control whose document field the next document command works on.
-    void SetScanControl(QWidget *Control);
-    /// The document-path field of the control in use (see SetScanControl, else the focused
-    /// control); Kind None when there is none.
-    members::TScanField CurrentScanField();
-    QString GetMeANewFileName(const members::TScanField &Field, const QString &MyFileType);
-    /// The prerequisites of scan, browse and paste for CurrentField; false after showing why.
-    bool CheckRequiredFields();
-    bool CheckMemberID();
-    /// The clipboard holds a local file.
-    bool ClipboardHasFile() const;
-    /// Copies the clipboard's first file into storage under the name for Field; the stored
-    /// path, empty when the clipboard holds no file.
-    QString GetClipBoardFile(const members::TScanField &Field);
-    /// Scan and attach (also Browse, when Sender is ScanActionBrowse).
-    void ScanActionScanExecute(TObject *Sender);
-    void ScanActionViewExecute(TObject *Sender);
-    void ScanActionRemoveExecute(TObject *Sender);
-    void ScanActionEmailExecute(TObject *Sender);
-    /// Sets the actions' states and captions for the current field.
-    void ScanPopupMenuPopup(TObject *Sender);
-    void RemoveSailingDocumentButtonClick(TObject *Sender);
-    /// Ctrl pressed on a credential grid or attachment: attaches the clipboard's file.
-    void MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftState Shift);
-    /// "Email this document" of the documents panel.
-    void EmailThisDocumentClick(TObject *Sender);
-    /// "Email this document" of the licence grid.
-    void EmailLicenseDocumentClick(TObject *Sender);
-    void EmailBitBtnClick(TObject *Sender);
-
-    members::TScanField CurrentField;
-    TPopupMenu *ScanPopupMenu = nullptr;
-    TAction *ScanActionScan = nullptr, *ScanActionView = nullptr, *ScanActionRemove = nullptr,
-            *ScanActionEmail = nullptr, *ScanActionBrowse = nullptr;
-    /// The list of attached credential documents with their "Email" ticks.
-    QTableWidget *LicenseDocumentsGrid = nullptr;
-
-private:
-    void wireDocumentHandlers();
-    /// The sailing document dialog's attachment uses the document popup and the Ctrl paste.
-    void attachDocumentOptions(TSailingDocumentEntryDlg *Dialog);
-    void showLicenseDocuments();
-    /// Removes the scanned or browsed sources whose stored copies DataSet now holds saved.
-    void documentSourcesSaved(TDataSet *DataSet);
-    members::TScanField listScanField();
-    QPointer<QWidget> FScanControl;
-    QString FBrowseFolder;
-    struct TPendingSource
-    {
-        TDataSet *DataSet;
-        QString FieldName;
-        QString StoredPath;
-        QString Source;
-    };
-    QList<TPendingSource> FPendingSources;
-
-private:
-    void wireCredentialHandlers();
-    bool FInsertingLicense = false;
-    QVector<members::TLicenseDocument> FLicenseDocuments;
-
-    // ---- letters, report, report codes and small commands (MemberLetters.cpp)
-public:
-    /// Chooses and prints a merge letter of group "M" for the member.
-    void LetterBtnClick(TObject *Sender);
-    void ReportButtonClick(TObject *Sender);
-    /// Prints the member report `FileName` with the parameter MTID (on the screen in debug
-    /// mode).
-    void RunMemberReport(const QString &FileName);
     void LabelButtonClick(TObject *Sender) override;
-    /// The report code dialog; `FirstKey` (when set) starts its type-ahead. The changes are
-    /// written in one transaction and the report codes read again.
-    void EditReportCodes(QChar FirstKey = QChar());
-    void ReportCodeCustomEditButtonClick(TObject *Sender);
-    /// Keys of the report-code field; Key becomes 0 when it opened the dialog.
-    void ReportCodeCustomEditKeyDown(TObject *Sender, int &Key, TShiftState Shift);
-    void bbMultipleRecordsClick(TObject *Sender);
-    void EditMemberDateClick(TObject *Sender);
-    void ApplicantDateEditMenuItemClick(TObject *Sender);
-    void cbDuesOptOutClick(TObject *Sender);
-    void VesselLookupComboBeforeDropDown(TObject *Sender);
-    // letters of recommendation
-    void LettersOfRecommendationSDSBeforeOpen(TDataSet *DataSet);
-    void LettersOfRecommendationSDSAfterInsert(TDataSet *DataSet);
-    /// Writes the letter with its duration and the member's counts (one transaction).
-    void LettersOfRecommendationSDSBeforePost(TDataSet *DataSet);
-    void LettersOfRecommendationSDSAfterPost(TDataSet *DataSet);
-    void LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet);
-    void LettersOfRecommendationSDSAfterDelete(TDataSet *DataSet);
-    void EditLetterNotes();
-    void CalculateDuration();
-    /// Puts the member's letter counts into a member edit still pending, so its save keeps
-    /// them; the counts themselves are written with the letter and the refresh shows them.
-    void CalculateLetterCount();
-    int GetQualifiedLetterCount();
-    int GetNotRecommendedLetterCount();
-    int GetNonQualifiedLetterCount();
-
-    TDBEdit *ReportCodeCustomEdit = nullptr;
-    TPopupMenu *MemberDatePopup = nullptr, *ApplicantDatePopup = nullptr;
-    TMenuItem *EditMemberDate = nullptr, *ApplicantDateEditMenuItem = nullptr;
-    TzbvDBNavigator *LettersNavigator = nullptr;
-    TDBLookupComboBox *LetterTypeCombo = nullptr;
-    TBitBtn *LetterOfRecommendationNote = nullptr;
-    TzbvSQLDataSet *LetterTypeSDS = nullptr;
-    TGroupBox *LettersOverviewGroup = nullptr;
-    TDBEdit *NetLettersEdit = nullptr, *QualifiedCountEdit = nullptr,
-            *NotRecommendedEdit = nullptr, *NonQualifiedEdit = nullptr;
 
 private:
-    void buildLetterControls();
-    void wireLetterHandlers();
-    /// Frees the main window's merge form when this window made it.
-    void freeOwnMergeForm();
-    void setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bool Unlocked);
-    bool FWeMadeForm = false;
-    /// The employer whose vessels the vessel list shows (empty: every employer).
-    QString FVesselEmployer;
-    std::shared_ptr<IReportPackReport> ppReport1;
+    friend class TMemberNotesPage;
+    friend class TMemberLettersPage;
+    friend class TMemberDocumentsPage;
+    friend class TMemberCredentialsPage;
+    friend class TMemberProPage;
+    friend class TMemberDispatchPage;
+    friend class TMemberPcfPage;
+    friend class TMemberActivityPage;
+    friend class TMemberCorrectionsPage;
+    friend class TMemberPaymentsPage;
+    QList<QObject *> m_pages;
 };
 
 /// The open member window, or null.

@@ -2,6 +2,14 @@
 // header and button column, and which datasets each page opens.
 
 #include "members/Member.h"
+#include "members/MemberActivityPage.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberLettersPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberPaymentsPage.h"
+#include "members/MemberPcfPage.h"
+#include "members/MemberProPage.h"
 
 #include "controls/CSPC.h"
 #include "controls/core/zbvDatasetAssistant.h"
@@ -342,45 +350,59 @@ void TMemberForm::buildDatasets()
         dataSet<TzbvBatchSQLDataset>(this, "MemberUnionBDS", SMemberUnion, "MEMBER_UNION");
     MemberNoteBDS = dataSet<TzbvBatchSQLDataset>(this, "MemberNoteBDS", SMemberNote, nullptr);
     MemberNoteBDS->TableList().Add(QStringLiteral("MEMBER_NOTE"))->SetRandomIntegerKey(true);
-    MemberLicenseSDS =
+    memberPage<TMemberCredentialsPage>()->MemberLicenseSDS =
         readOnlySet<TzbvSQLDataSet>(this, "MemberLicenseSDS", SMemberLicense,
                                     {"LICENSE_TYPE", "MEMBER_LICENSE", "OFFSHORE_RATINGS"});
-    MemberEndorsementSDS = dataSet<TzbvSQLDataSet>(this, "MemberEndorsementSDS", SMemberEndorsement,
-                                                   "MEMBER_ENDORSEMENT", gtPositiveGenerator);
+    memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS =
+        dataSet<TzbvSQLDataSet>(this, "MemberEndorsementSDS", SMemberEndorsement,
+                                "MEMBER_ENDORSEMENT", gtPositiveGenerator);
     MemberW4TaxSDS = dataSet<TzbvSQLDataSet>(this, "MemberW4TaxSDS", SMemberW4Tax, "MEMBER_W4_TAX");
     MemberNextOfKinSDS = dataSet<TzbvSQLDataSet>(this, "MemberNextOfKinSDS", SMemberNextOfKin,
                                                  "MEMBER_NEXT_OF_KIN", gtPositiveGenerator);
     MemberReportCodeSDS = readOnlySet<TzbvSQLDataSet>(
         this, "MemberReportCodeSDS", SMemberReportCode, {"MEMBER_CODE", "CATEGORY_CODE"});
-    MemberTransSDS = readOnlySet<TzbvSQLDataSet>(this, "MemberTransSDS", SMemberTrans,
-                                                 {"MEMBER_TRANSACTION", "PAYMENT"});
-    UnpaidChargeBDS = readOnlySet<TzbvBatchSQLDataset>(this, "UnpaidChargeBDS", SUnpaidCharge,
-                                                       {"MEMBER_CHARGE_STATUS", "CHARGE_TYPE"});
-    DuesChargeStatusBDS =
+    memberPage<TMemberPaymentsPage>()->MemberTransSDS = readOnlySet<TzbvSQLDataSet>(
+        this, "MemberTransSDS", SMemberTrans, {"MEMBER_TRANSACTION", "PAYMENT"});
+    memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS = readOnlySet<TzbvBatchSQLDataset>(
+        this, "UnpaidChargeBDS", SUnpaidCharge, {"MEMBER_CHARGE_STATUS", "CHARGE_TYPE"});
+    memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS =
         readOnlySet<TzbvBatchSQLDataset>(this, "DuesChargeStatusBDS", SDuesChargeStatus, {});
     StatusDateBDS = readOnlySet<TzbvBatchSQLDataset>(this, "StatusDateBDS", SStatusDate,
                                                      {"MEMBER_ACTIVITY", "ACTIVITY_TYPE"});
     calcField(StatusDateBDS, "Date_Activity", 80);
-    MemberActivitySDS = dataSet<TzbvSQLDataSet>(this, "MemberActivitySDS", SMemberActivity,
-                                                "MEMBER_ACTIVITY", gtPositiveGenerator);
-    ignore(MemberActivitySDS, {"ACTIVITY_TYPE"});
-    MemberActivitySDS->TableList()[0]->SetDeleteRules(drNever);
+    memberPage<TMemberActivityPage>()->MemberActivitySDS = dataSet<TzbvSQLDataSet>(
+        this, "MemberActivitySDS", SMemberActivity, "MEMBER_ACTIVITY", gtPositiveGenerator);
+    ignore(memberPage<TMemberActivityPage>()->MemberActivitySDS, {"ACTIVITY_TYPE"});
+    memberPage<TMemberActivityPage>()->MemberActivitySDS->TableList()[0]->SetDeleteRules(drNever);
 
     // Their statements come with the pages that use them.
-    AppRegSDS = named<TzbvSQLDataSet>(this, "AppRegSDS");
-    EmploymentHistorySDS = named<TzbvSQLDataSet>(this, "EmploymentHistorySDS");
-    PRORegistrationsSDS = named<TzbvSQLDataSet>(this, "PRORegistrationsSDS");
-    PROAssignmentHistory = named<TzbvSQLDataSet>(this, "PROAssignmentHistory");
-    MemberCourseSDS = named<TzbvSQLDataSet>(this, "MemberCourseSDS");
-    PcfSDS = named<TzbvSQLDataSet>(this, "PcfSDS");
-    PcfSummarySDS = named<TzbvSQLDataSet>(this, "PcfSummarySDS");
-    SailingDocumentsSDS = named<TzbvSQLDataSet>(this, "SailingDocumentsSDS");
-    LettersOfRecommendationSDS = named<TzbvSQLDataSet>(this, "LettersOfRecommendationSDS");
+    memberPage<TMemberDispatchPage>()->AppRegSDS = named<TzbvSQLDataSet>(this, "AppRegSDS");
+    memberPage<TMemberDispatchPage>()->EmploymentHistorySDS =
+        named<TzbvSQLDataSet>(this, "EmploymentHistorySDS");
+    memberPage<TMemberProPage>()->PRORegistrationsSDS =
+        named<TzbvSQLDataSet>(this, "PRORegistrationsSDS");
+    memberPage<TMemberProPage>()->PROAssignmentHistory =
+        named<TzbvSQLDataSet>(this, "PROAssignmentHistory");
+    memberPage<TMemberDispatchPage>()->MemberCourseSDS =
+        named<TzbvSQLDataSet>(this, "MemberCourseSDS");
+    memberPage<TMemberPcfPage>()->PcfSDS = named<TzbvSQLDataSet>(this, "PcfSDS");
+    memberPage<TMemberPcfPage>()->PcfSummarySDS = named<TzbvSQLDataSet>(this, "PcfSummarySDS");
+    memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS =
+        named<TzbvSQLDataSet>(this, "SailingDocumentsSDS");
+    memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS =
+        named<TzbvSQLDataSet>(this, "LettersOfRecommendationSDS");
     for (TzbvSQLDataSet *later :
-         {AppRegSDS, EmploymentHistorySDS, PRORegistrationsSDS, PROAssignmentHistory,
-          MemberCourseSDS, PcfSDS, PcfSummarySDS, SailingDocumentsSDS, LettersOfRecommendationSDS})
+         {memberPage<TMemberDispatchPage>()->AppRegSDS,
+          memberPage<TMemberDispatchPage>()->EmploymentHistorySDS,
+          memberPage<TMemberProPage>()->PRORegistrationsSDS,
+          memberPage<TMemberProPage>()->PROAssignmentHistory,
+          memberPage<TMemberDispatchPage>()->MemberCourseSDS, memberPage<TMemberPcfPage>()->PcfSDS,
+          memberPage<TMemberPcfPage>()->PcfSummarySDS,
+          memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS,
+          memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS})
         later->SetDatabaseName(SDatabase);
-    GetDuesAmountSDs = readOnlySet<TzbvSQLDataSet>(this, "GetDuesAmountSDs", SGetDuesAmount, {});
+    memberPage<TMemberPaymentsPage>()->GetDuesAmountSDs =
+        readOnlySet<TzbvSQLDataSet>(this, "GetDuesAmountSDs", SGetDuesAmount, {});
 
     MultipleRecordQuery = named<TQuery>(this, "MultipleRecordQuery");
     MultipleRecordQuery->SetDatabaseName(SDatabase);
@@ -410,13 +432,16 @@ void TMemberForm::buildDatasets()
                                                      {"KRQ_EMPLOYEE_TYPE"});
     GenderLookupSDS =
         readOnlySet<TzbvSQLDataSet>(this, "GenderLookupSDS", SGenderLookup, {"GENDER_LOOKUP"});
-    LicenseRatingCodeBDS = readOnlySet<TzbvSQLDataSet>(this, "LicenseRatingCodeBDS",
-                                                       SLicenseRatingCode, {"OFFSHORE_RATINGS"});
+    memberPage<TMemberCredentialsPage>()->LicenseRatingCodeBDS = readOnlySet<TzbvSQLDataSet>(
+        this, "LicenseRatingCodeBDS", SLicenseRatingCode, {"OFFSHORE_RATINGS"});
 
     // Sub-records follow the member record.
     for (TzbvCustomSQLDataset *detail : std::initializer_list<TzbvCustomSQLDataset *>{
              MemberUnionBDS, MemberNoteBDS, MemberW4TaxSDS, MemberNextOfKinSDS, MemberReportCodeSDS,
-             MemberTransSDS, UnpaidChargeBDS, DuesChargeStatusBDS, MemberActivitySDS}) {
+             memberPage<TMemberPaymentsPage>()->MemberTransSDS,
+             memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS,
+             memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS,
+             memberPage<TMemberActivityPage>()->MemberActivitySDS}) {
         detail->SetMasterSource(PrimaryDataSource);
         detail->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
     }
@@ -427,7 +452,8 @@ void TMemberForm::buildDatasets()
     assistant.SetDataset(MemberSDS);
     for (TDataSet *detail :
          std::initializer_list<TDataSet *>{MemberNoteBDS, MemberUnionBDS, MemberNextOfKinSDS,
-                                           MemberLicenseSDS, MemberW4TaxSDS, MemberReportCodeSDS}) {
+                                           memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+                                           MemberW4TaxSDS, MemberReportCodeSDS}) {
         TzbvActiveDatasetListItem *item = assistant.DetailDatasets().Add(detail);
         TzbvDatasetActions actions{daPost, daCancel, daApplyUpdates, daCancelUpdates};
         if (detail == MemberUnionBDS) {
@@ -675,13 +701,16 @@ void TMemberForm::buildBasicPage()
     gbLicense->SetCaption(QStringLiteral("Licenses and Endorsements"));
     gbLicense->SetAlign(alClient);
     QWidget *l = gbLicense;
-    TDataSource *licenses = sourceFor(MemberLicenseSDS);
-    TDataSource *endorsements = sourceFor(MemberEndorsementSDS);
+    TDataSource *licenses = sourceFor(memberPage<TMemberCredentialsPage>()->MemberLicenseSDS);
+    TDataSource *endorsements =
+        sourceFor(memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS);
     TDataSource *unionSource = sourceFor(MemberUnionBDS);
-    MemberLicensesGrid = grid(l, "MemberLicensesGrid", licenses, alNone);
-    MemberLicensesGrid->SetBounds(8, 18, 330, 70);
-    MembEndorsementGrid = grid(l, "MembEndorsementGrid", endorsements, alNone);
-    MembEndorsementGrid->SetBounds(344, 18, 348, 70);
+    memberPage<TMemberCredentialsPage>()->MemberLicensesGrid =
+        grid(l, "MemberLicensesGrid", licenses, alNone);
+    memberPage<TMemberCredentialsPage>()->MemberLicensesGrid->SetBounds(8, 18, 330, 70);
+    memberPage<TMemberCredentialsPage>()->MembEndorsementGrid =
+        grid(l, "MembEndorsementGrid", endorsements, alNone);
+    memberPage<TMemberCredentialsPage>()->MembEndorsementGrid->SetBounds(344, 18, 348, 70);
     ScanLicenseEdit = bound<TDBEdit>(l, "ScanLicenseEdit", licenses, "DOCUMENT_PATH", 8, 92, 330);
     ScanEndorsementEdit =
         bound<TDBEdit>(l, "ScanEndorsementEdit", endorsements, "DOCUMENT_PATH", 344, 92, 348);
@@ -722,9 +751,12 @@ void TMemberForm::buildBasicPage()
     gbCurrentCharges = named<TGroupBox>(c, "gbCurrentCharges");
     gbCurrentCharges->SetCaption(QStringLiteral("Current Charges"));
     gbCurrentCharges->SetAlign(alClient);
-    CurrentChargeGrid = grid(gbCurrentCharges, "CurrentChargeGrid", sourceFor(UnpaidChargeBDS));
-    CurrentChargeGrid->SetReadOnly(true);
-    CurrentChargeGrid->SetHint(QStringLiteral("Double-click for details"));
+    memberPage<TMemberPaymentsPage>()->CurrentChargeGrid =
+        grid(gbCurrentCharges, "CurrentChargeGrid",
+             sourceFor(memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS));
+    memberPage<TMemberPaymentsPage>()->CurrentChargeGrid->SetReadOnly(true);
+    memberPage<TMemberPaymentsPage>()->CurrentChargeGrid->SetHint(
+        QStringLiteral("Double-click for details"));
 
     // The page is designed 700 pixels wide; a larger window widens its boxes and gives the
     // current charges the rest of the height.
@@ -743,18 +775,20 @@ void TMemberForm::buildOtherPages()
 {
     TcsPageControl *pc = MainPageControl;
     DispatchTab = page(pc, "DispatchTab", QStringLiteral("Dispatch"));
-    RegGrid = groupGrid(DispatchTab, "RegistrationsGroup", QStringLiteral("Offshore Registrations"),
-                        180, "RegGrid", sourceFor(AppRegSDS));
-    AssignmentGrid =
-        groupGrid(DispatchTab, "AssignmentsGroup", QStringLiteral("Offshore Assignments"), 0,
-                  "AssignmentGrid", sourceFor(EmploymentHistorySDS));
+    memberPage<TMemberDispatchPage>()->RegGrid =
+        groupGrid(DispatchTab, "RegistrationsGroup", QStringLiteral("Offshore Registrations"), 180,
+                  "RegGrid", sourceFor(memberPage<TMemberDispatchPage>()->AppRegSDS));
+    memberPage<TMemberDispatchPage>()->AssignmentGrid = groupGrid(
+        DispatchTab, "AssignmentsGroup", QStringLiteral("Offshore Assignments"), 0,
+        "AssignmentGrid", sourceFor(memberPage<TMemberDispatchPage>()->EmploymentHistorySDS));
     PaymentHistoryTab = page(pc, "PaymentHistoryTab", QStringLiteral("Payment History"));
     {
         // Two rows: the ten buttons are wider than the page in one. Bottom bars stack upwards
         // in the order made, so the second row is made first.
         TPanel *lower = buttonBar(PaymentHistoryTab, "PaymentHistoryButtonPanel2");
         TPanel *bar = buttonBar(PaymentHistoryTab, "PaymentHistoryButtonPanel");
-        bbTrans2 = barButton(bar, "bbTrans2", QStringLiteral("Pa&yment"));
+        memberPage<TMemberPaymentsPage>()->bbTrans2 =
+            barButton(bar, "bbTrans2", QStringLiteral("Pa&yment"));
         for (auto [name, caption] : {std::pair{"PrintBtn", "Report"},
                                      {"bbShowTransDetails", "Details"},
                                      {"OpenTransactionBtn", "Edit "},
@@ -766,30 +800,39 @@ void TMemberForm::buildOtherPages()
                                      {"bbEReceipt", "E-Receipt"},
                                      {"bbDckoCharge", "Adjustment"}})
             barButton(lower, name, QLatin1String(caption));
-        TransMedicBtn = barButton(lower, "TransMedicBtn", QStringLiteral("TransMedic"));
-        TransMedicBtn->SetVisible(false);
+        memberPage<TMemberPaymentsPage>()->TransMedicBtn =
+            barButton(lower, "TransMedicBtn", QStringLiteral("TransMedic"));
+        memberPage<TMemberPaymentsPage>()->TransMedicBtn->SetVisible(false);
         auto *filters = named<TPanel>(PaymentHistoryTab, "PaymentFilterPanel");
         filters->SetAlign(alTop);
         filters->SetHeight(24);
         filters->SetBevelOuter(bvNone);
-        cbDisplayAllPayments = control<TCheckBox>(filters, "cbDisplayAllPayments", 4, 3, 190, 17);
-        cbDisplayAllPayments->SetCaption(QStringLiteral("Other Division Info"));
-        cbCharges = control<TCheckBox>(filters, "cbCharges", 200, 3, 100, 17);
-        cbCharges->SetCaption(QStringLiteral("Charges"));
-        cbCharges->SetChecked(true);
-        cbPayments = control<TCheckBox>(filters, "cbPayments", 306, 3, 110, 17);
-        cbPayments->SetCaption(QStringLiteral("Payments"));
-        cbPayments->SetChecked(true);
-        TransHistoryGrid = grid(PaymentHistoryTab, "TransHistoryGrid", sourceFor(MemberTransSDS));
-        TransHistoryGrid->SetReadOnly(true);
+        memberPage<TMemberPaymentsPage>()->cbDisplayAllPayments =
+            control<TCheckBox>(filters, "cbDisplayAllPayments", 4, 3, 190, 17);
+        memberPage<TMemberPaymentsPage>()->cbDisplayAllPayments->SetCaption(
+            QStringLiteral("Other Division Info"));
+        memberPage<TMemberPaymentsPage>()->cbCharges =
+            control<TCheckBox>(filters, "cbCharges", 200, 3, 100, 17);
+        memberPage<TMemberPaymentsPage>()->cbCharges->SetCaption(QStringLiteral("Charges"));
+        memberPage<TMemberPaymentsPage>()->cbCharges->SetChecked(true);
+        memberPage<TMemberPaymentsPage>()->cbPayments =
+            control<TCheckBox>(filters, "cbPayments", 306, 3, 110, 17);
+        memberPage<TMemberPaymentsPage>()->cbPayments->SetCaption(QStringLiteral("Payments"));
+        memberPage<TMemberPaymentsPage>()->cbPayments->SetChecked(true);
+        memberPage<TMemberPaymentsPage>()->TransHistoryGrid =
+            grid(PaymentHistoryTab, "TransHistoryGrid",
+                 sourceFor(memberPage<TMemberPaymentsPage>()->MemberTransSDS));
+        memberPage<TMemberPaymentsPage>()->TransHistoryGrid->SetReadOnly(true);
     }
     ActivityTab = page(pc, "ActivityTab", QStringLiteral("Membership History"));
     {
         TPanel *bar = buttonBar(ActivityTab, "ActivityButtonPanel");
         barButton(bar, "bbEditActivity", QStringLiteral("Edit"));
         barButton(bar, "cbShowAllActivities", QStringLiteral("Show All"));
-        ActivityGrid = grid(ActivityTab, "ActivityGrid", sourceFor(MemberActivitySDS));
-        ActivityGrid->SetReadOnly(true);
+        memberPage<TMemberActivityPage>()->ActivityGrid =
+            grid(ActivityTab, "ActivityGrid",
+                 sourceFor(memberPage<TMemberActivityPage>()->MemberActivitySDS));
+        memberPage<TMemberActivityPage>()->ActivityGrid->SetReadOnly(true);
     }
     NoteSheet = page(pc, "NoteSheet", QStringLiteral("Notes"));
     {
@@ -799,16 +842,23 @@ void TMemberForm::buildOtherPages()
         filters->SetHeight(48);
         filters->SetBevelOuter(bvNone);
         TDataSource *notes = sourceFor(MemberNoteBDS);
-        NotesNavigator = control<TzbvDBNavigator>(filters, "NotesNavigator", 4, 2, 180, 24);
-        NotesNavigator->SetDataSource(notes);
-        NotesCombo = control<TComboBox>(filters, "NotesCombo", 290, 3, 130);
-        cbExpiredNotesFilter = control<TCheckBox>(filters, "cbExpiredNotesFilter", 428, 5, 250, 17);
-        cbExpiredNotesFilter->SetCaption(QStringLiteral("Display only Unexpired Notes"));
-        cbHotPriorityFilter = control<TCheckBox>(filters, "cbHotPriorityFilter", 428, 26, 250, 17);
-        cbHotPriorityFilter->SetCaption(QStringLiteral("Display only Priority/Hot Notes"));
-        NoteMemo = bound<TDBMemo>(NoteSheet, "NoteMemo", notes, "NOTE", 0, 0, 100, 120);
-        NoteMemo->SetAlign(alBottom);
-        NotesGrid = grid(NoteSheet, "NotesGrid", notes);
+        memberPage<TMemberNotesPage>()->NotesNavigator =
+            control<TzbvDBNavigator>(filters, "NotesNavigator", 4, 2, 180, 24);
+        memberPage<TMemberNotesPage>()->NotesNavigator->SetDataSource(notes);
+        memberPage<TMemberNotesPage>()->NotesCombo =
+            control<TComboBox>(filters, "NotesCombo", 290, 3, 130);
+        memberPage<TMemberNotesPage>()->cbExpiredNotesFilter =
+            control<TCheckBox>(filters, "cbExpiredNotesFilter", 428, 5, 250, 17);
+        memberPage<TMemberNotesPage>()->cbExpiredNotesFilter->SetCaption(
+            QStringLiteral("Display only Unexpired Notes"));
+        memberPage<TMemberNotesPage>()->cbHotPriorityFilter =
+            control<TCheckBox>(filters, "cbHotPriorityFilter", 428, 26, 250, 17);
+        memberPage<TMemberNotesPage>()->cbHotPriorityFilter->SetCaption(
+            QStringLiteral("Display only Priority/Hot Notes"));
+        memberPage<TMemberNotesPage>()->NoteMemo =
+            bound<TDBMemo>(NoteSheet, "NoteMemo", notes, "NOTE", 0, 0, 100, 120);
+        memberPage<TMemberNotesPage>()->NoteMemo->SetAlign(alBottom);
+        memberPage<TMemberNotesPage>()->NotesGrid = grid(NoteSheet, "NotesGrid", notes);
     }
     TableView->SetCaption(QString());
     for (TcsTabSheet *baseSheet : {FormStackSheet, NotificationsSheet, SharePointTab})
@@ -820,7 +870,9 @@ void TMemberForm::buildOtherPages()
     {
         TPanel *bar = buttonBar(CourseTab, "CourseButtonPanel");
         barButton(bar, "CourseReportBtn", QStringLiteral("Report"));
-        MemberCourseGrid = grid(CourseTab, "MemberCourseGrid", sourceFor(MemberCourseSDS));
+        memberPage<TMemberDispatchPage>()->MemberCourseGrid =
+            grid(CourseTab, "MemberCourseGrid",
+                 sourceFor(memberPage<TMemberDispatchPage>()->MemberCourseSDS));
     }
     DocsTab = page(pc, "DocsTab", QStringLiteral("Documents"));
     DocumentManager = CreateMemberDocumentsPanel(DocsTab);
@@ -839,11 +891,12 @@ void TMemberForm::buildOtherPages()
         for (auto [name, caption] :
              {std::pair{"RefreshSailingDocBtn", "Refresh"}, {"RemoveSailingDocBtn", "Remove"}})
             barButton(bar, name, QLatin1String(caption));
-        TDataSource *sailing = sourceFor(SailingDocumentsSDS);
+        TDataSource *sailing = sourceFor(memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS);
         SailingLicenseEdit = bound<TDBEdit>(SailingDocumentsSheet, "SailingLicenseEdit", sailing,
                                             "DOCUMENT_PATH", 0, 0, 200);
         SailingLicenseEdit->SetAlign(alTop);
-        SailingDocumentsGrid = grid(SailingDocumentsSheet, "SailingDocumentsGrid", sailing);
+        memberPage<TMemberCredentialsPage>()->SailingDocumentsGrid =
+            grid(SailingDocumentsSheet, "SailingDocumentsGrid", sailing);
     }
     NextOfKinTab = page(pc, "NextOfKinTab", QStringLiteral("Tax && Next of Kin"));
     {
@@ -862,32 +915,38 @@ void TMemberForm::buildOtherPages()
     WebEditorHost->setObjectName(QStringLiteral("WebEditorHost"));
     WebEditorHost->SetAlign(alClient);
     PROTab = page(pc, "PROTab", QStringLiteral("PRO"));
-    PRORegGrid = groupGrid(PROTab, "PRORegistrationsGroup", QStringLiteral("PRO Registrations"),
-                           180, "PRORegGrid", sourceFor(PRORegistrationsSDS));
-    PROAssnGrid = groupGrid(PROTab, "PROAssignmentsGroup", QStringLiteral("PRO Assignments"), 0,
-                            "PROAssnGrid", sourceFor(PROAssignmentHistory));
+    memberPage<TMemberProPage>()->PRORegGrid =
+        groupGrid(PROTab, "PRORegistrationsGroup", QStringLiteral("PRO Registrations"), 180,
+                  "PRORegGrid", sourceFor(memberPage<TMemberProPage>()->PRORegistrationsSDS));
+    memberPage<TMemberProPage>()->PROAssnGrid =
+        groupGrid(PROTab, "PROAssignmentsGroup", QStringLiteral("PRO Assignments"), 0,
+                  "PROAssnGrid", sourceFor(memberPage<TMemberProPage>()->PROAssignmentHistory));
     PCFTab = page(pc, "PCFTab", QStringLiteral("PCF"));
     {
         TPanel *bar = buttonBar(PCFTab, "PcfButtonPanel");
-        PcfEditGiftButton = barButton(bar, "PcfEditGiftButton", QStringLiteral("Edit Gifts"));
-        PcfEditGiftButton->SetVisible(false);
-        PcfEditReceiptButton =
+        memberPage<TMemberPcfPage>()->PcfEditGiftButton =
+            barButton(bar, "PcfEditGiftButton", QStringLiteral("Edit Gifts"));
+        memberPage<TMemberPcfPage>()->PcfEditGiftButton->SetVisible(false);
+        memberPage<TMemberPcfPage>()->PcfEditReceiptButton =
             barButton(bar, "PcfEditReceiptButton", QStringLiteral("Edit Receipts"));
         auto *history = named<TGroupBox>(PCFTab, "PcfHistoryGroup");
         history->SetCaption(QStringLiteral("PCF History"));
         history->SetAlign(alClient);
-        PcfGrid = grid(history, "PcfGrid", sourceFor(PcfSDS));
+        memberPage<TMemberPcfPage>()->PcfGrid =
+            grid(history, "PcfGrid", sourceFor(memberPage<TMemberPcfPage>()->PcfSDS));
     }
     ReportCodesTab = page(pc, "ReportCodesTab", QStringLiteral("Report Codes"));
-    CodeGridRC = grid(ReportCodesTab, "CodeGridRC", sourceFor(MemberReportCodeSDS));
-    CodeGridRC->SetReadOnly(true);
+    memberPage<TMemberLettersPage>()->CodeGridRC =
+        grid(ReportCodesTab, "CodeGridRC", sourceFor(MemberReportCodeSDS));
+    memberPage<TMemberLettersPage>()->CodeGridRC->SetReadOnly(true);
     MembershipTab = page(pc, "MembershipTab", QStringLiteral("Membership"));
     {
         auto *letters = named<TGroupBox>(MembershipTab, "LettersGroup");
         letters->SetCaption(QStringLiteral("Letters of Recommendation"));
         letters->SetAlign(alClient);
-        LettersOfReccomendationGrid =
-            grid(letters, "LettersOfReccomendationGrid", sourceFor(LettersOfRecommendationSDS));
+        memberPage<TMemberLettersPage>()->LettersOfReccomendationGrid =
+            grid(letters, "LettersOfReccomendationGrid",
+                 sourceFor(memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS));
     }
 
     // The tabs in their designed order.
@@ -917,20 +976,29 @@ void TMemberForm::buildPageAssistant()
                 item->LookupDatasets().Add(list);
         return item;
     };
-    add(TabSheet1, {MemberUnionBDS, UnpaidChargeBDS, StatusDateBDS, MemberReportCodeSDS},
+    add(TabSheet1,
+        {MemberUnionBDS, memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS, StatusDateBDS,
+         MemberReportCodeSDS},
         {MemberTypeLookupBDS, MemberStatusLookupBDS, MemberDivisionLookupBDS, DuesTypeLookupBDS,
          WorkingPositionLookpupBDS, EmployerLookupBDS, VesselLookupBDS, PortCodeLookupBDS,
          SchoolCodeLookupBDS, PensionStatusLookupBDS, DuesCheckoffLookupBDS, KRQEmployeeTypeSDs,
-         GenderLookupSDS, LicenseRatingCodeBDS})
+         GenderLookupSDS, memberPage<TMemberCredentialsPage>()->LicenseRatingCodeBDS})
         ->SetDefaultPage(true);
     add(NoteSheet, {}, {});
-    add(PaymentHistoryTab, {MemberTransSDS}, {});
-    add(DispatchTab, {AppRegSDS, EmploymentHistorySDS, MemberUnionBDS}, {});
-    add(ActivityTab, {MemberActivitySDS}, {});
-    add(CourseTab, {MemberCourseSDS}, {});
+    add(PaymentHistoryTab, {memberPage<TMemberPaymentsPage>()->MemberTransSDS}, {});
+    add(DispatchTab,
+        {memberPage<TMemberDispatchPage>()->AppRegSDS,
+         memberPage<TMemberDispatchPage>()->EmploymentHistorySDS, MemberUnionBDS},
+        {});
+    add(ActivityTab, {memberPage<TMemberActivityPage>()->MemberActivitySDS}, {});
+    add(CourseTab, {memberPage<TMemberDispatchPage>()->MemberCourseSDS}, {});
     add(NextOfKinTab, {MemberW4TaxSDS, MemberNextOfKinSDS}, {});
-    add(PROTab, {PRORegistrationsSDS, PROAssignmentHistory, AppRegSDS}, {});
-    add(MembershipTab, {LettersOfRecommendationSDS}, {});
+    add(PROTab,
+        {memberPage<TMemberProPage>()->PRORegistrationsSDS,
+         memberPage<TMemberProPage>()->PROAssignmentHistory,
+         memberPage<TMemberDispatchPage>()->AppRegSDS},
+        {});
+    add(MembershipTab, {memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS}, {});
     MainPageControl->SetActivePageDefault(TabSheet1);
 }
 
@@ -941,7 +1009,7 @@ void TMemberForm::buildComponents()
     buildBasicPage();
     buildOtherPages();
     buildPageAssistant();
-    buildPaymentHistoryControls();
+    memberPage<TMemberPaymentsPage>()->buildPaymentHistoryControls();
     csPropertySaver1 = named<TcsPropertySaver>(this, "csPropertySaver1");
     csPropertySaver1->SetAppCompany(QStringLiteral("ZBV"));
     csPropertySaver1->SetAppFamily(QStringLiteral("Tallyhall"));

@@ -1,4 +1,5 @@
 #include "members/SailingDocumentEntryDialog.h"
+#include "members/MemberCredentialsPage.h"
 
 #include "data/core/NoBDE.h"
 #include "framework/core/GenutilSql.h"
@@ -42,7 +43,7 @@ TLabel *fieldCaption(QWidget *parent, const QString &text, int top)
 
 TSailingDocumentEntryDlg::TSailingDocumentEntryDlg(TMemberForm *AMemberForm, QWidget *AOwner)
     : TScaledForm(AOwner), FMemberForm(AMemberForm),
-      SailingDocuments(AMemberForm->SailingDocumentsSDS)
+      SailingDocuments(AMemberForm->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS)
 {
     setObjectName(QStringLiteral("SailingDocumentEntryDlg"));
     SetCaption(SCaption);

@@ -7,6 +7,7 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "members/Member.h"
+#include "members/MemberLettersPage.h"
 #include "organisation/EmployerForm.h"
 #include "organisation/Griev.h"
 #include "organisation/StewardMainWindow.h"
@@ -138,7 +139,7 @@ void AppLetterCallersTest::memberLetter()
     auto *form = TFormUtility::ShowForm<TMemberForm>();
     const auto closeForm = qScopeGuard([form] { delete form; });
     form->GetMemberRecord(id);
-    form->LetterBtnClick(nullptr);
+    form->memberPage<TMemberLettersPage>()->LetterBtnClick(nullptr);
     QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
     QVERIFY2(m_shown.first().contains(QStringLiteral("Dear ") + name), qPrintable(m_shown.first()));
 }

@@ -25,6 +25,9 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/MemberCorrectionsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberPaymentsPage.h"
 #include "members/core/MemberPaymentRules.h"
 #include "members/core/DispatchServices.h"
 #include "output/CustLetterChoiceWizard.h"
@@ -273,7 +276,7 @@ void AppRoadsTest::paymentTypedSavedReceiptVoided()
         // Payment History > Payment opens the payment window on her.
         member->MainPageControl->SetActivePage(member->PaymentHistoryTab);
         const auto openPayment = [&]() -> TPaymentForm * {
-            QTest::mouseClick(member->bbTrans2, Qt::LeftButton);
+            QTest::mouseClick(member->memberPage<TMemberPaymentsPage>()->bbTrans2, Qt::LeftButton);
             roadtest::waitFor([] { return PaymentForm && PaymentForm->isVisible(); });
             return qobject_cast<TPaymentForm *>(PaymentForm.data());
         };
@@ -328,11 +331,11 @@ void AppRoadsTest::paymentTypedSavedReceiptVoided()
         QVERIFY2(!ttid.isEmpty(), qPrintable(seen()));
 
         // The member window's history shows the payment; its receipt goes to the PDF printer.
-        TDataSet *history = member->MemberTransSDS;
+        TDataSet *history = member->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
         QVERIFY2(history->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), ttid.toInt(), {}),
                  qPrintable(QStringLiteral("the payment is not in the member's history")));
         m_program.prompts.expectFile(receipt);
-        QTest::mouseClick(member->bbReceipt, Qt::LeftButton);
+        QTest::mouseClick(member->memberPage<TMemberPaymentsPage>()->bbReceipt, Qt::LeftButton);
         QVERIFY2(roadtest::waitFor([&] { return QFile::exists(receipt); }), qPrintable(seen()));
         const QString text = roadtest::pdfText(receipt);
         QVERIFY2(text.contains(person.at(1), Qt::CaseInsensitive), qPrintable(text));
@@ -352,9 +355,9 @@ void AppRoadsTest::paymentTypedSavedReceiptVoided()
         m_program.prompts.expectInput(QStringLiteral("Entered on the wrong member"));
         m_program.prompts.expectMessage(mrOk);
         QVERIFY(history->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), ttid.toInt(), {}));
-        member->TransactionGridPopupMenuPopup(nullptr);
-        QVERIFY(member->VoidThisTransaction1->Visible());
-        member->VoidThisTransaction1->Click();
+        member->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(nullptr);
+        QVERIFY(member->memberPage<TMemberCorrectionsPage>()->VoidThisTransaction1->Visible());
+        member->memberPage<TMemberCorrectionsPage>()->VoidThisTransaction1->Click();
         QCOMPARE(value(QStringLiteral("SELECT VOIDED FROM MEMBER_TRANSACTION WHERE "
                                       "TRANSACTION_TABLE_ID = ") +
                        ttid),
@@ -690,7 +693,7 @@ void AppRoadsTest::dispatchOfLindaMartin()
         TMemberForm *member = findMember(main, script, linda);
         QVERIFY2(member, qPrintable(seen()));
         member->MainPageControl->SetActivePage(member->DispatchTab);
-        QCOMPARE(member->RegGrid->model()->rowCount(), 1);
+        QCOMPARE(member->memberPage<TMemberDispatchPage>()->RegGrid->model()->rowCount(), 1);
         QString employer;
         // The open job requests: the first one is taken.
         script.expect("TJobDispatchDlg", [&](QWidget *window) {
@@ -713,7 +716,7 @@ void AppRoadsTest::dispatchOfLindaMartin()
         m_program.prompts.answerAlways(QStringLiteral("Do you wish to retry"), mrNo);
         m_program.prompts.expectFile(letter);
         m_program.prompts.expectMessage(mrOk, QStringLiteral("Email confirmation sent"));
-        QTest::mouseClick(member->bbDispatch, Qt::LeftButton);
+        QTest::mouseClick(member->memberPage<TMemberDispatchPage>()->bbDispatch, Qt::LeftButton);
         QVERIFY2(roadtest::waitFor([&] {
                      return count("SELECT COUNT(*) FROM EMPLOYMENT_HISTORY WHERE "
                                   "MEMBER_TABLE_ID = %1") > assignments;
@@ -728,7 +731,7 @@ void AppRoadsTest::dispatchOfLindaMartin()
         QCOMPARE(count("SELECT COUNT(*) FROM JOB_REFERRAL_REGISTRATION WHERE MEMBER_TABLE_ID = %1 "
                        "AND REGISTRATION_STATUS_CODE = 'D'"),
                  1);
-        QCOMPARE(member->AssignmentGrid->model()->rowCount(), assignments + 1);
+        QCOMPARE(member->memberPage<TMemberDispatchPage>()->AssignmentGrid->model()->rowCount(), assignments + 1);
         QVERIFY2(script.unexpected.isEmpty() && script.pending().isEmpty(), qPrintable(seen()));
         // After the dispatch the assignment letter is printed and e-mailed to the employer, and
         // the clerk is told only that the e-mail went.

@@ -15,6 +15,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/MemberDispatchPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/DispatchServices.h"
 #include "members/tests/MembersTestSupport.h"
@@ -121,7 +122,7 @@ void DispDemoDbTest::dispatchReadyMemberPassesTheChecks()
     form->MainPageControl->SetActivePage(form->DispatchTab);
 
     // The page lists her registration: active, on the general list, not expired.
-    TDataSet *registrations = form->AppRegSDS;
+    TDataSet *registrations = form->memberPage<TMemberDispatchPage>()->AppRegSDS;
     QVERIFY(registrations->Active());
     QCOMPARE(registrations->RecordCount(), 1);
     QCOMPARE(registrations->FieldByName(QStringLiteral("BOOK_NAME"))->AsString(),
@@ -131,7 +132,7 @@ void DispDemoDbTest::dispatchReadyMemberPassesTheChecks()
     QVERIFY(registrations->FieldByName(QStringLiteral("INACTIVE_DATE"))
                 ->AsDateTime()
                 .toDate() > Date().toDate());
-    QCOMPARE(form->RegGrid->model()->rowCount(), 1);
+    QCOMPARE(form->memberPage<TMemberDispatchPage>()->RegGrid->model()->rowCount(), 1);
     fb::Attachment attachment = m_db->attach();
     fb::Transaction transaction(attachment);
     QCOMPARE(attachment

@@ -23,7 +23,8 @@ TDivisionControls DivisionControls(const QString &division, const QString &duesC
         return c;
     const bool offshore = division == DivisionOffshore;
     const bool vesselDivision = division == DivisionAffiliated || division == DivisionAssociate;
-    c.Licensed = vesselDivision || division == QLatin1String("6") || division == QLatin1String("3");
+    c.Licensed =
+        vesselDivision || division == DivisionLicensedSix || division == DivisionLicensedThree;
     c.OffshoreDetails = offshore;
     c.Employer = !offshore || duesCheckOff == STrue;
     c.EmployerAsCheckOff = offshore && c.Employer;
@@ -67,6 +68,13 @@ QString FilterQuoted(const QString &value)
     QString doubled = value;
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+bool EmployerRowAccepted(const QString &rowDivision, const QString &memberDivision)
+{
+    if (memberDivision == DivisionAssociate)
+        return rowDivision == SAllDivisions || rowDivision == memberDivision;
+    return EmployerListDivisions.contains(rowDivision);
 }
 
 QString PortFilter(const QString &division)

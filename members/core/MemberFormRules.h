@@ -17,6 +17,15 @@ inline const QString DivisionOffshore = QStringLiteral("1");
 inline const QString DivisionAffiliated = QStringLiteral("7");
 inline const QString DivisionNonMember = QStringLiteral("8");
 inline const QString DivisionAssociate = QStringLiteral("9");
+/// The division code of look-up rows every division offers.
+inline const QString SAllDivisions = QStringLiteral("ALL");
+/// Two further divisions whose members hold licences, like the affiliated group's.
+inline const QString DivisionLicensedThree = QStringLiteral("3");
+inline const QString DivisionLicensedSix = QStringLiteral("6");
+/// The divisions whose employers and vessels every member outside the associate division picks
+/// from.
+inline const QStringList EmployerListDivisions{DivisionAffiliated, DivisionLicensedThree,
+                                               DivisionLicensedSix};
 
 /// What the member window shows for a member of a division.
 struct TDivisionControls
@@ -72,6 +81,11 @@ QString AdditionalMembershipNotice(const QString &divisionDescription);
 
 /// A text value for a local filter expression: in apostrophes, each apostrophe doubled.
 QString FilterQuoted(const QString &value);
+
+/// Whether the employer (or vessel) list offers a row of `rowDivision` to a member of
+/// `memberDivision`: an associate sees the rows of every division ("ALL") and of its own, any
+/// other member those of EmployerListDivisions.
+bool EmployerRowAccepted(const QString &rowDivision, const QString &memberDivision);
 
 /// The port look-up's filter: ports of no division or of `division`.
 QString PortFilter(const QString &division);

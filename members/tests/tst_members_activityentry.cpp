@@ -15,6 +15,7 @@
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
 #include "members/MemberActivity.h"
+#include "members/MemberActivityPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberActivityEntryRules.h"
 #include "members/tests/MembersTestSupport.h"
@@ -454,7 +455,7 @@ void MembersActivityEntryTest::editRefusalsAndFormerSystem()
     const int member = addMember(QStringLiteral("REGULAR"), QStringLiteral("F"), QString());
     TMemberForm *form = showMember(member);
     form->MainPageControl->SetActivePage(form->ActivityTab);
-    form->bbActivity->Click();
+    form->memberPage<TMemberActivityPage>()->bbActivity->Click();
     QCOMPARE(errors(), SNothingToEdit);
     m_errors.clear();
 
@@ -470,25 +471,25 @@ void MembersActivityEntryTest::editRefusalsAndFormerSystem()
              .arg(member));
     form->RefreshButtonClick(form->RefreshButton);
     // A deleted activity shows only with "Show All".
-    QCOMPARE(form->MemberActivitySDS->RecordCount(), 1);
-    form->cbShowAllActivities->Click();
-    QCOMPARE(form->MemberActivitySDS->RecordCount(), 2);
-    QVERIFY(
-        form->MemberActivitySDS->Locate(QStringLiteral("DELETED"), Variant(QStringLiteral("T"))));
-    form->bbActivity->Click();
+    QCOMPARE(form->memberPage<TMemberActivityPage>()->MemberActivitySDS->RecordCount(), 1);
+    form->memberPage<TMemberActivityPage>()->cbShowAllActivities->Click();
+    QCOMPARE(form->memberPage<TMemberActivityPage>()->MemberActivitySDS->RecordCount(), 2);
+    QVERIFY(form->memberPage<TMemberActivityPage>()->MemberActivitySDS->Locate(
+        QStringLiteral("DELETED"), Variant(QStringLiteral("T"))));
+    form->memberPage<TMemberActivityPage>()->bbActivity->Click();
     QCOMPARE(errors(), SCannotEditDeleted);
     m_errors.clear();
 
-    QVERIFY(form->MemberActivitySDS->Locate(QStringLiteral("ACTIVITY_CODE"),
-                                            Variant(QStringLiteral("AS400"))));
+    QVERIFY(form->memberPage<TMemberActivityPage>()->MemberActivitySDS->Locate(
+        QStringLiteral("ACTIVITY_CODE"), Variant(QStringLiteral("AS400"))));
     EntrySeen seen;
     answerActivity(seen, QString());
-    form->bbActivity->Click();
+    form->memberPage<TMemberActivityPage>()->bbActivity->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QVERIFY(seen.shown);
     QVERIFY(seen.formerWarning);
     QVERIFY(!seen.detailsEnabled);
-    QCOMPARE(form->MemberActivitySDS->State(), dsBrowse);
+    QCOMPARE(form->memberPage<TMemberActivityPage>()->MemberActivitySDS->State(), dsBrowse);
 }
 
 void MembersActivityEntryTest::historyGrid()
@@ -508,10 +509,10 @@ void MembersActivityEntryTest::historyGrid()
                                 "NULL, 'Changed from Acme Shipping to BLANK', 'ACME', NULL")));
     TMemberForm *form = showMember(member);
     form->MainPageControl->SetActivePage(form->ActivityTab);
-    form->cbShowAllActivities->Click();
+    form->memberPage<TMemberActivityPage>()->cbShowAllActivities->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 
-    TzbvDBGrid *grid = form->ActivityGrid;
+    TzbvDBGrid *grid = form->memberPage<TMemberActivityPage>()->ActivityGrid;
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     // The columns as shown: in the header's order, hidden ones left out.
     QHeaderView *header = grid->horizontalHeader();

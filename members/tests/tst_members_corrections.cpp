@@ -16,6 +16,8 @@
 #include "members/GetMeALongString.h"
 #include "members/GetMeAMoneyAmount.h"
 #include "members/Member.h"
+#include "members/MemberCorrectionsPage.h"
+#include "members/MemberPaymentsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberCorrectionRules.h"
 #include "members/core/MemberDuesServices.h"
@@ -242,7 +244,8 @@ TMemberForm *MembersCorrectionsTest::showMember(int id)
 
 void MembersCorrectionsTest::selectCode(TMemberForm *form, const QString &code)
 {
-    QVERIFY2(form->MemberTransSDS->Locate(QStringLiteral("ADJUSTMENT_CODE"), Variant(code)),
+    QVERIFY2(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->Locate(
+                 QStringLiteral("ADJUSTMENT_CODE"), Variant(code)),
              qPrintable(code));
 }
 
@@ -402,8 +405,8 @@ void MembersCorrectionsTest::amountCorrection()
                  .arg(member + 60)
                  .arg(member));
     TMemberForm *form = showMember(member);
-    QVERIFY(
-        form->MemberTransSDS->Locate(QStringLiteral("DUES_CHARGE_TABLE_ID"), Variant(member + 50)));
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->Locate(
+        QStringLiteral("DUES_CHARGE_TABLE_ID"), Variant(member + 50)));
     QString shown;
     if (!entered.isEmpty()) {
         answerNext<TGetMeACurrencyAmountDlg>([&shown, entered](TGetMeACurrencyAmountDlg *d) {
@@ -413,9 +416,11 @@ void MembersCorrectionsTest::amountCorrection()
         });
         m_prompts.expectMessage(mrOk, message);
     }
-    form->TransactionGridPopupMenuPopup(form->TransactionGridPopupMenu);
-    QVERIFY(form->AdjustChargeAmount1->Visible());
-    form->AdjustChargeAmount1->OnClick(form->AdjustChargeAmount1);
+    form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(
+        form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenu);
+    QVERIFY(form->memberPage<TMemberCorrectionsPage>()->AdjustChargeAmount1->Visible());
+    form->memberPage<TMemberCorrectionsPage>()->AdjustChargeAmount1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->AdjustChargeAmount1);
     if (entered.isEmpty()) {
         QCOMPARE(errors(), message);
     } else {
@@ -438,31 +443,40 @@ void MembersCorrectionsTest::noteCorrection()
     };
     // The same text writes nothing.
     answer(QStringLiteral("as billed"));
-    form->EditChargeNote1->OnClick(form->EditChargeNote1);
+    form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QVERIFY(Written.isEmpty());
     answer(QStringLiteral("billed twice"));
-    form->EditChargeNote1->OnClick(form->EditChargeNote1);
+    form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1);
     QCOMPARE(Written.join(u';'), QStringLiteral("note %1 as billed>billed twice").arg(member + 50));
-    QCOMPARE(form->MemberTransSDS->FieldByName(QStringLiteral("PAYMENT_NOTE"))->AsString(),
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->MemberTransSDS->FieldByName(QStringLiteral("PAYMENT_NOTE"))
+                 ->AsString(),
              QStringLiteral("billed twice"));
     // A waiver note is not offered to others than waiver editors, nor written for them.
     selectCode(form, QStringLiteral("WAIVER"));
-    form->TransactionGridPopupMenuPopup(form->TransactionGridPopupMenu);
-    QVERIFY(!form->EditChargeNote1->Visible());
-    form->EditChargeNote1->OnClick(form->EditChargeNote1);
+    form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(
+        form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenu);
+    QVERIFY(!form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->Visible());
+    form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1);
     QCOMPARE(Written.size(), 1);
     m_role = QStringLiteral("Waiver_Edit");
-    form->TransactionGridPopupMenuPopup(form->TransactionGridPopupMenu);
-    QVERIFY(form->EditChargeNote1->Visible());
-    QCOMPARE(form->EditChargeNote1->Caption(), QStringLiteral("Edit Waiver Note"));
+    form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(
+        form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenu);
+    QVERIFY(form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->Visible());
+    QCOMPARE(form->memberPage<TMemberCorrectionsPage>()->EditChargeNote1->Caption(),
+             QStringLiteral("Edit Waiver Note"));
 }
 
 void MembersCorrectionsTest::voidOfChargeRefused()
 {
     TMemberForm *form = showMember(addMember(QStringLiteral("Walker")));
     selectCode(form, QStringLiteral("CHARGE"));
-    form->VoidThisTransaction1->OnClick(form->VoidThisTransaction1);
+    form->memberPage<TMemberCorrectionsPage>()->VoidThisTransaction1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->VoidThisTransaction1);
     QCOMPARE(errors(), SCannotVoidCharge);
 }
 
@@ -480,16 +494,19 @@ void MembersCorrectionsTest::transferThenShortcut()
         search->OKBitBtn->Click();
     };
     selectCode(form, QStringLiteral("CHARGE"));
-    form->TransactionGridPopupMenuPopup(form->TransactionGridPopupMenu);
-    QCOMPARE(form->TransferItemtodifferentMember1->Caption(),
+    form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(
+        form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenu);
+    QCOMPARE(form->memberPage<TMemberCorrectionsPage>()->TransferItemtodifferentMember1->Caption(),
              QStringLiteral("Transfer Charge to different member"));
-    QVERIFY(!form->TransferItemToLastTransferredMember->Visible());
+    QVERIFY(!form->memberPage<TMemberCorrectionsPage>()
+                 ->TransferItemToLastTransferredMember->Visible());
     m_prompts.expectMessage(mrYes,
                             TransferQuestion(QStringLiteral("CHARGE"), money("-100"),
                                              QStringLiteral("WALKER, ANN"), QStringLiteral("1"),
                                              QStringLiteral("ZEBULON, ANN "), QStringLiteral("1")));
     m_prompts.expectMessage(mrOk, STransferComplete);
-    form->TransferItemtodifferentMember1->OnClick(form->TransferItemtodifferentMember1);
+    form->memberPage<TMemberCorrectionsPage>()->TransferItemtodifferentMember1->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->TransferItemtodifferentMember1);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(searches, 1);
     QCOMPARE(form->LastTransferredSourceMTID(), member);
@@ -497,13 +514,17 @@ void MembersCorrectionsTest::transferThenShortcut()
 
     // The next row of the same member goes to the same target without a search.
     selectCode(form, QStringLiteral("WAIVER"));
-    form->TransactionGridPopupMenuPopup(form->TransactionGridPopupMenu);
-    QVERIFY(form->TransferItemToLastTransferredMember->Visible());
-    QCOMPARE(form->TransferItemToLastTransferredMember->Caption(),
-             QStringLiteral("Transfer Waiver to ZEBULON, ANN  Division: 1"));
+    form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenuPopup(
+        form->memberPage<TMemberCorrectionsPage>()->TransactionGridPopupMenu);
+    QVERIFY(
+        form->memberPage<TMemberCorrectionsPage>()->TransferItemToLastTransferredMember->Visible());
+    QCOMPARE(
+        form->memberPage<TMemberCorrectionsPage>()->TransferItemToLastTransferredMember->Caption(),
+        QStringLiteral("Transfer Waiver to ZEBULON, ANN  Division: 1"));
     m_prompts.expectMessage(mrYes);
     m_prompts.expectMessage(mrOk, STransferComplete);
-    form->TransferItemToLastTransferredMember->OnClick(form->TransferItemToLastTransferredMember);
+    form->memberPage<TMemberCorrectionsPage>()->TransferItemToLastTransferredMember->OnClick(
+        form->memberPage<TMemberCorrectionsPage>()->TransferItemToLastTransferredMember);
     QCOMPARE(searches, 1);
     QCOMPARE(Written.join(u';'),
              QStringLiteral("transfer CHARGE %1 to %3 1;transfer WAIVER %2 to %3 1")

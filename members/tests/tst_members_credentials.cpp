@@ -14,6 +14,7 @@
 #include "members/EditReportCodesDlg.h"
 #include "members/EndorsementsEntryDialog.h"
 #include "members/Member.h"
+#include "members/MemberCredentialsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/SailingDocumentEntryDialog.h"
 #include "members/tests/MembersTestSupport.h"
@@ -210,7 +211,7 @@ void MembersCredentialsTest::licenseRowsInsertAndUpdate()
 {
     addMember(10);
     TMemberForm *form = showMember(10);
-    TzbvSQLDataSet *licenses = form->MemberLicenseSDS;
+    TzbvSQLDataSet *licenses = form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS;
     QVERIFY(licenses->Active());
     // Every listed type has a row, held or not; the unlisted type has none.
     QCOMPARE(licenses->RecordCount(), 5);
@@ -249,19 +250,19 @@ void MembersCredentialsTest::licenseDeleteTakesOnlyThatLicense()
                             "RATING_CODE) VALUES (%1)")
                  .arg(QLatin1String(row)));
     TMemberForm *form = showMember(11);
-    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE"),
-                                           Variant(QStringLiteral("DCK"))));
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+        QStringLiteral("LICENSE_TYPE"), Variant(QStringLiteral("DCK"))));
     // No keeps it.
     m_prompts.expectMessage(mrNo, SDeleteLicense.arg(QStringLiteral("AB"), form->GetFullName()));
-    form->DeleteLicenseClick(nullptr);
+    form->memberPage<TMemberCredentialsPage>()->DeleteLicenseClick(nullptr);
     QCOMPARE(value(QStringLiteral("select count(*) from MEMBER_LICENSE")), QStringLiteral("3"));
 
     m_prompts.expectMessage(mrYes, QStringLiteral("Delete AB license for "));
-    form->DeleteLicenseClick(nullptr);
+    form->memberPage<TMemberCredentialsPage>()->DeleteLicenseClick(nullptr);
     QCOMPARE(value(QStringLiteral("select list(MEMBER_TABLE_ID || ' ' || LICENSE_TYPE, ',') from "
                                   "(select * from MEMBER_LICENSE order by 1, 2)")),
              QStringLiteral("11 ENG,12 DCK"));
-    QCOMPARE(form->MemberLicenseSDS->RecordCount(), 5);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->RecordCount(), 5);
 }
 
 void MembersCredentialsTest::endorsementDialogTicks()
@@ -272,7 +273,7 @@ void MembersCredentialsTest::endorsementDialogTicks()
     exec(QStringLiteral("INSERT INTO MEMBER_ENDORSEMENT (MEMBER_TABLE_ID, ENDORSEMENT_CODE, "
                         "DELETED, DELETED_BY) VALUES (20, 'STCW', 'T', 'OLD')"));
     TMemberForm *form = showMember(20);
-    QCOMPARE(form->MemberEndorsementSDS->RecordCount(), 1);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->RecordCount(), 1);
 
     // Untick RADAR, tick the deleted STCW and the new A1; the dialog starts ticked as held.
     onCredentialDialog<TEndorsementEntryDlg>([](TEndorsementEntryDlg *dialog) {
@@ -286,7 +287,7 @@ void MembersCredentialsTest::endorsementDialogTicks()
         dialog->SetPresent(QStringLiteral("A1"), true);
         dialog->SetModalResult(mrOk);
     });
-    form->EditEndorsements(QLatin1Char('R'));
+    form->memberPage<TMemberCredentialsPage>()->EditEndorsements(QLatin1Char('R'));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral(
                  "select list(ENDORSEMENT_CODE || ':' || DELETED || ':' || coalesce(DELETED_BY, "
@@ -294,14 +295,14 @@ void MembersCredentialsTest::endorsementDialogTicks()
                  "'N', 'Y'), "
                  "',') from (select * from MEMBER_ENDORSEMENT order by ENDORSEMENT_CODE)")),
              QStringLiteral("A1:F:-:KLV:N,RADAR:T:KLV:-:Y,STCW:F:OLD:KLV:N"));
-    QCOMPARE(form->MemberEndorsementSDS->RecordCount(), 2);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->RecordCount(), 2);
 
     // Ticking RADAR again later clears its mark.
     onCredentialDialog<TEndorsementEntryDlg>([](TEndorsementEntryDlg *dialog) {
         dialog->SetPresent(QStringLiteral("RADAR"), true);
         dialog->SetModalResult(mrOk);
     });
-    form->EditEndorsements();
+    form->memberPage<TMemberCredentialsPage>()->EditEndorsements();
     QCOMPARE(value(QStringLiteral("select DELETED from MEMBER_ENDORSEMENT where ENDORSEMENT_CODE "
                                   "= 'RADAR'")),
              QStringLiteral("F"));
@@ -310,7 +311,7 @@ void MembersCredentialsTest::endorsementDialogTicks()
     exec(QStringLiteral("delete from MEMBER_ENDORSEMENT"));
     exec(QStringLiteral("delete from ENDORSEMENT_CODE"));
     try {
-        form->EditEndorsements();
+        form->memberPage<TMemberCredentialsPage>()->EditEndorsements();
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SNoEndorsementCodes);
@@ -335,7 +336,7 @@ void MembersCredentialsTest::endorsementFailureLeavesNothing()
         dialog->SetModalResult(mrOk);
     });
     try {
-        form->EditEndorsements();
+        form->memberPage<TMemberCredentialsPage>()->EditEndorsements();
         QFAIL("the injected failure did not arrive");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("injected"));
@@ -422,21 +423,26 @@ void MembersCredentialsTest::ratingDropDown()
 {
     addMember(25);
     TMemberForm *form = showMember(25);
-    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE_CODE"),
-                                           Variant(QStringLiteral("ENG"))));
-    form->RatingLookupComboDropDown(form->RatingLookupCombo);
-    QCOMPARE(form->LicenseRatingCodeBDS->RecordCount(), 1);
-    QCOMPARE(form->RatingLookupCombo->count(), 1);
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+        QStringLiteral("LICENSE_TYPE_CODE"), Variant(QStringLiteral("ENG"))));
+    form->memberPage<TMemberCredentialsPage>()->RatingLookupComboDropDown(
+        form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->LicenseRatingCodeBDS->RecordCount(), 1);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo->count(), 1);
     // Closing without a pick changes nothing.
-    form->RatingLookupCombo->setCurrentIndex(-1);
-    form->RatingLookupComboCloseUp(form->RatingLookupCombo);
-    QCOMPARE(form->MemberLicenseSDS->State(), dsBrowse);
-    form->RatingLookupCombo->setCurrentIndex(0);
-    form->RatingLookupComboCloseUp(form->RatingLookupCombo);
-    QCOMPARE(form->MemberLicenseSDS->FieldByName(QStringLiteral("RATING_DESCRIPTION"))->AsString(),
+    form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo->setCurrentIndex(-1);
+    form->memberPage<TMemberCredentialsPage>()->RatingLookupComboCloseUp(
+        form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->State(), dsBrowse);
+    form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo->setCurrentIndex(0);
+    form->memberPage<TMemberCredentialsPage>()->RatingLookupComboCloseUp(
+        form->memberPage<TMemberCredentialsPage>()->RatingLookupCombo);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()
+                 ->MemberLicenseSDS->FieldByName(QStringLiteral("RATING_DESCRIPTION"))
+                 ->AsString(),
              QStringLiteral("Engine AB"));
     m_prompts.expectMessage(mrOk, SExpirationBlank);
-    form->MemberLicenseSDS->Post();
+    form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Post();
     QCOMPARE(value(QStringLiteral("select LICENSE_TYPE || '/' || RATING_CODE from MEMBER_LICENSE "
                                   "where MEMBER_TABLE_ID = 25")),
              QStringLiteral("ENG/AB"));
@@ -449,7 +455,7 @@ void MembersCredentialsTest::endorsementGridDeleteRefused()
                         "DELETED) VALUES (22, 'RADAR', 'F')"));
     TMemberForm *form = showMember(22);
     try {
-        form->MemberEndorsementSDS->Delete();
+        form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Delete();
         QFAIL("the delete was not refused");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SEndorsementDeleteRefused);
@@ -473,18 +479,18 @@ void MembersCredentialsTest::prerequisitesAndDocumentList()
                         "'/docs/radar.pdf', '2026-04-01')"));
     TMemberForm *form = showMember(23);
 
-    QVERIFY(form->CheckTwic());
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->CheckTwic());
     m_prompts.expectMessage(mrOk, SPassportBeforeScan);
-    QVERIFY(!form->CheckPassport());
-    QVERIFY(form->CheckEndorseCode());
-    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE_CODE"),
-                                           Variant(QStringLiteral("ENG"))));
+    QVERIFY(!form->memberPage<TMemberCredentialsPage>()->CheckPassport());
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->CheckEndorseCode());
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+        QStringLiteral("LICENSE_TYPE_CODE"), Variant(QStringLiteral("ENG"))));
     m_prompts.expectMessage(mrOk, SRatingBeforeScan);
-    QVERIFY(!form->CheckRatingCode());
+    QVERIFY(!form->memberPage<TMemberCredentialsPage>()->CheckRatingCode());
 
-    form->PopulateLicenseCDS();
+    form->memberPage<TMemberCredentialsPage>()->PopulateLicenseCDS();
     QStringList entries;
-    for (const TLicenseDocument &d : form->LicenseDocuments())
+    for (const TLicenseDocument &d : form->memberPage<TMemberCredentialsPage>()->LicenseDocuments())
         entries << d.Document + QLatin1Char('/') +
                        (d.ExpirationDate.isValid() ? d.ExpirationDate.toString(Qt::ISODate)
                                                    : QStringLiteral("-"));
@@ -509,7 +515,7 @@ void MembersCredentialsTest::sailingDocumentDialog()
                             "VALUES (30, '%1')")
                  .arg(QLatin1String(code)));
     TMemberForm *form = showMember(30);
-    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 2);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->RecordCount(), 2);
     auto codes = [](TDataSet *list, const char *field) {
         QStringList all;
         for (list->First(); !list->Eof(); list->Next())
@@ -519,7 +525,7 @@ void MembersCredentialsTest::sailingDocumentDialog()
 
     // Cancel, after "Add Document" was refused without a file: nothing is written.
     onCredentialDialog<TSailingDocumentEntryDlg>([form](TSailingDocumentEntryDlg *dialog) {
-        QVERIFY(form->AddingSailing);
+        QVERIFY(form->memberPage<TMemberCredentialsPage>()->AddingSailing);
         QCOMPARE(dialog->Caption(), sailingdocentry_messages::SCaption);
         dialog->SailingDocuments->FieldByName(QStringLiteral("SAILING_DOC_CODE"))
             ->SetAsString(QStringLiteral("STCW95"));
@@ -533,10 +539,10 @@ void MembersCredentialsTest::sailingDocumentDialog()
         }
         QCOMPARE(dialog->ModalResult(), mrNone);
     });
-    form->EditSailingDocuments();
-    QVERIFY(!form->AddingSailing);
+    form->memberPage<TMemberCredentialsPage>()->EditSailingDocuments();
+    QVERIFY(!form->memberPage<TMemberCredentialsPage>()->AddingSailing);
     QCOMPARE(value(QStringLiteral("select count(*) from SAILING_DOCUMENTS")), QStringLiteral("2"));
-    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 2);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->RecordCount(), 2);
 
     // A held type is not offered, "COURSE" is; a held course is not. The course is stored as
     // the document's code.
@@ -553,25 +559,25 @@ void MembersCredentialsTest::sailingDocumentDialog()
         QVERIFY(dialog->AddButton->Enabled());
         dialog->AddButtonClick(dialog->AddButton);
     });
-    form->EditSailingDocuments(QLatin1Char('S'));
+    form->memberPage<TMemberCredentialsPage>()->EditSailingDocuments(QLatin1Char('S'));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select SAILING_DOC_CODE || '/' || COURSE_NAME || '/' || "
                                   "STAFF_CODE || '/' || EXPIRATION_DATE || '/' || DOCUMENT_PATH "
                                   "from SAILING_DOCUMENTS where SAILING_DOC_CODE = 'FIRST-AID'")),
              QStringLiteral("FIRST-AID/FIRST-AID/KLV/2026-05-15//d/fa.pdf"));
-    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 3);
-    QCOMPARE(form->LicenseDocuments().size(), 1);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->RecordCount(), 3);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().size(), 1);
 
     // Nothing left to choose: refused, and no row is left pending.
     exec(QStringLiteral("delete from SAILING_DOC_CODE where SAILING_DOC_CODE <> 'MEDICAL'"));
     try {
-        form->EditSailingDocuments();
+        form->memberPage<TMemberCredentialsPage>()->EditSailingDocuments();
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SNoSailingDocuments);
     }
-    QCOMPARE(form->SailingDocumentsSDS->State(), dsBrowse);
-    QVERIFY(!form->AddingSailing);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->State(), dsBrowse);
+    QVERIFY(!form->memberPage<TMemberCredentialsPage>()->AddingSailing);
 }
 
 void MembersCredentialsTest::sailingDocumentsEmail()
@@ -592,28 +598,28 @@ void MembersCredentialsTest::sailingDocumentsEmail()
     TMemberForm *form = showMember(31);
     QList<TCredentialMail> sent;
     SetCredentialMailCreation([&sent](const TCredentialMail &mail) { sent.append(mail); });
-    form->RefreshLicenseDocumentsButtonClick(nullptr);
-    QCOMPARE(form->LicenseDocuments().size(), 2);
-    form->SetLicenseDocumentIncluded(0, true);
-    form->SetLicenseDocumentIncluded(1, true);
+    form->memberPage<TMemberCredentialsPage>()->RefreshLicenseDocumentsButtonClick(nullptr);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().size(), 2);
+    form->memberPage<TMemberCredentialsPage>()->SetLicenseDocumentIncluded(0, true);
+    form->memberPage<TMemberCredentialsPage>()->SetLicenseDocumentIncluded(1, true);
     try {
-        form->EmailSailingDocsButtonClick(nullptr);
+        form->memberPage<TMemberCredentialsPage>()->EmailSailingDocsButtonClick(nullptr);
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SCannotLocate + moved);
     }
     QVERIFY(sent.isEmpty());
 
-    form->SetLicenseDocumentIncluded(1, false);
-    form->EmailSailingDocsButtonClick(nullptr);
+    form->memberPage<TMemberCredentialsPage>()->SetLicenseDocumentIncluded(1, false);
+    form->memberPage<TMemberCredentialsPage>()->EmailSailingDocsButtonClick(nullptr);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().Subject, QStringLiteral("Sailing Documents for Ann Walker"));
     QVERIFY(sent.first().Body.startsWith(
         QStringLiteral("Please see the attached paperwork for Ann Walker, who has taken the ")));
     QCOMPARE(sent.first().Attachments, QStringList{present});
     // The ticks last until the list is rebuilt.
-    form->PopulateLicenseCDS();
-    QVERIFY(!form->LicenseDocuments().first().Include);
+    form->memberPage<TMemberCredentialsPage>()->PopulateLicenseCDS();
+    QVERIFY(!form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().first().Include);
 }
 
 QTEST_MAIN(MembersCredentialsTest)

@@ -12,6 +12,10 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberProPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/DispatchServices.h"
 #include "members/core/MemberDispatchRules.h"
@@ -357,8 +361,10 @@ TMemberForm *MembersDispatchTest::showMember(int id)
 {
     auto *form = TFormUtility::ShowForm<TMemberForm>();
     form->GetMemberRecord(QString::number(id));
-    for (TzbvSQLDataSet *set : {form->AppRegSDS, form->EmploymentHistorySDS,
-                                form->PRORegistrationsSDS, form->PROAssignmentHistory})
+    for (TzbvSQLDataSet *set : {form->memberPage<TMemberDispatchPage>()->AppRegSDS,
+                                form->memberPage<TMemberDispatchPage>()->EmploymentHistorySDS,
+                                form->memberPage<TMemberProPage>()->PRORegistrationsSDS,
+                                form->memberPage<TMemberProPage>()->PROAssignmentHistory})
         form->GetFreshData(set);
     return form;
 }
@@ -552,7 +558,7 @@ void MembersDispatchTest::newRegistration()
     Fake.dialogOk = ok;
     if (ok && error.isEmpty())
         m_prompts.expectMessage(mrYes, SPrintRegistrationCard);
-    form->bbRegistrationInsert->Click();
+    form->memberPage<TMemberDispatchPage>()->bbRegistrationInsert->Click();
 
     QCOMPARE(errors(), error);
     const QString count = value(QStringLiteral(
@@ -630,7 +636,7 @@ void MembersDispatchTest::editRegistrationAudit()
     };
     if (error.isEmpty() && changes > 0)
         m_prompts.expectInput(QStringLiteral("moved"));
-    form->bbRegistrationEdit->Click();
+    form->memberPage<TMemberDispatchPage>()->bbRegistrationEdit->Click();
     QCOMPARE(errors(), error);
     QCOMPARE(value(QStringLiteral("select coalesce(list(FIELD_NAME || ':' || PRIOR_VALUE || '>' "
                                   "|| NEW_VALUE || ':' || COMMENT, '|'), '') from (select * from "
@@ -652,7 +658,7 @@ void MembersDispatchTest::dispatchWritesEverythingAndMails()
     TMemberForm *form = showMember(10);
     Fake.edit = fillAssignment;
     m_prompts.expectMessage(mrOk, SEmailSent);
-    form->bbDispatch->Click();
+    form->memberPage<TMemberDispatchPage>()->bbDispatch->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 
     QCOMPARE(Fake.dispatchDialogs.size(), 1);
@@ -708,7 +714,7 @@ void MembersDispatchTest::dispatchFailureLeavesNothing()
                         "as begin exception E_DISPATCH_TEST; end"));
     TMemberForm *form = showMember(10);
     Fake.edit = fillAssignment;
-    form->bbDispatch->Click();
+    form->memberPage<TMemberDispatchPage>()->bbDispatch->Click();
     QVERIFY2(errors().contains(QLatin1String("audit refused")), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select count(*) from EMPLOYMENT_HISTORY")), QStringLiteral("0"));
     QCOMPARE(value(QStringLiteral("select REGISTRATION_STATUS_CODE || '/' || "
@@ -719,8 +725,8 @@ void MembersDispatchTest::dispatchFailureLeavesNothing()
     QVERIFY(Fake.reports.isEmpty());
     // The failed unit ended: the next write commits on its own and the assignment stays gone.
     exec(QStringLiteral("drop trigger FAIL_DISPATCH_AUDIT"));
-    form->CreateRegAudit(5, QStringLiteral("LATER"), QString(), QString(), QString(), QString(),
-                         Now());
+    form->memberPage<TMemberNotesPage>()->CreateRegAudit(5, QStringLiteral("LATER"), QString(),
+                                                         QString(), QString(), QString(), Now());
     QCOMPARE(value(QStringLiteral("select count(*) from REGISTRATION_AUDIT")), QStringLiteral("1"));
     QCOMPARE(value(QStringLiteral("select count(*) from EMPLOYMENT_HISTORY")), QStringLiteral("0"));
 }
@@ -735,7 +741,7 @@ void MembersDispatchTest::dispatchEmailFailureIsReported()
     Fake.failSends = 2;
     m_prompts.expectMessage(mrYes, SEmailNotSent + QLatin1Char('\n') + SEmailRetry);
     m_prompts.expectMessage(mrNo, SEmailNotSent);
-    form->bbDispatch->Click();
+    form->memberPage<TMemberDispatchPage>()->bbDispatch->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(Fake.emails.size(), 2);
     QVERIFY(!m_prompts.messageTexts().contains(SEmailSent));
@@ -747,8 +753,8 @@ void MembersDispatchTest::dispatchEmailFailureIsReported()
     const int key = value(QStringLiteral("select EMPLOYMENT_HISTORY_TABLE_ID from "
                                          "EMPLOYMENT_HISTORY"))
                         .toInt();
-    QVERIFY(!form->EmailThisDispatch(false, key));
-    QVERIFY(form->EmailThisDispatch(false, key));
+    QVERIFY(!form->memberPage<TMemberDispatchPage>()->EmailThisDispatch(false, key));
+    QVERIFY(form->memberPage<TMemberDispatchPage>()->EmailThisDispatch(false, key));
 }
 
 /// A send that keeps failing is retried a few times on Yes, then told once as not sent.
@@ -763,7 +769,7 @@ void MembersDispatchTest::dispatchEmailRetriesEnd()
     for (int i = 0; i < 3; ++i)
         m_prompts.expectMessage(mrYes, SEmailNotSent + QLatin1Char('\n') + SEmailRetry);
     m_prompts.expectMessage(mrOk, SEmailNotSent);
-    form->bbDispatch->Click();
+    form->memberPage<TMemberDispatchPage>()->bbDispatch->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(Fake.emails.size(), 4);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
@@ -782,13 +788,14 @@ void MembersDispatchTest::dispatchWithoutJobRequestSendsNothing()
         fillAssignment(row);
         row.remove(QStringLiteral("JOB_REQUEST_TABLE_ID"));
     };
-    form->bbDispatch->Click();
+    form->memberPage<TMemberDispatchPage>()->bbDispatch->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QVERIFY(Fake.emails.isEmpty());
     QVERIFY(m_prompts.prompts().isEmpty());
     QCOMPARE(value(QStringLiteral("select count(*) from EMPLOYMENT_HISTORY")), QStringLiteral("1"));
     // An assignment that is not there is refused.
-    QVERIFY_THROWS_EXCEPTION(Exception, form->EmailThisDispatch(false, 4711));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, form->memberPage<TMemberDispatchPage>()->EmailThisDispatch(false, 4711));
 }
 
 void MembersDispatchTest::cancelAssignment_data()
@@ -817,11 +824,11 @@ void MembersDispatchTest::cancelAssignment()
     addAssignment(62, 10, 5, QStringLiteral("2025-05-20"));
     TMemberForm *form = showMember(10);
     if (selectOlder)
-        QVERIFY(form->EmploymentHistorySDS->Locate(QStringLiteral("EMPLOYMENT_HISTORY_TABLE_ID"),
-                                                   Variant(61)));
+        QVERIFY(form->memberPage<TMemberDispatchPage>()->EmploymentHistorySDS->Locate(
+            QStringLiteral("EMPLOYMENT_HISTORY_TABLE_ID"), Variant(61)));
     for (int answer : answers)
         m_prompts.expectMessage(answer);
-    form->bbCancelAssignment->Click();
+    form->memberPage<TMemberDispatchPage>()->bbCancelAssignment->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     const QString result =
         value(QStringLiteral("select list(EMPLOYMENT_HISTORY_TABLE_ID, ',') from (select * from "
@@ -829,7 +836,8 @@ void MembersDispatchTest::cancelAssignment()
         QLatin1Char('/') +
         value(QStringLiteral("select REGISTRATION_STATUS_CODE from JOB_REFERRAL_REGISTRATION")) +
         QLatin1Char('/') +
-        form->EmploymentHistorySDS->FieldByName(QStringLiteral("EMPLOYMENT_HISTORY_TABLE_ID"))
+        form->memberPage<TMemberDispatchPage>()
+            ->EmploymentHistorySDS->FieldByName(QStringLiteral("EMPLOYMENT_HISTORY_TABLE_ID"))
             ->AsString();
     QCOMPARE(result, expected);
 }
@@ -843,7 +851,7 @@ void MembersDispatchTest::proRegistrationExpires90Days()
     Fake.portTime = TDateTime::fromDateTime(QDateTime(QDate(2025, 3, 1), QTime(7, 30)));
     Fake.eligibility.DuesBalanceOverrideComment.clear();
     m_prompts.expectMessage(mrNo, SPrintProRegistrationCard);
-    form->bbPRORegister->Click();
+    form->memberPage<TMemberProPage>()->bbPRORegister->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(Fake.checks, QList<TDispatchCheck>{TDispatchCheck::ProRegistration});
     QCOMPARE(Fake.proDialogs, QStringList{SNewProRegistrationLabel});
@@ -858,7 +866,7 @@ void MembersDispatchTest::proRegistrationExpires90Days()
     Fake.edit = [](TDispatchRow &row) {
         row.insert(QStringLiteral("REGISTRATION_DATE"), QDateTime(QDate(2025, 3, 10), QTime(8, 0)));
     };
-    form->bbPROEdit->Click();
+    form->memberPage<TMemberProPage>()->bbPROEdit->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select cast(INACTIVE_DATE as varchar(24)) from "
                                   "PRO_REGISTRATION")),
@@ -873,7 +881,7 @@ void MembersDispatchTest::proRegistrationRefusedWhenActive()
                         "MEMBER_TABLE_ID, REGISTRATION_DATE, REGISTRATION_STATUS_CODE) VALUES "
                         "(3, 10, '2025-05-01', 'A')"));
     TMemberForm *form = showMember(10);
-    form->bbPRORegister->Click();
+    form->memberPage<TMemberProPage>()->bbPRORegister->Click();
     QCOMPARE(errors(), SExistingProRegistration);
     QVERIFY(Fake.checks.isEmpty());
     QCOMPARE(value(QStringLiteral("select count(*) from PRO_REGISTRATION")), QStringLiteral("1"));
@@ -898,7 +906,7 @@ void MembersDispatchTest::proDispatchAndCancel()
     TMemberForm *form = showMember(10);
     Fake.edit = fillAssignment;
     m_prompts.expectMessage(mrOk, SEmailSent);
-    form->bbPRODispatch->Click();
+    form->memberPage<TMemberProPage>()->bbPRODispatch->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     const QString key =
         value(QStringLiteral("select PRO_ASSIGNMENTS_TABLE_ID from PRO_ASSIGNMENTS"));
@@ -917,7 +925,7 @@ void MembersDispatchTest::proDispatchAndCancel()
 
     m_prompts.expectMessage(mrYes, SRemoveAssignment);
     m_prompts.expectMessage(reactivate, SReactivateRegistration);
-    form->bbCancelPROAssn->Click();
+    form->memberPage<TMemberProPage>()->bbCancelPROAssn->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select count(*) from PRO_ASSIGNMENTS")), QStringLiteral("0"));
     QCOMPARE(value(QStringLiteral("select REGISTRATION_STATUS_CODE from PRO_REGISTRATION")),
@@ -935,7 +943,8 @@ void MembersDispatchTest::demoShowcaseMemberCanBeDispatched()
     const auto close = qScopeGuard([&connection] { connection.Close(); });
     TMemberForm *form = showMember(10);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-    const members::TEligibilityResult result = form->ValidateForDispatchOrPro(false);
+    const members::TEligibilityResult result =
+        form->memberPage<TMemberCredentialsPage>()->ValidateForDispatchOrPro(false);
     QCOMPARE(result.LicensedRating, QStringLiteral("AB"));
     QVERIFY(result.DuesBalanceOverrideComment.isEmpty());
     form->Free();

@@ -16,6 +16,8 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/Member.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDocumentsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/SailingDocumentEntryDialog.h"
 #include "members/core/ScannerServices.h"
@@ -308,16 +310,18 @@ void MembersDocumentsTest::scanNeedsAlternateId()
     addMember(40);
     TMemberForm *form = showMember(40);
     m_scanned = docsTestFile(m_sources->filePath(QStringLiteral("scan.pdf")));
-    form->SetScanControl(form->PassportAttachmentEdit);
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->PassportAttachmentEdit);
     m_prompts.expectMessage(mrOk, SNoAlternateId);
-    form->ScanActionScanExecute(form->ScanActionScan);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionScan);
     QCOMPARE(m_scans, 0);
     QVERIFY(form->MemberUnionBDS->FieldByName(QStringLiteral("PASSPORT_DOCUMENT_PATH"))->IsNull());
 
     // With the ID the scan lands in storage under the passport's safe name.
     addMember(41, QStringLiteral("7041"));
     form->GetMemberRecord(QStringLiteral("41"));
-    form->ScanActionScanExecute(form->ScanActionScan);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionScan);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(m_scans, 1);
     const QString stored = storage(QStringLiteral("Passport_AB_12_for_7041.pdf"));
@@ -331,9 +335,10 @@ void MembersDocumentsTest::scanNeedsAlternateId()
     membertest::deleteFormsExcept({FormUtility, m_main});
     GlobalOptionByName(QStringLiteral("ScanningEnabled"))->SetAsString(QStringLiteral("False"));
     form = showMember(41);
-    form->SetScanControl(form->PassportAttachmentEdit);
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->PassportAttachmentEdit);
     try {
-        form->ScanActionScanExecute(form->ScanActionScan);
+        form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+            form->memberPage<TMemberDocumentsPage>()->ScanActionScan);
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SScanningNotEnabled);
@@ -349,18 +354,22 @@ void MembersDocumentsTest::browseReplacesAfterConfirmAndSave()
                         "MEMBER_TABLE_ID = 42")
              .arg(old));
     TMemberForm *form = showMember(42);
-    form->SetScanControl(form->PassportAttachmentEdit);
-    form->ScanPopupMenuPopup(form->ScanPopupMenu);
-    QCOMPARE(form->ScanActionBrowse->Caption(), SActionBrowseReplace);
-    QVERIFY(form->ScanActionRemove->Enabled());
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->PassportAttachmentEdit);
+    form->memberPage<TMemberDocumentsPage>()->ScanPopupMenuPopup(
+        form->memberPage<TMemberDocumentsPage>()->ScanPopupMenu);
+    QCOMPARE(form->memberPage<TMemberDocumentsPage>()->ScanActionBrowse->Caption(),
+             SActionBrowseReplace);
+    QVERIFY(form->memberPage<TMemberDocumentsPage>()->ScanActionRemove->Enabled());
 
     // No keeps the attachment; nothing is asked of the file dialog.
     m_prompts.expectMessage(mrNo, SReplaceBrowsed.arg(old));
-    form->ScanActionScanExecute(form->ScanActionBrowse);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionBrowse);
     const QString source = docsTestFile(m_sources->filePath(QStringLiteral("passport.jpg")));
     m_prompts.expectMessage(mrYes, SReplaceBrowsed.arg(old));
     m_prompts.expectFile(source);
-    form->ScanActionScanExecute(form->ScanActionBrowse);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionBrowse);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     const QString stored = storage(QStringLiteral("Passport_AB_12_for_7042.jpg"));
     QCOMPARE(
@@ -387,9 +396,10 @@ void MembersDocumentsTest::failedSaveKeepsSource()
         qScopeGuard([this] { exec(QStringLiteral("DROP TRIGGER DOCS_TEST_FAIL")); });
     TMemberForm *form = showMember(43);
     const QString source = docsTestFile(m_sources->filePath(QStringLiteral("pp.pdf")));
-    form->SetScanControl(form->PassportAttachmentEdit);
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->PassportAttachmentEdit);
     m_prompts.expectFile(source);
-    form->ScanActionScanExecute(form->ScanActionBrowse);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionBrowse);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     try {
         form->SaveButtonClick(nullptr);
@@ -409,26 +419,30 @@ void MembersDocumentsTest::removeAskAndCancel()
                         "DOCUMENT_PATH) VALUES (44, 'DCK', 'AB', '%1')")
              .arg(file));
     TMemberForm *form = showMember(44);
-    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE"),
-                                           Variant(QStringLiteral("DCK"))));
-    form->SetScanControl(form->ScanLicenseEdit);
-    TField *path = form->MemberLicenseSDS->FieldByName(QStringLiteral("DOCUMENT_PATH"));
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+        QStringLiteral("LICENSE_TYPE"), Variant(QStringLiteral("DCK"))));
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->ScanLicenseEdit);
+    TField *path = form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->FieldByName(
+        QStringLiteral("DOCUMENT_PATH"));
 
     // No, then Yes with Cancel at the copy question: nothing happens.
     m_prompts.expectMessage(mrNo, SRemoveConfirm.arg(file));
-    form->ScanActionRemoveExecute(form->ScanActionRemove);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionRemoveExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionRemove);
     m_prompts.expectMessage(mrYes, SRemoveConfirm.arg(file));
     m_prompts.expectMessage(mrCancel, SSaveCopyFirst.arg(file));
-    form->ScanActionRemoveExecute(form->ScanActionRemove);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionRemoveExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionRemove);
     QVERIFY(QFile::exists(file));
     QCOMPARE(path->AsString(), file);
-    QCOMPARE(form->MemberLicenseSDS->State(), dsBrowse);
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->State(), dsBrowse);
 
     // A cancelled save dialog stops too; a chosen one receives the copy before the removal.
     m_prompts.expectMessage(mrYes, SRemoveConfirm.arg(file));
     m_prompts.expectMessage(mrYes, SSaveCopyFirst.arg(file));
     m_prompts.expectFile(QString());
-    form->ScanActionRemoveExecute(form->ScanActionRemove);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionRemoveExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionRemove);
     QVERIFY(QFile::exists(file));
     const QString copy = m_sources->filePath(QStringLiteral("kept.pdf"));
     m_prompts.expectMessage(mrYes, SRemoveConfirm.arg(file));
@@ -436,7 +450,8 @@ void MembersDocumentsTest::removeAskAndCancel()
     m_prompts.expectFile(copy);
     // Rebuilding the document list afterwards posts the licence, which writes it.
     m_prompts.expectMessage(mrOk, credential_messages::SExpirationBlank);
-    form->ScanActionRemoveExecute(form->ScanActionRemove);
+    form->memberPage<TMemberDocumentsPage>()->ScanActionRemoveExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionRemove);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QVERIFY(!QFile::exists(file));
     QVERIFY(QFile::exists(copy));
@@ -458,12 +473,14 @@ void MembersDocumentsTest::removeFromSailingPageRefused()
              .arg(medical));
     TMemberForm *form = showMember(45);
     form->MainPageControl->SetActivePage(form->SailingDocumentsSheet);
-    form->PopulateLicenseCDS();
-    QCOMPARE(form->LicenseDocumentsGrid->rowCount(), 2);
-    form->SetScanControl(form->LicenseDocumentsGrid);
-    form->LicenseDocumentsGrid->setCurrentCell(0, 0);
+    form->memberPage<TMemberCredentialsPage>()->PopulateLicenseCDS();
+    QCOMPARE(form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid->rowCount(), 2);
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(
+        form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid);
+    form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid->setCurrentCell(0, 0);
     try {
-        form->ScanActionRemoveExecute(form->ScanActionRemove);
+        form->memberPage<TMemberDocumentsPage>()->ScanActionRemoveExecute(
+            form->memberPage<TMemberDocumentsPage>()->ScanActionRemove);
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SRemoveElsewhere.arg(QStringLiteral("Deck")));
@@ -471,14 +488,15 @@ void MembersDocumentsTest::removeFromSailingPageRefused()
     QVERIFY(QFile::exists(licence));
 
     // A sailing document goes with its row, and the list follows.
-    form->LicenseDocumentsGrid->setCurrentCell(1, 0);
+    form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid->setCurrentCell(1, 0);
     m_prompts.expectMessage(mrYes, SRemoveConfirm.arg(medical));
     m_prompts.expectMessage(mrNo, SSaveCopyFirst.arg(medical));
-    form->RemoveSailingDocumentButtonClick(form->LicenseDocumentsGrid);
+    form->memberPage<TMemberDocumentsPage>()->RemoveSailingDocumentButtonClick(
+        form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QVERIFY(!QFile::exists(medical));
     QCOMPARE(value(QStringLiteral("select count(*) from SAILING_DOCUMENTS")), QStringLiteral("0"));
-    QCOMPARE(form->LicenseDocumentsGrid->rowCount(), 1);
+    QCOMPARE(form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid->rowCount(), 1);
 }
 
 void MembersDocumentsTest::clipboardAttachCopies()
@@ -489,19 +507,23 @@ void MembersDocumentsTest::clipboardAttachCopies()
     TMemberForm *form = showMember(46);
     // An empty clipboard: Ctrl does nothing.
     int key = Qt::Key_Control;
-    form->MemberLicensesGridKeyDown(form->MembEndorsementGrid, key, TShiftState(ssCtrl));
+    form->memberPage<TMemberDocumentsPage>()->MemberLicensesGridKeyDown(
+        form->memberPage<TMemberCredentialsPage>()->MembEndorsementGrid, key, TShiftState(ssCtrl));
     QCOMPARE(key, int(Qt::Key_Control));
 
     const QString source = docsTestFile(m_sources->filePath(QStringLiteral("radar.png")));
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(source)});
     QApplication::clipboard()->setMimeData(data);
-    QVERIFY(form->ClipboardHasFile());
-    form->MemberLicensesGridKeyDown(form->MembEndorsementGrid, key, TShiftState(ssCtrl));
+    QVERIFY(form->memberPage<TMemberDocumentsPage>()->ClipboardHasFile());
+    form->memberPage<TMemberDocumentsPage>()->MemberLicensesGridKeyDown(
+        form->memberPage<TMemberCredentialsPage>()->MembEndorsementGrid, key, TShiftState(ssCtrl));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(key, 0);
     const QString stored = storage(QStringLiteral("Endorsement_RADAR_for_7046.png"));
-    QCOMPARE(form->MemberEndorsementSDS->FieldByName(QStringLiteral("DOCUMENT_PATH"))->AsString(),
+    QCOMPARE(form->memberPage<TMemberCredentialsPage>()
+                 ->MemberEndorsementSDS->FieldByName(QStringLiteral("DOCUMENT_PATH"))
+                 ->AsString(),
              stored);
     // Pasted files are copied, never moved.
     QVERIFY(QFile::exists(source) && QFile::exists(stored));
@@ -519,12 +541,12 @@ void MembersDocumentsTest::tickedDocumentsEmailed()
                         "DOCUMENT_PATH) VALUES (47, 'MEDICAL', '%1')")
              .arg(medical));
     TMemberForm *form = showMember(47);
-    form->PopulateLicenseCDS();
-    QTableWidget *grid = form->LicenseDocumentsGrid;
+    form->memberPage<TMemberCredentialsPage>()->PopulateLicenseCDS();
+    QTableWidget *grid = form->memberPage<TMemberDocumentsPage>()->LicenseDocumentsGrid;
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("[On File]"));
     grid->item(1, 3)->setCheckState(Qt::Checked);
-    form->EmailSailingDocsButtonClick(nullptr);
+    form->memberPage<TMemberCredentialsPage>()->EmailSailingDocsButtonClick(nullptr);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(m_mails.size(), 1);
     QCOMPARE(m_mails.first().Attachments, QStringList{medical});
@@ -532,18 +554,20 @@ void MembersDocumentsTest::tickedDocumentsEmailed()
     QVERIFY(m_mails.first().Subject.startsWith(QStringLiteral("Sailing Documents for Ann")));
 
     // The popup's e-mail attaches the licence's file for the user to address.
-    form->SetScanControl(form->ScanLicenseEdit);
-    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE"),
-                                           Variant(QStringLiteral("DCK"))));
-    form->ScanActionEmailExecute(form->ScanActionEmail);
+    form->memberPage<TMemberDocumentsPage>()->SetScanControl(form->ScanLicenseEdit);
+    QVERIFY(form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+        QStringLiteral("LICENSE_TYPE"), Variant(QStringLiteral("DCK"))));
+    form->memberPage<TMemberDocumentsPage>()->ScanActionEmailExecute(
+        form->memberPage<TMemberDocumentsPage>()->ScanActionEmail);
     QCOMPARE(m_mails.size(), 2);
     QCOMPARE(m_mails.last().Attachments, QStringList{licence});
     QVERIFY(m_mails.last().Recipients.isEmpty() && m_mails.last().AllowUserEdit);
-    form->EmailLicenseDocumentClick(nullptr);
+    form->memberPage<TMemberDocumentsPage>()->EmailLicenseDocumentClick(nullptr);
     QCOMPARE(m_mails.last().Subject, SLicenseDocumentFor + form->GetFullName());
     QFile::remove(licence);
     try {
-        form->ScanActionEmailExecute(form->ScanActionEmail);
+        form->memberPage<TMemberDocumentsPage>()->ScanActionEmailExecute(
+            form->memberPage<TMemberDocumentsPage>()->ScanActionEmail);
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), FileDoesNotExist(licence));
@@ -554,11 +578,11 @@ void MembersDocumentsTest::tickedDocumentsEmailed()
     exec(QStringLiteral("UPDATE MEMBER SET HOME_E_MAIL = 'ann@sea.example' WHERE "
                         "MEMBER_TABLE_ID = 47"));
     form->GetMemberRecord(QStringLiteral("47"));
-    form->EmailBitBtnClick(nullptr);
+    form->memberPage<TMemberDocumentsPage>()->EmailBitBtnClick(nullptr);
     QCOMPARE(m_mails.last().Recipients, QStringLiteral("ann@sea.example"));
     QVERIFY(m_mails.last().Attachments.isEmpty());
     try {
-        form->EmailThisDocumentClick(nullptr);
+        form->memberPage<TMemberDocumentsPage>()->EmailThisDocumentClick(nullptr);
         QFAIL("no refusal");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), SNoDocumentAvailable);
@@ -578,18 +602,20 @@ void MembersDocumentsTest::sailingDialogBrowse()
     QTimer::singleShot(0, qApp, [this, form, source, stored] {
         auto *dialog = qobject_cast<TSailingDocumentEntryDlg *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
-        QCOMPARE(dialog->DocumentOptionsPopup, form->ScanPopupMenu);
+        QCOMPARE(dialog->DocumentOptionsPopup,
+                 form->memberPage<TMemberDocumentsPage>()->ScanPopupMenu);
         dialog->SailingDocuments->FieldByName(QStringLiteral("SAILING_DOC_CODE"))
             ->SetAsString(QStringLiteral("MEDICAL"));
-        form->SetScanControl(dialog->AttachmentEdit);
+        form->memberPage<TMemberDocumentsPage>()->SetScanControl(dialog->AttachmentEdit);
         m_prompts.expectFile(source);
-        form->ScanActionScanExecute(form->ScanActionBrowse);
+        form->memberPage<TMemberDocumentsPage>()->ScanActionScanExecute(
+            form->memberPage<TMemberDocumentsPage>()->ScanActionBrowse);
         QCOMPARE(dialog->SailingDocuments->FieldByName(QStringLiteral("DOCUMENT_PATH"))->AsString(),
                  stored);
         QVERIFY(QFile::exists(source));
         dialog->AddButtonClick(dialog->AddButton);
     });
-    form->EditSailingDocuments();
+    form->memberPage<TMemberCredentialsPage>()->EditSailingDocuments();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select DOCUMENT_PATH from SAILING_DOCUMENTS where "
                                   "MEMBER_TABLE_ID = 48")),

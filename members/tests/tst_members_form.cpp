@@ -133,6 +133,8 @@ private slots:
 
     void rules_data();
     void rules();
+    void employerRows_data();
+    void employerRows();
     void afterSearchNotices_data();
     void afterSearchNotices();
     void freshDataReopensOnlyOnKeyChange();
@@ -358,6 +360,37 @@ void MembersFormTest::rules()
         bits += b ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(bits + QLatin1Char(' ') + c.PositionCaption, expected);
     QVERIFY(!c.NonMember);
+}
+
+void MembersFormTest::employerRows_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("affiliated row, offshore member") << "7"
+                                                     << "1" << true;
+    QTest::newRow("division 3 row, ordinary member") << "3"
+                                                     << "2" << true;
+    QTest::newRow("division 6 row, affiliated member") << "6"
+                                                       << "7" << true;
+    QTest::newRow("own division only is not enough") << "2"
+                                                     << "2" << false;
+    QTest::newRow("every-division row, offshore member") << "ALL"
+                                                         << "1" << false;
+    QTest::newRow("associate, own division") << "9"
+                                             << "9" << true;
+    QTest::newRow("associate, every division") << "ALL"
+                                               << "9" << true;
+    QTest::newRow("associate, affiliated row") << "7"
+                                               << "9" << false;
+}
+
+void MembersFormTest::employerRows()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, member);
+    QFETCH(bool, accepted);
+    QCOMPARE(members::EmployerRowAccepted(row, member), accepted);
 }
 
 // ------------------------------------------------------------------ after a search

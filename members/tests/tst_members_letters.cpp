@@ -18,6 +18,7 @@
 #include "members/GetMeADuplicateMember.h"
 #include "members/LetterNoteEditor.h"
 #include "members/Member.h"
+#include "members/MemberLettersPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberLetterRules.h"
 #include "members/tests/MembersTestSupport.h"
@@ -299,7 +300,7 @@ TMemberForm *MembersLettersTest::showMember(int id)
 
 void MembersLettersTest::addLetter(TMemberForm *form, const QString &type, QDate start, QDate end)
 {
-    TDataSet *letters = form->LettersOfRecommendationSDS;
+    TDataSet *letters = form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
     letters->Append();
     letters->FieldByName(QStringLiteral("LETTER_DATE"))
         ->SetAsDateTime(TDateTime::fromDate(QDate(2025, 4, 1)));
@@ -347,7 +348,7 @@ void MembersLettersTest::lettersCountedInTheirTransaction()
     addMember(10);
     addMember(11);
     TMemberForm *form = showMember(10);
-    QVERIFY(form->LettersOfRecommendationSDS->Active());
+    QVERIFY(form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS->Active());
 
     addLetter(form, letter_types::Qualified, QDate(2025, 3, 1), QDate(2025, 3, 10));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
@@ -362,13 +363,13 @@ void MembersLettersTest::lettersCountedInTheirTransaction()
                                   "MEMBER_LETTER order by START_DATE)")),
              QStringLiteral("11,0,3,2"));
     QCOMPARE(counts(10), QStringLiteral("1/2/1/1"));
-    QCOMPARE(form->GetQualifiedLetterCount(), 2);
+    QCOMPARE(form->memberPage<TMemberLettersPage>()->GetQualifiedLetterCount(), 2);
     // The refreshed member row shows the counts.
-    QCOMPARE(form->NetLettersEdit->Text(), QStringLiteral("1"));
+    QCOMPARE(form->memberPage<TMemberLettersPage>()->NetLettersEdit->Text(), QStringLiteral("1"));
     QCOMPARE(counts(11), QStringLiteral("<null>"));
 
     // Editing a letter's type recounts; deleting the last one leaves zeros.
-    TDataSet *letters = form->LettersOfRecommendationSDS;
+    TDataSet *letters = form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
     QCOMPARE(letters->RecordCount(), 4);
     QVERIFY(letters->Locate(QStringLiteral("LETTER_TYPE"), Variant(letter_types::NotRecommended)));
     letters->Edit();
@@ -376,8 +377,8 @@ void MembersLettersTest::lettersCountedInTheirTransaction()
     letters->Post();
     QCoreApplication::processEvents();
     QCOMPARE(counts(10), QStringLiteral("3/3/0/1"));
-    while (!form->LettersOfRecommendationSDS->IsEmpty()) {
-        form->LettersOfRecommendationSDS->Delete();
+    while (!form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS->IsEmpty()) {
+        form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS->Delete();
         QCoreApplication::processEvents();
     }
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
@@ -392,7 +393,7 @@ void MembersLettersTest::letterFailureWritesNothing()
     TMemberForm *form = showMember(12);
     // A write that fails leaves the letter in the grid to retry, and nothing in the database.
     SetMemberLetterStatementHook([] { throw Exception(QStringLiteral("lost connection")); });
-    TDataSet *letters = form->LettersOfRecommendationSDS;
+    TDataSet *letters = form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
     letters->Append();
     letters->FieldByName(QStringLiteral("START_DATE"))
         ->SetAsDateTime(TDateTime::fromDate(QDate(2025, 3, 1)));
@@ -487,7 +488,8 @@ void MembersLettersTest::backspaceOnEmptyRow()
         dialog->SetPresent(QStringLiteral("VOTER"), true);
         dialog->SetModalResult(mrOk);
     });
-    QTest::keyClick(form->ReportCodeCustomEdit, Qt::Key_Backspace);
+    QTest::keyClick(form->memberPage<TMemberLettersPage>()->ReportCodeCustomEdit,
+                    Qt::Key_Backspace);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(caption, SReportCodesCaption + form->GetFullName());
     QCOMPARE(current, QStringLiteral("BOARD"));
@@ -495,12 +497,13 @@ void MembersLettersTest::backspaceOnEmptyRow()
     // The key went to the dialog, not to the field; the new code shows at once.
     QCOMPARE(value(QStringLiteral("select list(CATEGORY_CODE) from MEMBER_CODE")),
              QStringLiteral("VOTER"));
-    QCOMPARE(form->ReportCodeCustomEdit->Text(), QStringLiteral("VOTER"));
+    QCOMPARE(form->memberPage<TMemberLettersPage>()->ReportCodeCustomEdit->Text(),
+             QStringLiteral("VOTER"));
 
     // A letter key starts the dialog's search there.
     onDialog<TMemberReportCodeDlg>(
         [&](TMemberReportCodeDlg *dialog) { current = dialog->CurrentCode(); });
-    QTest::keyClick(form->ReportCodeCustomEdit, Qt::Key_R);
+    QTest::keyClick(form->memberPage<TMemberLettersPage>()->ReportCodeCustomEdit, Qt::Key_R);
     QCOMPARE(current, QStringLiteral("RETIREE"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
@@ -534,14 +537,16 @@ void MembersLettersTest::untickAllAndOneTransaction()
             throw Exception(QStringLiteral("lost connection"));
     });
     onDialog<TMemberReportCodeDlg>(retick);
-    form->CodeGridRC->OnDblClick(form->CodeGridRC);
+    form->memberPage<TMemberLettersPage>()->CodeGridRC->OnDblClick(
+        form->memberPage<TMemberLettersPage>()->CodeGridRC);
     QCOMPARE(errors(), QStringLiteral("lost connection"));
     QCOMPARE(value(codesOf21), QStringLiteral("BOARD,VOTER"));
 
     SetMemberLetterStatementHook({});
     m_errors.clear();
     onDialog<TMemberReportCodeDlg>(retick);
-    form->CodeGridRC->OnDblClick(form->CodeGridRC);
+    form->memberPage<TMemberLettersPage>()->CodeGridRC->OnDblClick(
+        form->memberPage<TMemberLettersPage>()->CodeGridRC);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(codesOf21), QStringLiteral("RETIREE"));
 
@@ -551,7 +556,8 @@ void MembersLettersTest::untickAllAndOneTransaction()
             dialog->SetPresent(tick.Code, false);
         dialog->SetModalResult(mrOk);
     });
-    form->CodeGridRC->OnDblClick(form->CodeGridRC);
+    form->memberPage<TMemberLettersPage>()->CodeGridRC->OnDblClick(
+        form->memberPage<TMemberLettersPage>()->CodeGridRC);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(codesOf21), QString());
     QCOMPARE(value(QStringLiteral("select list(MEMBER_TABLE_ID || ':' || CATEGORY_CODE) from "
@@ -564,7 +570,8 @@ void MembersLettersTest::noReportCodes()
 {
     addMember(23);
     TMemberForm *form = showMember(23);
-    form->CodeGridRC->OnDblClick(form->CodeGridRC);
+    form->memberPage<TMemberLettersPage>()->CodeGridRC->OnDblClick(
+        form->memberPage<TMemberLettersPage>()->CodeGridRC);
     QCOMPARE(errors(), SNoReportCodes);
 }
 
@@ -613,7 +620,7 @@ void MembersLettersTest::mergeLetter()
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(engine.form->calls,
              QStringList{QStringLiteral("M|Member.Member_Table_ID=40|DocumentManager|F")});
-    form->PrintLetter();
+    form->memberPage<TMemberLettersPage>()->PrintLetter();
     QCOMPARE(engine.form->calls.last(),
              QStringLiteral("WELCOME|Member.Member_Table_ID=40|preview"));
     // The window made the merge form, so closing it frees that form.
@@ -630,20 +637,23 @@ void MembersLettersTest::dateLock()
     TDBDateTimePicker *picker = form->MemberDateTimePicker;
     QVERIFY(!picker->isEnabled());
     QVERIFY(picker->ReadOnly());
-    QVERIFY(!form->EditMemberDate->Checked());
-    QCOMPARE(form->EditMemberDate->Caption(), SEditMemberDate);
-    form->EditMemberDate->OnClick(form->EditMemberDate);
+    QVERIFY(!form->memberPage<TMemberLettersPage>()->EditMemberDate->Checked());
+    QCOMPARE(form->memberPage<TMemberLettersPage>()->EditMemberDate->Caption(), SEditMemberDate);
+    form->memberPage<TMemberLettersPage>()->EditMemberDate->OnClick(
+        form->memberPage<TMemberLettersPage>()->EditMemberDate);
     QVERIFY(picker->isEnabled());
     QVERIFY(!picker->ReadOnly());
     QVERIFY(picker->calendarPopup());
-    QVERIFY(form->EditMemberDate->Checked());
-    form->EditMemberDate->OnClick(form->EditMemberDate);
+    QVERIFY(form->memberPage<TMemberLettersPage>()->EditMemberDate->Checked());
+    form->memberPage<TMemberLettersPage>()->EditMemberDate->OnClick(
+        form->memberPage<TMemberLettersPage>()->EditMemberDate);
     QVERIFY(!picker->isEnabled());
     QVERIFY(picker->ReadOnly());
-    QVERIFY(!form->EditMemberDate->Checked());
+    QVERIFY(!form->memberPage<TMemberLettersPage>()->EditMemberDate->Checked());
     // The applicant date has its own lock.
     QVERIFY(!form->ApplicantDateEdit->isEnabled());
-    form->ApplicantDateEditMenuItem->OnClick(form->ApplicantDateEditMenuItem);
+    form->memberPage<TMemberLettersPage>()->ApplicantDateEditMenuItem->OnClick(
+        form->memberPage<TMemberLettersPage>()->ApplicantDateEditMenuItem);
     QVERIFY(form->ApplicantDateEdit->isEnabled());
     QVERIFY(!picker->isEnabled());
 }
@@ -702,7 +712,7 @@ void MembersLettersTest::otherMemberships()
         prompt = dialog->PromptLabel->Caption();
         dialog->SetModalResult(mrOk);
     });
-    form->bbMultipleRecordsClick(form->bbMultipleRecords);
+    form->memberPage<TMemberLettersPage>()->bbMultipleRecordsClick(form->bbMultipleRecords);
     QCOMPARE(prompt, SNoOtherMembership);
     QCOMPARE(form->MemberTableID(), 72);
 }
@@ -749,18 +759,20 @@ void MembersLettersTest::notesAndScreenshot()
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 
     // A note goes in through the note editor; Cancel there changes nothing.
-    QVERIFY(form->LettersOfRecommendationSDS->Locate(QStringLiteral("END_DATE"),
-                                                     Variant(QDate(2025, 4, 30))));
+    QVERIFY(form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS->Locate(
+        QStringLiteral("END_DATE"), Variant(QDate(2025, 4, 30))));
     onDialog<TLetterNoteEditorForm>([](TLetterNoteEditorForm *editor) {
         QCOMPARE(editor->Caption(), SNoteEditor);
         editor->MainMemo->SetText(QStringLiteral("Chief mate: steady, reliable."));
         editor->SetModalResult(mrYes);
     });
-    form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
+    form->memberPage<TMemberLettersPage>()->LetterOfRecommendationNote->OnClick(
+        form->memberPage<TMemberLettersPage>()->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
     onDialog<TLetterNoteEditorForm>(
         [](TLetterNoteEditorForm *editor) { editor->MainMemo->SetText(QStringLiteral("discarded")); });
-    form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
+    form->memberPage<TMemberLettersPage>()->LetterOfRecommendationNote->OnClick(
+        form->memberPage<TMemberLettersPage>()->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select list(cast(NOTES as varchar(100))) from MEMBER_LETTER "
@@ -773,7 +785,7 @@ void MembersLettersTest::notesAndScreenshot()
     const QString target = qEnvironmentVariable("TH_SHOT_DIR");
     if (!target.isEmpty())
         QVERIFY(form->grab().save(QDir(target).filePath(QStringLiteral("member-letters.png"))));
-    QCOMPARE(form->NetLettersEdit->Text(), QStringLiteral("1"));
+    QCOMPARE(form->memberPage<TMemberLettersPage>()->NetLettersEdit->Text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(MembersLettersTest)

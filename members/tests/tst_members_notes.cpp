@@ -17,6 +17,8 @@
 #include "members/CustzbvSearchMember.h"
 #include "members/EmailConfirmation.h"
 #include "members/Member.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberPcfPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/NewClassification.h"
 #include "members/NewMemberEnter.h"
@@ -358,11 +360,14 @@ void MembersNotesTest::notesFilters()
                             "PRIORITY, EXP_DATE, MEMBER_TABLE_ID) VALUES (%1, 20)")
                  .arg(QLatin1String(note)));
     TMemberForm *form = showMember(20);
-    form->NotesCombo->SetItems({SAllNoteTypes, QStringLiteral("DUES"), QStringLiteral("GENERAL")});
-    form->cbExpiredNotesFilter->SetChecked(unexpired);
-    form->cbHotPriorityFilter->SetChecked(hotPriority);
-    form->NotesCombo->SetItemIndex(form->NotesCombo->Items().indexOf(type));
-    form->NotesCombo->OnCloseUp(form->NotesCombo);
+    form->memberPage<TMemberNotesPage>()->NotesCombo->SetItems(
+        {SAllNoteTypes, QStringLiteral("DUES"), QStringLiteral("GENERAL")});
+    form->memberPage<TMemberNotesPage>()->cbExpiredNotesFilter->SetChecked(unexpired);
+    form->memberPage<TMemberNotesPage>()->cbHotPriorityFilter->SetChecked(hotPriority);
+    form->memberPage<TMemberNotesPage>()->NotesCombo->SetItemIndex(
+        form->memberPage<TMemberNotesPage>()->NotesCombo->Items().indexOf(type));
+    form->memberPage<TMemberNotesPage>()->NotesCombo->OnCloseUp(
+        form->memberPage<TMemberNotesPage>()->NotesCombo);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QList<int> keys;
     TDataSet *noteSet = form->MemberNoteBDS;
@@ -398,8 +403,8 @@ void MembersNotesTest::noteTransfers()
                  .arg(note));
     TMemberForm *form = showMember(26);
     // The filter boxes are remembered per user; the notes here are neither hot nor priority.
-    form->cbExpiredNotesFilter->SetChecked(false);
-    form->cbHotPriorityFilter->SetChecked(false);
+    form->memberPage<TMemberNotesPage>()->cbExpiredNotesFilter->SetChecked(false);
+    form->memberPage<TMemberNotesPage>()->cbHotPriorityFilter->SetChecked(false);
     int searches = 0;
     form->MainSearchDlg->OnShow = [&searches](TObject *, TzbvSearchForm *SearchForm) {
         ++searches;
@@ -408,15 +413,18 @@ void MembersNotesTest::noteTransfers()
         search->SearchBtnClick(search->SearchBtn);
         search->OKBitBtn->Click();
     };
-    form->NotesPopupPopup(form->NotesPopup);
-    QVERIFY(form->TransferNoteToDifferentMember1->Visible());
-    QVERIFY(!form->TransferNotestoLastTransferredMember1->Visible());
+    form->memberPage<TMemberNotesPage>()->NotesPopupPopup(
+        form->memberPage<TMemberNotesPage>()->NotesPopup);
+    QVERIFY(form->memberPage<TMemberNotesPage>()->TransferNoteToDifferentMember1->Visible());
+    QVERIFY(
+        !form->memberPage<TMemberNotesPage>()->TransferNotestoLastTransferredMember1->Visible());
     const QString question =
         members::NoteTransferQuestion(QStringLiteral("WALKER, ANN"), QStringLiteral("7"),
                                       QStringLiteral("ZEBULON, ANN "), QStringLiteral("7"));
     m_prompts.expectMessage(mrYes, question);
     m_prompts.expectMessage(mrOk, SNoteTransferComplete);
-    form->TransferNoteToDifferentMember1->OnClick(form->TransferNoteToDifferentMember1);
+    form->memberPage<TMemberNotesPage>()->TransferNoteToDifferentMember1->OnClick(
+        form->memberPage<TMemberNotesPage>()->TransferNoteToDifferentMember1);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(searches, 1);
     QCOMPARE(form->LastTransferredSourceMTID(), 26);
@@ -424,14 +432,15 @@ void MembersNotesTest::noteTransfers()
     QCOMPARE(form->MemberNoteBDS->RecordCount(), 1);
 
     // The next note goes to the same member without a search.
-    form->NotesPopupPopup(form->NotesPopup);
-    QVERIFY(form->TransferNotestoLastTransferredMember1->Visible());
-    QCOMPARE(form->TransferNotestoLastTransferredMember1->Caption(),
+    form->memberPage<TMemberNotesPage>()->NotesPopupPopup(
+        form->memberPage<TMemberNotesPage>()->NotesPopup);
+    QVERIFY(form->memberPage<TMemberNotesPage>()->TransferNotestoLastTransferredMember1->Visible());
+    QCOMPARE(form->memberPage<TMemberNotesPage>()->TransferNotestoLastTransferredMember1->Caption(),
              QStringLiteral("Transfer Note to ZEBULON, ANN  Division: 7"));
     m_prompts.expectMessage(mrYes, question);
     m_prompts.expectMessage(mrOk, SNoteTransferComplete);
-    form->TransferNotestoLastTransferredMember1->OnClick(
-        form->TransferNotestoLastTransferredMember1);
+    form->memberPage<TMemberNotesPage>()->TransferNotestoLastTransferredMember1->OnClick(
+        form->memberPage<TMemberNotesPage>()->TransferNotestoLastTransferredMember1);
     QCOMPARE(searches, 1);
     QVERIFY(form->MemberNoteBDS->IsEmpty());
     QCOMPARE(value(QStringLiteral("select list(NOTE_TABLE_ID || ':' || MEMBER_TABLE_ID) from "
@@ -516,7 +525,7 @@ void MembersNotesTest::emailConfirmation()
         });
     bool aborted = false;
     try {
-        form->ValidateEmail();
+        form->memberPage<TMemberNotesPage>()->ValidateEmail();
     } catch (const EAbort &) {
         aborted = true;
     }
@@ -541,7 +550,7 @@ void MembersNotesTest::classificationEntry()
         dialog->CommentsEdit->SetText(QStringLiteral("O'Neil's upgrade"));
         dialog->OKBitBtn->Click();
     });
-    QVERIFY(form->CreateNewClassification());
+    QVERIFY(form->memberPage<TMemberNotesPage>()->CreateNewClassification());
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral("select CLASSIFICATION_TYPE || '/' || CLASSIFICATION_CODE || '/' "
                                   "|| cast(cast(CLASSIFICATION_DATE as date) as varchar(10)) || "
@@ -557,7 +566,7 @@ void MembersNotesTest::classificationEntry()
         QVERIFY(!dialog->NewClassificationCombo->Items().last().startsWith(QLatin1String("QMED")));
         dialog->CancelBitBtn->Click();
     });
-    QVERIFY(!form->CreateNewClassification());
+    QVERIFY(!form->memberPage<TMemberNotesPage>()->CreateNewClassification());
     QCOMPARE(value(QStringLiteral("select count(*) from MEMBER_CLASSIFICATION")),
              QStringLiteral("1"));
 }
@@ -571,10 +580,10 @@ void MembersNotesTest::webDuesFollowsAccount()
     exec(QStringLiteral("INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES "
                         "('AWALKER', 51)"));
     TMemberForm *form = showMember(50);
-    QVERIFY(!form->HasWebUserAccount(50));
+    QVERIFY(!form->memberPage<TMemberNotesPage>()->HasWebUserAccount(50));
     QVERIFY(!form->PayWebDuesBtn->Enabled());
     form->GetMemberRecord(QStringLiteral("51"));
-    QVERIFY(form->HasWebUserAccount(51));
+    QVERIFY(form->memberPage<TMemberNotesPage>()->HasWebUserAccount(51));
     QVERIFY(form->PayWebDuesBtn->Enabled());
     // An account opened meanwhile shows on the next look.
     exec(QStringLiteral("INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES "
@@ -589,10 +598,12 @@ void MembersNotesTest::registrationAuditRowsAndDialog()
     addMember(55);
     TMemberForm *form = showMember(55);
     const TDateTime when = TDateTime::fromDateTime(QDateTime(QDate(2025, 5, 14), QTime(8, 15)));
-    form->CreateRegAudit(700, QStringLiteral("CHANGE"), QStringLiteral("B"), QStringLiteral("A"),
-                         QStringLiteral("LIST_CODE"), QString(), when);
-    form->CreateRegAudit(700, QStringLiteral("INITIAL REGISTRATION"), QString(), QString(),
-                         QString(), QStringLiteral("walk-in"), when);
+    form->memberPage<TMemberNotesPage>()->CreateRegAudit(
+        700, QStringLiteral("CHANGE"), QStringLiteral("B"), QStringLiteral("A"),
+        QStringLiteral("LIST_CODE"), QString(), when);
+    form->memberPage<TMemberNotesPage>()->CreateRegAudit(
+        700, QStringLiteral("INITIAL REGISTRATION"), QString(), QString(), QString(),
+        QStringLiteral("walk-in"), when);
     QCOMPARE(value(QStringLiteral(
                  "select list(coalesce(DESCRIPTION, '-') || ',' || coalesce(COMMENT, '-') || ',' "
                  "|| coalesce(FIELD_NAME, '-') || ',' || coalesce(PRIOR_VALUE, '-') || ',' || "
@@ -604,10 +615,11 @@ void MembersNotesTest::registrationAuditRowsAndDialog()
                             "INITIAL REGISTRATION,walk-in,-,-,-,me,2025-05-14 08:15:00.0000"));
 
     // The audit dialog lists one registration's rows, newest first.
-    form->CreateRegAudit(700, QStringLiteral("DISPATCHED"), QString(), QString(), QString(),
-                         QString(), TDateTime::fromDate(QDate(2025, 5, 15)));
-    form->CreateRegAudit(701, QStringLiteral("OTHER"), QString(), QString(), QString(), QString(),
-                         when);
+    form->memberPage<TMemberNotesPage>()->CreateRegAudit(700, QStringLiteral("DISPATCHED"),
+                                                         QString(), QString(), QString(), QString(),
+                                                         TDateTime::fromDate(QDate(2025, 5, 15)));
+    form->memberPage<TMemberNotesPage>()->CreateRegAudit(701, QStringLiteral("OTHER"), QString(),
+                                                         QString(), QString(), QString(), when);
     auto *audit = TForm::Create<TRegistrationAuditDetailDlg>(nullptr);
     const auto freeAudit = qScopeGuard([audit] { audit->Free(); });
     audit->OpenFor(700);
@@ -669,16 +681,21 @@ void MembersNotesTest::pcfBalanceAndGifts()
     TMemberForm *form = showMember(60);
     form->MainPageControl->SetActivePage(form->PCFTab);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    QCOMPARE(form->PcfSDS->RecordCount(), receipts.size());
-    QCOMPARE(form->PcfBalanceText->Caption(), balance);
-    QCOMPARE(form->PcfEditGiftButton->Enabled(), gifts);
-    QCOMPARE(form->PcfAmountFooter->Caption() + QLatin1Char('/') + form->PcfGiftFooter->Caption(),
+    QCOMPARE(form->memberPage<TMemberPcfPage>()->PcfSDS->RecordCount(), receipts.size());
+    QCOMPARE(form->memberPage<TMemberPcfPage>()->PcfBalanceText->Caption(), balance);
+    QCOMPARE(form->memberPage<TMemberPcfPage>()->PcfEditGiftButton->Enabled(), gifts);
+    QCOMPARE(form->memberPage<TMemberPcfPage>()->PcfAmountFooter->Caption() + QLatin1Char('/') +
+                 form->memberPage<TMemberPcfPage>()->PcfGiftFooter->Caption(),
              footer);
     if (!receipts.isEmpty()) {
         // Newest receipt first, with the payment type's description.
-        QCOMPARE(form->PcfSDS->FieldByName(QStringLiteral("RECEIPT_NUMBER"))->AsInteger(),
+        QCOMPARE(form->memberPage<TMemberPcfPage>()
+                     ->PcfSDS->FieldByName(QStringLiteral("RECEIPT_NUMBER"))
+                     ->AsInteger(),
                  receipts.size());
-        QCOMPARE(form->PcfSDS->FieldByName(QStringLiteral("PAYMENT_TYPE_DESCRIPTION"))->AsString(),
+        QCOMPARE(form->memberPage<TMemberPcfPage>()
+                     ->PcfSDS->FieldByName(QStringLiteral("PAYMENT_TYPE_DESCRIPTION"))
+                     ->AsString(),
                  QStringLiteral("Check"));
     }
 }
@@ -691,7 +708,7 @@ void MembersNotesTest::pcfReceiptFormHandover()
     TMemberForm *form = showMember(65);
     form->MainPageControl->SetActivePage(form->PCFTab);
     // Without the dues subsystem the receipt form is not there yet.
-    form->PcfEditReceiptButton->Click();
+    form->memberPage<TMemberPcfPage>()->PcfEditReceiptButton->Click();
     QCOMPARE(m_errors, QStringList{members::memberactivity_messages::SFeatureNotEnabled});
     m_errors.clear();
 
@@ -704,8 +721,8 @@ void MembersNotesTest::pcfReceiptFormHandover()
                               .arg(balance ? balance->toString(2) : QStringLiteral("-"));
     };
     members::SetMemberPcfServices(services);
-    form->PcfEditReceiptButton->Click();
-    form->PcfEditGiftButton->Click();
+    form->memberPage<TMemberPcfPage>()->PcfEditReceiptButton->Click();
+    form->memberPage<TMemberPcfPage>()->PcfEditGiftButton->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(m_receiptForms, (QStringList{"65 receipts 25.00", "65 gifts 25.00"}));
 }

@@ -16,6 +16,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/MemberPaymentsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberMoneyServices.h"
@@ -330,14 +331,15 @@ TMemberForm *MembersPaymentsTest::showMember(int id)
 
 void MembersPaymentsTest::selectRow(TMemberForm *form, const QString &field, const QVariant &value)
 {
-    QVERIFY2(form->MemberTransSDS->Locate(field, Variant::fromQVariant(value)),
+    QVERIFY2(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->Locate(
+                 field, Variant::fromQVariant(value)),
              qPrintable(field + QLatin1Char('=') + value.toString()));
 }
 
 QStringList MembersPaymentsTest::historyCodes(TMemberForm *form)
 {
     QStringList codes;
-    TDataSet *ds = form->MemberTransSDS;
+    TDataSet *ds = form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     if (!ds->Active())
         return codes;
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -487,13 +489,14 @@ void MembersPaymentsTest::paymentGate()
     MemberMoneyServices money = GetMemberMoneyServices();
     const MemberMoneyServices saved = money;
     money.StartNewPayment = [&](int mtid, int batch) {
-        disabledMeanwhile = !form->bbTrans2->Enabled() && !form->TransButton->Enabled();
+        disabledMeanwhile = !form->memberPage<TMemberPaymentsPage>()->bbTrans2->Enabled() &&
+                            !form->TransButton->Enabled();
         saved.StartNewPayment(mtid, batch);
     };
     SetMemberMoneyServices(money);
     const auto restore = qScopeGuard([saved] { SetMemberMoneyServices(saved); });
 
-    (toolbar ? form->TransButton : form->bbTrans2)->Click();
+    (toolbar ? form->TransButton : form->memberPage<TMemberPaymentsPage>()->bbTrans2)->Click();
     if (allowed) {
         QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
         QCOMPARE(Handed, QStringList{QStringLiteral("payment %1 batch 77").arg(id)});
@@ -502,7 +505,7 @@ void MembersPaymentsTest::paymentGate()
         QCOMPARE(m_errors, QStringList{SInactivePayment});
         QVERIFY(Handed.isEmpty());
     }
-    QVERIFY(form->bbTrans2->Enabled());
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->bbTrans2->Enabled());
     QVERIFY(form->TransButton->Enabled());
 }
 
@@ -533,18 +536,23 @@ void MembersPaymentsTest::historyFilter()
     const Ledger l = addLedger();
     TMemberForm *form = showMember(l.member);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    QVERIFY(form->MemberTransSDS->Active());
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->Active());
     // The boxes are clicked as the user would; each click re-applies the filter.
     if (otherDivisions)
-        QTest::mouseClick(form->cbDisplayAllPayments, Qt::LeftButton, {}, QPoint(5, 8));
+        QTest::mouseClick(form->memberPage<TMemberPaymentsPage>()->cbDisplayAllPayments,
+                          Qt::LeftButton, {}, QPoint(5, 8));
     if (!charges)
-        QTest::mouseClick(form->cbCharges, Qt::LeftButton, {}, QPoint(5, 8));
+        QTest::mouseClick(form->memberPage<TMemberPaymentsPage>()->cbCharges, Qt::LeftButton, {},
+                          QPoint(5, 8));
     if (!payments)
-        QTest::mouseClick(form->cbPayments, Qt::LeftButton, {}, QPoint(5, 8));
-    QCOMPARE(form->cbDisplayAllPayments->Checked(), otherDivisions);
-    QCOMPARE(form->cbPayments->Checked(), payments);
+        QTest::mouseClick(form->memberPage<TMemberPaymentsPage>()->cbPayments, Qt::LeftButton, {},
+                          QPoint(5, 8));
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->cbDisplayAllPayments->Checked(),
+             otherDivisions);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->cbPayments->Checked(), payments);
     QCOMPARE(historyCodes(form), rows);
-    QCOMPARE(form->TransHistoryGrid->Model()->rowCount(), rows.size());
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid->Model()->rowCount(),
+             rows.size());
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
@@ -553,14 +561,17 @@ void MembersPaymentsTest::historyOrderAndColoursFromRows()
     const Ledger l = addLedger();
     TMemberForm *form = showMember(l.member);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    TzbvDBGrid *grid = form->TransHistoryGrid;
+    TzbvDBGrid *grid = form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid;
     // Latest first; the grid's layout as designed.
     QCOMPARE(grid->OriginalSelected(), TransHistoryColumns());
     QCOMPARE(grid->CurrentGridVersion(), QStringLiteral("PP3"));
-    QCOMPARE(form->MemberTransSDS->FieldByName("TRANSACTION_TABLE_ID")->AsInteger(), l.voided);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->MemberTransSDS->FieldByName("TRANSACTION_TABLE_ID")
+                 ->AsInteger(),
+             l.voided);
     // Row colours read the rows the procedure gave: voided, waiver, charge, unreconciled.
     auto rowOf = [&](int ttid) {
-        TDataSet *ds = form->MemberTransSDS;
+        TDataSet *ds = form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
         int row = 0;
         for (ds->First(); !ds->Eof(); ds->Next(), ++row)
             if (ds->FieldByName("TRANSACTION_TABLE_ID")->AsInteger() == ttid)
@@ -569,28 +580,44 @@ void MembersPaymentsTest::historyOrderAndColoursFromRows()
     };
     const int voided = rowOf(l.voided), waiver = rowOf(l.waiver), open = rowOf(l.openPayment),
               closed = rowOf(l.reconciledPayment);
-    form->MemberTransSDS->First();
-    QCOMPARE(form->TransHistoryGridCalcCellColors(voided, "PORT_CODE").Background, clBtnFace);
-    QCOMPARE(form->TransHistoryGridCalcCellColors(waiver, "PORT_CODE").Background, clLime);
-    QCOMPARE(form->TransHistoryGridCalcCellColors(open, "PORT_CODE").Background, clAqua);
-    QCOMPARE(form->TransHistoryGridCalcCellColors(closed, "PORT_CODE").Background, clNone);
+    form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->First();
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->TransHistoryGridCalcCellColors(voided, "PORT_CODE")
+                 .Background,
+             clBtnFace);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->TransHistoryGridCalcCellColors(waiver, "PORT_CODE")
+                 .Background,
+             clLime);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->TransHistoryGridCalcCellColors(open, "PORT_CODE")
+                 .Background,
+             clAqua);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->TransHistoryGridCalcCellColors(closed, "PORT_CODE")
+                 .Background,
+             clNone);
 
     // A title click on a paid-thru column sorts by paid-from date, any other by date.
     const QStringList fields{"DUES_PAID_THRU_DATE", "USER_CODE", "dues_paid_from_date"};
     const QStringList indexes{IndexDescendingPaidThruDate, IndexDescendingDate,
                               IndexDescendingPaidThruDate};
     for (int i = 0; i < fields.size(); ++i) {
-        form->TransHistoryGridTitleButtonClick(fields[i]);
-        QCOMPARE(form->MemberTransSDS->IndexName(), indexes[i]);
+        form->memberPage<TMemberPaymentsPage>()->TransHistoryGridTitleButtonClick(fields[i]);
+        QCOMPARE(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->IndexName(), indexes[i]);
     }
     // Sorted by paid-from date, the one payment that has it comes before the rows without.
     exec(
         QStringLiteral("UPDATE CHARGE SET PAID_FROM_DATE = '2023-12-01' WHERE CHARGE_TABLE_ID = %1")
             .arg(l.member + 52));
     form->UpdatePaymentDatasets();
-    form->TransHistoryGridTitleButtonClick("DUES_PAID_THRU_DATE");
-    form->MemberTransSDS->First();
-    QCOMPARE(form->MemberTransSDS->FieldByName("TRANSACTION_TABLE_ID")->AsInteger(), l.openPayment);
+    form->memberPage<TMemberPaymentsPage>()->TransHistoryGridTitleButtonClick(
+        "DUES_PAID_THRU_DATE");
+    form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->First();
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->MemberTransSDS->FieldByName("TRANSACTION_TABLE_ID")
+                 ->AsInteger(),
+             l.openPayment);
 }
 
 void MembersPaymentsTest::receipts_data()
@@ -621,7 +648,9 @@ void MembersPaymentsTest::receipts()
         selectRow(form, "ADJUSTMENT_CODE", code);
     if (handed.isEmpty())
         m_prompts.expectMessage(mrOk, SChargeReceipt);
-    (email ? form->bbEReceipt : form->bbReceipt)->Click();
+    (email ? form->memberPage<TMemberPaymentsPage>()->bbEReceipt
+           : form->memberPage<TMemberPaymentsPage>()->bbReceipt)
+        ->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     handed.replace(QLatin1String("%1"), QString::number(l.waiverLine))
         .replace(QLatin1String("%2"), QString::number(l.refund))
@@ -636,22 +665,25 @@ void MembersPaymentsTest::editAndDetails()
     TMemberForm *form = showMember(l.member);
     // Edit follows the row: only unreconciled payments and refunds; a reconciled one is refused.
     selectRow(form, "TRANSACTION_TABLE_ID", l.reconciledPayment);
-    QVERIFY(!form->OpenTransactionBtn->Enabled());
+    QVERIFY(!form->memberPage<TMemberPaymentsPage>()->OpenTransactionBtn->Enabled());
     QString refusal;
     try {
-        form->OpenTransactionBtnClick(form->OpenTransactionBtn);
+        form->memberPage<TMemberPaymentsPage>()->OpenTransactionBtnClick(
+            form->memberPage<TMemberPaymentsPage>()->OpenTransactionBtn);
     } catch (const Exception &E) {
         refusal = E.Message();
     }
     QCOMPARE(refusal, SReconciledPayment);
     selectRow(form, "TRANSACTION_TABLE_ID", l.openPayment);
-    QVERIFY(form->OpenTransactionBtn->Enabled());
-    form->OpenTransactionBtn->Click();
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->OpenTransactionBtn->Enabled());
+    form->memberPage<TMemberPaymentsPage>()->OpenTransactionBtn->Click();
     // A double click edits what can be edited and shows the details of everything else.
-    form->TransHistoryGridDblClick(form->TransHistoryGrid);
+    form->memberPage<TMemberPaymentsPage>()->TransHistoryGridDblClick(
+        form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid);
     selectRow(form, "TRANSACTION_TABLE_ID", l.voided);
-    form->TransHistoryGridDblClick(form->TransHistoryGrid);
-    form->bbShowTransDetails->Click();
+    form->memberPage<TMemberPaymentsPage>()->TransHistoryGridDblClick(
+        form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid);
+    form->memberPage<TMemberPaymentsPage>()->bbShowTransDetails->Click();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(
         Handed,
@@ -703,17 +735,23 @@ void MembersPaymentsTest::permitStatus()
                   QLatin1Char('\'') + permitRows + QLatin1Char('\''));
     TMemberForm *form = showMember(id);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    QCOMPARE(form->PermitStatusLabel->isVisibleTo(form->gbCurrentCharges), visible);
-    QCOMPARE(form->PermitStatusLabel->Caption(), text);
-    QCOMPARE(form->PermitStatusLabel->Color(), color);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->PermitStatusLabel->isVisibleTo(
+                 form->gbCurrentCharges),
+             visible);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->PermitStatusLabel->Caption(), text);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->PermitStatusLabel->Color(), color);
     // The current charges: dues and the permit, described by the member's kind of fee.
-    QCOMPARE(form->UnpaidChargeBDS->RecordCount(), permitRows.isEmpty() ? 1 : 2);
-    form->UnpaidChargeBDS->First();
-    QCOMPARE(form->UnpaidChargeBDS->FieldByName("DESCRIPTION")->AsString(),
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS->RecordCount(),
+             permitRows.isEmpty() ? 1 : 2);
+    form->memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS->First();
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()
+                 ->UnpaidChargeBDS->FieldByName("DESCRIPTION")
+                 ->AsString(),
              type == QLatin1String("PERMIT") ? QStringLiteral("SERV. FEES")
                                              : QStringLiteral("DUES"));
-    QCOMPARE(form->CurrentChargeBalanceColor(0), clPaymentOrange);
-    QVERIFY(form->BalanceDueExists());
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->CurrentChargeBalanceColor(0),
+             clPaymentOrange);
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->BalanceDueExists());
 }
 
 void MembersPaymentsTest::footerAndCaptions_data()
@@ -755,7 +793,7 @@ void MembersPaymentsTest::footerAndCaptions()
     addCharge(id + 3, id, "2", "-12.5", "NULL", "2023-10-01");
     TMemberForm *form = showMember(id);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    TzbvDBGrid *grid = form->TransHistoryGrid;
+    TzbvDBGrid *grid = form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid;
     QStringList shown;
     for (const char *field :
          {"DUES_AMOUNT", "DUES_BALANCE", "DUES_PAID_FROM_DATE", "DUES_PAID_THRU_DATE"}) {
@@ -766,19 +804,26 @@ void MembersPaymentsTest::footerAndCaptions()
         QVERIFY2(column >= 0, field);
         shown << grid->ColumnTitle(column);
     }
-    for (TLabel *label :
-         {form->Label41, form->Label44, form->LYDuesOwedLabel, form->LastYearDuesPaidNonDCOLabel,
-          form->LastYearDuesPaidDCO, form->Label39})
+    for (TLabel *label : {form->memberPage<TMemberPaymentsPage>()->Label41,
+                          form->memberPage<TMemberPaymentsPage>()->Label44,
+                          form->memberPage<TMemberPaymentsPage>()->LYDuesOwedLabel,
+                          form->memberPage<TMemberPaymentsPage>()->LastYearDuesPaidNonDCOLabel,
+                          form->memberPage<TMemberPaymentsPage>()->LastYearDuesPaidDCO,
+                          form->memberPage<TMemberPaymentsPage>()->Label39})
         shown << label->Caption();
     QCOMPARE(shown, captions);
     // The footer shows the balances of the charge status; owed balances are negative.
-    QCOMPARE(form->TransFooterText(QString()), SFooterBalance);
-    QCOMPARE(form->TransFooterText("DUES_BALANCE"), FormatCurr("$0.00", Decimal(-60)));
-    QCOMPARE(form->TransFooterText("INITIATION_FEE_AMOUNT"),
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText(QString()), SFooterBalance);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText("DUES_BALANCE"),
+             FormatCurr("$0.00", Decimal(-60)));
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText("INITIATION_FEE_AMOUNT"),
              FormatCurr("$0.00", Decimal::fromString("-12.5")));
-    QCOMPARE(form->TransFooterText("PERMIT_AMOUNT"), QStringLiteral("$0.00"));
-    QCOMPARE(form->TransFooterText("LATE_FEE_AMOUNT"), QString());
-    QCOMPARE(FooterColor(form->TransFooterText("DUES_BALANCE")), clPaymentOrange);
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText("PERMIT_AMOUNT"),
+             QStringLiteral("$0.00"));
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText("LATE_FEE_AMOUNT"),
+             QString());
+    QCOMPARE(FooterColor(form->memberPage<TMemberPaymentsPage>()->TransFooterText("DUES_BALANCE")),
+             clPaymentOrange);
 }
 
 // ------------------------------------------------------------------ commands
@@ -788,8 +833,8 @@ void MembersPaymentsTest::commandsHandOverAndReload()
     const int id = nextBase();
     addMember(id);
     TMemberForm *form = showMember(id);
-    QCOMPARE(form->UnpaidChargeBDS->RecordCount(), 0);
-    QVERIFY(!form->BalanceDueExists());
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS->RecordCount(), 0);
+    QVERIFY(!form->memberPage<TMemberPaymentsPage>()->BalanceDueExists());
 
     // A waiver whose dialog wrote a row: the page reloads before it says so.
     MemberMoneyServices money = GetMemberMoneyServices();
@@ -802,20 +847,21 @@ void MembersPaymentsTest::commandsHandOverAndReload()
     };
     SetMemberMoneyServices(money);
     m_prompts.expectMessage(mrOk, SChargeCreated);
-    form->bbAddCharge->Click();
-    QCOMPARE(form->UnpaidChargeBDS->RecordCount(), 1);
+    form->memberPage<TMemberPaymentsPage>()->bbAddCharge->Click();
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS->RecordCount(), 1);
     QCOMPARE(historyCodes(form), QStringList{"CHARGE/1"});
-    QCOMPARE(form->TransFooterText("DUES_BALANCE"), FormatCurr("$0.00", Decimal(-30)));
+    QCOMPARE(form->memberPage<TMemberPaymentsPage>()->TransFooterText("DUES_BALANCE"),
+             FormatCurr("$0.00", Decimal(-30)));
 
     m_prompts.expectMessage(mrOk, QStringLiteral("DCKO Charge edited"));
-    form->bbDckoCharge->Click();
+    form->memberPage<TMemberPaymentsPage>()->bbDckoCharge->Click();
     m_dialogSucceeds = false;
-    form->bbWaiver->Click();
-    form->PrintBtn->Click();
-    form->bbTax->Click();
+    form->memberPage<TMemberPaymentsPage>()->bbWaiver->Click();
+    form->memberPage<TMemberPaymentsPage>()->PrintBtn->Click();
+    form->memberPage<TMemberPaymentsPage>()->bbTax->Click();
     m_taxEmail = true;
-    form->bbTax->Click();
-    QVERIFY(form->EmailTaxStatement);
+    form->memberPage<TMemberPaymentsPage>()->bbTax->Click();
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->EmailTaxStatement);
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     const QString tax = QStringLiteral("tax %1 1 WALKER, ANN ann@example.org").arg(id);
     QCOMPARE(Handed,
@@ -827,7 +873,7 @@ void MembersPaymentsTest::commandsHandOverAndReload()
                      .arg(TaxStatementFile(GetWindowsTempPath(), id), STaxStatementSubject)}));
 
     // Commands whose window is not installed say so and change nothing.
-    form->TransMedicBtn->Click();
+    form->memberPage<TMemberPaymentsPage>()->TransMedicBtn->Click();
     QCOMPARE(m_errors, QStringList{membermoney_messages::SFeatureNotEnabled});
     m_errors.clear();
     // Web Dues is enabled only for a member with a web account; with one, it says so too.
@@ -889,7 +935,7 @@ void MembersPaymentsTest::screenshotOfDemoMember()
     form->resize(1180, 720);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
-    QVERIFY(form->MemberTransSDS->RecordCount() > 0);
+    QVERIFY(form->memberPage<TMemberPaymentsPage>()->MemberTransSDS->RecordCount() > 0);
     QVERIFY(form->grab().save(QDir(folder).filePath(QStringLiteral("payhistory.png"))));
     form->MainPageControl->SetActivePage(form->TabSheet1);
     QCoreApplication::processEvents();

@@ -3,13 +3,14 @@
 // calculated-dues check; and the payment commands, which hand over to the windows of the money
 // subsystem through the member money services.
 
-#include "members/Member.h"
+#include "members/MemberPaymentsPage.h"
 
 #include "controls/CSPC.h"
 #include "controls/core/zbvLibUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberMoneyServices.h"
@@ -167,9 +168,13 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Controls and handlers of the money side
 
-void TMemberForm::buildPaymentHistoryControls()
+TMemberPaymentsPage::TMemberPaymentsPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberPaymentsPage::buildPaymentHistoryControls()
 {
-    auto barButton = [this](const char *name) { return findChild<TBitBtn *>(QLatin1String(name)); };
+    auto barButton = [this](const char *name) {
+        return m_form->findChild<TBitBtn *>(QLatin1String(name));
+    };
     PrintBtn = barButton("PrintBtn");
     bbShowTransDetails = barButton("bbShowTransDetails");
     OpenTransactionBtn = barButton("OpenTransactionBtn");
@@ -179,8 +184,8 @@ void TMemberForm::buildPaymentHistoryControls()
     bbTax = barButton("bbTax");
     bbEReceipt = barButton("bbEReceipt");
     bbDckoCharge = barButton("bbDckoCharge");
-    if (TransButton)
-        TransButton->SetCaption(QStringLiteral("Pa&yment"));
+    if (m_form->TransButton)
+        m_form->TransButton->SetCaption(QStringLiteral("Pa&yment"));
 
     // The history: designed columns, the two local sort orders, title clicks and a footer.
     TransHistoryGrid->SetSelected(TransHistoryColumns());
@@ -197,17 +202,17 @@ void TMemberForm::buildPaymentHistoryControls()
     byPaidThru.DescFields = QStringLiteral("DUES_PAID_FROM_DATE");
     MemberTransSDS->SetIndexName(IndexDescendingDate);
 
-    TransTotalsPanel = new TPanel(PaymentHistoryTab);
+    TransTotalsPanel = new TPanel(m_form->PaymentHistoryTab);
     TransTotalsPanel->setObjectName(QStringLiteral("TransTotalsPanel"));
     TransTotalsPanel->SetAlign(alBottom);
     TransTotalsPanel->SetHeight(64);
     TransTotalsPanel->SetBevelOuter(bvNone);
-    TransHistoryFooter = new TTransHistoryFooter(PaymentHistoryTab, TransHistoryGrid);
+    TransHistoryFooter = new TTransHistoryFooter(m_form->PaymentHistoryTab, TransHistoryGrid);
     TransHistoryFooter->setObjectName(QStringLiteral("TransHistoryFooter"));
     TransHistoryFooter->SetAlign(alBottom);
     TransHistoryFooter->SetHeight(20);
     TransHistoryFooter->SetBevelOuter(bvNone);
-    TDataSource *status = sourceFor(DuesChargeStatusBDS);
+    TDataSource *status = m_form->sourceFor(DuesChargeStatusBDS);
     auto total = [&](TLabel *&label, const char *name, const char *valueName, const char *field,
                      int left, int top) {
         label = new TLabel(TransTotalsPanel);
@@ -242,25 +247,25 @@ void TMemberForm::buildPaymentHistoryControls()
           "LAST_YEAR_DCO_DUES_PAID", 320, 22);
 
     // The Basic page: the recorded dues amount, the permit status and the standing notice.
-    Label39 = new TLabel(gbMembership);
+    Label39 = new TLabel(m_form->gbMembership);
     Label39->setObjectName(QStringLiteral("Label39"));
     Label39->SetAutoSize(false);
     Label39->SetBounds(598, 101, 94, 16);
-    DuesAmountEdit = new TDBEdit(gbMembership);
+    DuesAmountEdit = new TDBEdit(m_form->gbMembership);
     DuesAmountEdit->setObjectName(QStringLiteral("DuesAmountEdit"));
     DuesAmountEdit->SetBounds(598, 117, 94, 21);
-    DuesAmountEdit->SetDataSource(PrimaryDataSource);
+    DuesAmountEdit->SetDataSource(m_form->PrimaryDataSource);
     DuesAmountEdit->SetDataField(QStringLiteral("DUES_AMOUNT"));
     DuesAmountEdit->SetReadOnly(true);
-    LabelLicense->SetWidth(50);
-    PermitStatusLabel = new TLabel(gbCurrentCharges);
+    m_form->LabelLicense->SetWidth(50);
+    PermitStatusLabel = new TLabel(m_form->gbCurrentCharges);
     PermitStatusLabel->setObjectName(QStringLiteral("PermitStatusLabel"));
     PermitStatusLabel->SetAlign(alTop);
     PermitStatusLabel->SetAutoSize(false);
     PermitStatusLabel->SetHeight(18);
     PermitStatusLabel->SetTransparent(false);
     PermitStatusLabel->SetVisible(false);
-    NotInGoodStandingLabel = new TLabel(gbCurrentCharges);
+    NotInGoodStandingLabel = new TLabel(m_form->gbCurrentCharges);
     NotInGoodStandingLabel->setObjectName(QStringLiteral("NotInGoodStandingLabel"));
     NotInGoodStandingLabel->SetCaption(QStringLiteral("Not in good standing"));
     NotInGoodStandingLabel->SetAlign(alTop);
@@ -277,34 +282,36 @@ void TMemberForm::buildPaymentHistoryControls()
     UpdateTransGridColumnHeaders();
 }
 
-void TMemberForm::wirePaymentHandlers()
+void TMemberPaymentsPage::wirePaymentHandlers()
 {
-    auto click = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    auto click = [this](void (TMemberPaymentsPage::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
+        };
     };
-    if (TransButton)
-        TransButton->OnClick = click(&TMemberForm::TransButtonClick);
-    bbTrans2->OnClick = click(&TMemberForm::TransButtonClick);
-    OpenTransactionBtn->OnClick = click(&TMemberForm::OpenTransactionBtnClick);
-    bbShowTransDetails->OnClick = click(&TMemberForm::bbShowTransDetailsClick);
-    TransHistoryGrid->OnDblClick = click(&TMemberForm::TransHistoryGridDblClick);
-    PrintBtn->OnClick = click(&TMemberForm::PreviewBtnClick);
-    bbAddCharge->OnClick = click(&TMemberForm::bbAddChargeClick);
-    bbWaiver->OnClick = click(&TMemberForm::bbWaiverClick);
-    bbDckoCharge->OnClick = click(&TMemberForm::bbDckoChargeClick);
-    bbTax->OnClick = click(&TMemberForm::bbTaxClick);
-    bbReceipt->OnClick = click(&TMemberForm::bbReceiptClick);
-    bbEReceipt->OnClick = click(&TMemberForm::bbEReceiptClick);
-    TransMedicBtn->OnClick = click(&TMemberForm::TransMedicBtnClick);
-    PayWebDuesBtn->OnClick = click(&TMemberForm::PayWebDuesBtnClick);
+    if (m_form->TransButton)
+        m_form->TransButton->OnClick = click(&TMemberPaymentsPage::TransButtonClick);
+    bbTrans2->OnClick = click(&TMemberPaymentsPage::TransButtonClick);
+    OpenTransactionBtn->OnClick = click(&TMemberPaymentsPage::OpenTransactionBtnClick);
+    bbShowTransDetails->OnClick = click(&TMemberPaymentsPage::bbShowTransDetailsClick);
+    TransHistoryGrid->OnDblClick = click(&TMemberPaymentsPage::TransHistoryGridDblClick);
+    PrintBtn->OnClick = click(&TMemberPaymentsPage::PreviewBtnClick);
+    bbAddCharge->OnClick = click(&TMemberPaymentsPage::bbAddChargeClick);
+    bbWaiver->OnClick = click(&TMemberPaymentsPage::bbWaiverClick);
+    bbDckoCharge->OnClick = click(&TMemberPaymentsPage::bbDckoChargeClick);
+    bbTax->OnClick = click(&TMemberPaymentsPage::bbTaxClick);
+    bbReceipt->OnClick = click(&TMemberPaymentsPage::bbReceiptClick);
+    bbEReceipt->OnClick = click(&TMemberPaymentsPage::bbEReceiptClick);
+    TransMedicBtn->OnClick = click(&TMemberPaymentsPage::TransMedicBtnClick);
+    m_form->PayWebDuesBtn->OnClick = click(&TMemberPaymentsPage::PayWebDuesBtnClick);
     for (TCheckBox *box : {cbDisplayAllPayments, cbCharges, cbPayments})
-        box->OnClick = click(&TMemberForm::cbDisplayAllPaymentsClick);
+        box->OnClick = click(&TMemberPaymentsPage::cbDisplayAllPaymentsClick);
 
     connect(TransHistoryGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) {
                 if (TField *field = TransHistoryGrid->Model()->fieldAt(logical))
-                    RunGuarded(this, [&] { TransHistoryGridTitleButtonClick(field->FieldName()); });
+                    RunGuarded(m_form,
+                               [&] { TransHistoryGridTitleButtonClick(field->FieldName()); });
             });
     TransHistoryGrid->setItemDelegate(new MoneyCellDelegate(
         TransHistoryGrid, [this](int Row, const QString &FieldName, bool Selected) {
@@ -355,26 +362,26 @@ void TMemberForm::wirePaymentHandlers()
     };
     UnpaidChargeBDS->OnCalcFields = [this](TDataSet *DataSet) {
         if (TField *text = DataSet->FindField(QStringLiteral("DESCRIPTION")))
-            text->SetAsString(
-                ChargeDescription(moneyText(DataSet, QStringLiteral("CHARGE_CODE")),
-                                  moneyText(DataSet, QStringLiteral("CHARGE_DESCRIPTION")),
-                                  moneyText(MemberSDS, QStringLiteral("MEMBER_TYPE_CODE"))));
+            text->SetAsString(ChargeDescription(
+                moneyText(DataSet, QStringLiteral("CHARGE_CODE")),
+                moneyText(DataSet, QStringLiteral("CHARGE_DESCRIPTION")),
+                moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_TYPE_CODE"))));
     };
 }
 
 // ---------------------------------------------------------------------------------------------
 // Datasets and what they show
 
-void TMemberForm::SetTransFilter()
+void TMemberPaymentsPage::SetTransFilter()
 {
     const QString filter =
-        TransFilter(moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")),
+        TransFilter(moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")),
                     cbDisplayAllPayments->Checked(), cbCharges->Checked(), cbPayments->Checked());
     MemberTransSDS->SetFilter(filter);
     MemberTransSDS->SetFiltered(!filter.isEmpty());
 }
 
-void TMemberForm::MemberTransSDSBeforeOpen()
+void TMemberPaymentsPage::MemberTransSDSBeforeOpen()
 {
     const QStringList extra =
         TransColumnsToAppend(TransHistoryGrid->CurrentGridVersion(),
@@ -383,10 +390,10 @@ void TMemberForm::MemberTransSDSBeforeOpen()
         TransHistoryGrid->SetSelected(TransHistoryGrid->Selected() + extra);
 }
 
-void TMemberForm::UpdateTransGridColumnHeaders()
+void TMemberPaymentsPage::UpdateTransGridColumnHeaders()
 {
     const TTransCaptions captions =
-        TransCaptions(moneyText(MemberSDS, QStringLiteral("MEMBER_TYPE_CODE")));
+        TransCaptions(moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_TYPE_CODE")));
     QStringList selected = TransHistoryGrid->Selected();
     const std::pair<QString, QString> titles[] = {
         {QStringLiteral("DUES_AMOUNT"), captions.DuesAmount},
@@ -411,7 +418,7 @@ void TMemberForm::UpdateTransGridColumnHeaders()
     Label39->SetCaption(captions.QtrAmount);
 }
 
-void TMemberForm::TransHistoryGridUpdateFooter()
+void TMemberPaymentsPage::TransHistoryGridUpdateFooter()
 {
     QMap<QString, QString> &texts = TransHistoryFooter->Texts;
     for (const char *name : {"", "DUES_BALANCE", "INITIATION_FEE_AMOUNT", "LATE_FEE_AMOUNT",
@@ -434,12 +441,13 @@ void TMemberForm::TransHistoryGridUpdateFooter()
     TransHistoryFooter->update();
 }
 
-QString TMemberForm::TransFooterText(const QString &FieldName) const
+QString TMemberPaymentsPage::TransFooterText(const QString &FieldName) const
 {
     return TransHistoryFooter->Texts.value(FieldName.toUpper());
 }
 
-TCellColors TMemberForm::TransHistoryGridCalcCellColors(int Row, const QString &FieldName) const
+TCellColors TMemberPaymentsPage::TransHistoryGridCalcCellColors(int Row,
+                                                                const QString &FieldName) const
 {
     TTransRow row;
     const bool read = readGridRow(TransHistoryGrid, Row, [&row](TDataSet *ds) {
@@ -453,10 +461,10 @@ TCellColors TMemberForm::TransHistoryGridCalcCellColors(int Row, const QString &
     if (!read)
         return {};
     return TransCellColors(row, FieldName,
-                           moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")));
+                           moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")));
 }
 
-TColor TMemberForm::CurrentChargeBalanceColor(int Row) const
+TColor TMemberPaymentsPage::CurrentChargeBalanceColor(int Row) const
 {
     Decimal balance;
     if (!readGridRow(CurrentChargeGrid, Row, [&balance](TDataSet *ds) {
@@ -466,15 +474,15 @@ TColor TMemberForm::CurrentChargeBalanceColor(int Row) const
     return ChargeBalanceColor(balance);
 }
 
-void TMemberForm::TransHistoryGridTitleButtonClick(const QString &FieldName)
+void TMemberPaymentsPage::TransHistoryGridTitleButtonClick(const QString &FieldName)
 {
     MemberTransSDS->SetIndexName(TransSortIndexFor(FieldName));
 }
 
-void TMemberForm::UpdatePaymentDatasets()
+void TMemberPaymentsPage::UpdatePaymentDatasets()
 {
-    const bool loaded = moneyRecord(MemberSDS);
-    const Variant key(MemberTableID());
+    const bool loaded = moneyRecord(m_form->MemberSDS);
+    const Variant key(m_form->MemberTableID());
     {
         UnpaidChargeBDS->DisableControls();
         const auto enable = qScopeGuard([this] {
@@ -490,7 +498,8 @@ void TMemberForm::UpdatePaymentDatasets()
             UnpaidChargeBDS->Open();
 
         const bool permitMember =
-            moneyText(MemberSDS, QStringLiteral("MEMBER_TYPE_CODE")) == QLatin1String("PERMIT");
+            moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_TYPE_CODE")) ==
+            QLatin1String("PERMIT");
         PermitStatusLabel->SetVisible(loaded && permitMember);
         bool found = false;
         std::optional<QDate> paidThru;
@@ -523,16 +532,16 @@ void TMemberForm::UpdatePaymentDatasets()
     UpdateTransGridColumnHeaders();
 }
 
-bool TMemberForm::BalanceDueExists()
+bool TMemberPaymentsPage::BalanceDueExists()
 {
     if (!UnpaidChargeBDS->Active())
         UnpaidChargeBDS->Open();
     return !UnpaidChargeBDS->IsEmpty();
 }
 
-void TMemberForm::SetupCalcDuesQuery()
+void TMemberPaymentsPage::SetupCalcDuesQuery()
 {
-    CalcDuesEdit->SetColor(clWindow);
+    m_form->CalcDuesEdit->SetColor(clWindow);
     GetDuesAmountSDs->Close();
     const QStringList names{
         QStringLiteral("MEMBER_DIVISION_CODE"), QStringLiteral("MEMBER_TYPE_CODE"),
@@ -542,21 +551,22 @@ void TMemberForm::SetupCalcDuesQuery()
         TParam *param = GetDuesAmountSDs->Params().FindParam(name);
         if (!param)
             param = &GetDuesAmountSDs->Params().CreateParam(ftUnknown, name, ptInput);
-        TField *field = MemberSDS->Active() ? MemberSDS->FindField(name) : nullptr;
+        TField *field = m_form->MemberSDS->Active() ? m_form->MemberSDS->FindField(name) : nullptr;
         param->SetValue(field ? field->Value() : Variant());
     }
     GetDuesAmountSDs->Open();
     TField *amount = GetDuesAmountSDs->FindField(QStringLiteral("DUES_AMOUNT"));
     const bool computed = amount && !GetDuesAmountSDs->IsEmpty() && !amount->IsNull();
-    CalcDuesEdit->SetText(computed ? FormatCurr(QStringLiteral("0.00"), amount->AsCurrency())
-                                   : QString());
-    TField *recorded =
-        MemberSDS->Active() ? MemberSDS->FindField(QStringLiteral("DUES_AMOUNT")) : nullptr;
+    m_form->CalcDuesEdit->SetText(
+        computed ? FormatCurr(QStringLiteral("0.00"), amount->AsCurrency()) : QString());
+    TField *recorded = m_form->MemberSDS->Active()
+                           ? m_form->MemberSDS->FindField(QStringLiteral("DUES_AMOUNT"))
+                           : nullptr;
     if (computed && recorded && DiffersInCents(amount->AsCurrency(), recorded->AsCurrency()))
-        CalcDuesEdit->SetColor(clYellow);
+        m_form->CalcDuesEdit->SetColor(clYellow);
 }
 
-bool TMemberForm::PaymentOKForEditing()
+bool TMemberPaymentsPage::PaymentOKForEditing()
 {
     return moneyRecord(MemberTransSDS) &&
            members::PaymentOKForEditing(
@@ -567,13 +577,14 @@ bool TMemberForm::PaymentOKForEditing()
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TMemberForm::TransButtonClick(TObject *)
+void TMemberPaymentsPage::TransButtonClick(TObject *)
 {
-    if (!PaymentAllowedForStatus(moneyText(MemberSDS, QStringLiteral("MEMBER_STATUS_CODE"))))
+    if (!PaymentAllowedForStatus(
+            moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_STATUS_CODE"))))
         throw Exception(SInactivePayment);
     QList<QPointer<TBitBtn>> buttons{bbTrans2};
-    if (TransButton)
-        buttons << TransButton;
+    if (m_form->TransButton)
+        buttons << m_form->TransButton;
     auto enable = [&buttons](bool Value) {
         for (TBitBtn *button : buttons)
             if (button)
@@ -582,15 +593,15 @@ void TMemberForm::TransButtonClick(TObject *)
     enable(false);
     const auto reenable = qScopeGuard([&enable] { enable(true); });
     Application->ProcessMessages();
-    SaveButtonClick(SaveButton);
+    m_form->SaveButtonClick(m_form->SaveButton);
     // The save reloads the member, and with it the button states.
     enable(false);
     const MemberDuesServices &dues = GetMemberDuesServices();
-    MoneySlot(GetMemberMoneyServices().StartNewPayment)(MemberTableID(),
+    MoneySlot(GetMemberMoneyServices().StartNewPayment)(m_form->MemberTableID(),
                                                         dues.LastBatchID ? dues.LastBatchID() : 0);
 }
 
-void TMemberForm::OpenTransactionBtnClick(TObject *)
+void TMemberPaymentsPage::OpenTransactionBtnClick(TObject *)
 {
     if (!moneyRecord(MemberTransSDS))
         return;
@@ -599,18 +610,18 @@ void TMemberForm::OpenTransactionBtnClick(TObject *)
     OpenThisTransaction();
 }
 
-void TMemberForm::OpenThisTransaction()
+void TMemberPaymentsPage::OpenThisTransaction()
 {
     MoneySlot(GetMemberMoneyServices().OpenExistingPayment)(
         moneyInteger(MemberTransSDS, QStringLiteral("TRANSACTION_TABLE_ID")));
 }
 
-void TMemberForm::bbShowTransDetailsClick(TObject *)
+void TMemberPaymentsPage::bbShowTransDetailsClick(TObject *)
 {
     ShowTransDetailsReadOnly();
 }
 
-void TMemberForm::ShowTransDetailsReadOnly()
+void TMemberPaymentsPage::ShowTransDetailsReadOnly()
 {
     TTransDetailsRequest request;
     request.Owner = this;
@@ -622,7 +633,7 @@ void TMemberForm::ShowTransDetailsReadOnly()
     MoneySlot(GetMemberMoneyServices().ShowTransDetailsReadOnly)(request);
 }
 
-void TMemberForm::TransHistoryGridDblClick(TObject *)
+void TMemberPaymentsPage::TransHistoryGridDblClick(TObject *)
 {
     if (!moneyRecord(MemberTransSDS))
         return;
@@ -632,7 +643,7 @@ void TMemberForm::TransHistoryGridDblClick(TObject *)
         ShowTransDetailsReadOnly();
 }
 
-void TMemberForm::PreviewBtnClick(TObject *)
+void TMemberPaymentsPage::PreviewBtnClick(TObject *)
 {
     const QString folder =
         OptionExists(QStringLiteral("StandardReportDirectory"))
@@ -641,57 +652,64 @@ void TMemberForm::PreviewBtnClick(TObject *)
     const QString file = JoinReportPath(folder, SPaymentHistoryReport);
     const MemberMoneyServices &money = GetMemberMoneyServices();
     if (money.PrintReportBuilderReport)
-        money.PrintReportBuilderReport(file, QStringLiteral("MEMBERTABLEID"), MemberTableID());
+        money.PrintReportBuilderReport(file, QStringLiteral("MEMBERTABLEID"),
+                                       m_form->MemberTableID());
     else
-        MainPrintReportBuilderReport(file, QStringLiteral("MEMBERTABLEID"), MemberTableID());
+        MainPrintReportBuilderReport(file, QStringLiteral("MEMBERTABLEID"),
+                                     m_form->MemberTableID());
 }
 
-void TMemberForm::bbAddChargeClick(TObject *)
+void TMemberPaymentsPage::bbAddChargeClick(TObject *)
 {
     if (!MoneySlot(GetMemberMoneyServices().MakeMeANewDebitCharge)(
-            MemberTableID(), moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE"))))
+            m_form->MemberTableID(),
+            moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE"))))
         return;
     UpdatePaymentDatasets();
     ShowMessage(SChargeCreated);
 }
 
-void TMemberForm::bbWaiverClick(TObject *)
+void TMemberPaymentsPage::bbWaiverClick(TObject *)
 {
     if (!MoneySlot(GetMemberMoneyServices().MakeMeAWaiver)(
-            MemberTableID(), moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE"))))
+            m_form->MemberTableID(),
+            moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE"))))
         return;
     UpdatePaymentDatasets();
     ShowMessage(SWaiverCreated);
 }
 
-void TMemberForm::bbDckoChargeClick(TObject *)
+void TMemberPaymentsPage::bbDckoChargeClick(TObject *)
 {
     QString action;
     if (!MoneySlot(GetMemberMoneyServices().MakeMeANewDCKOCharge)(
-            MemberTableID(), moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")), action))
+            m_form->MemberTableID(),
+            moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")), action))
         return;
     UpdatePaymentDatasets();
     ShowMessage(SDckoCharge + action);
 }
 
-void TMemberForm::bbTaxClick(TObject *)
+void TMemberPaymentsPage::bbTaxClick(TObject *)
 {
-    const QString email = moneyText(MemberSDS, QStringLiteral("HOME_E_MAIL"));
+    const QString email = moneyText(m_form->MemberSDS, QStringLiteral("HOME_E_MAIL"));
     const MemberMoneyServices &money = GetMemberMoneyServices();
     EmailTaxStatement = MoneySlot(money.GetTaxSummary)(
-        MemberTableID(), moneyText(MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")),
-        GetFullName(), email);
+        m_form->MemberTableID(),
+        moneyText(m_form->MemberSDS, QStringLiteral("MEMBER_DIVISION_CODE")), m_form->GetFullName(),
+        email);
     if (!EmailTaxStatement)
         return;
-    MoneySlot(money.SendEmail)(TaxStatementFile(GetWindowsTempPath(), MemberTableID()), email,
-                               STaxStatementSubject, STaxStatementSubject);
+    MoneySlot(money.SendEmail)(TaxStatementFile(GetWindowsTempPath(), m_form->MemberTableID()),
+                               email, STaxStatementSubject, STaxStatementSubject);
 }
 
-void TMemberForm::printRowReceipt(bool Email)
+void TMemberPaymentsPage::printRowReceipt(bool Email)
 {
     if (!moneyRecord(MemberTransSDS))
         return;
-    const QString address = Email ? moneyText(MemberSDS, QStringLiteral("HOME_E_MAIL")) : QString();
+    const QString address =
+        Email ? moneyText(m_form->MemberSDS, QStringLiteral("HOME_E_MAIL")) : QString();
     const MemberMoneyServices &money = GetMemberMoneyServices();
     switch (ReceiptKindFor(moneyText(MemberTransSDS, QStringLiteral("ADJUSTMENT_CODE")))) {
     case TReceiptKind::Waiver:
@@ -709,34 +727,34 @@ void TMemberForm::printRowReceipt(bool Email)
     }
 }
 
-void TMemberForm::bbReceiptClick(TObject *)
+void TMemberPaymentsPage::bbReceiptClick(TObject *)
 {
     printRowReceipt(false);
 }
 
-void TMemberForm::bbEReceiptClick(TObject *)
+void TMemberPaymentsPage::bbEReceiptClick(TObject *)
 {
     printRowReceipt(true);
 }
 
-void TMemberForm::TransMedicBtnClick(TObject *)
+void TMemberPaymentsPage::TransMedicBtnClick(TObject *)
 {
     MoneySlot(GetMemberMoneyServices().ShowTransMedic)(
         moneyInteger(MemberTransSDS, QStringLiteral("TRANSACTION_TABLE_ID")));
 }
 
-void TMemberForm::PayWebDuesBtnClick(TObject *)
+void TMemberPaymentsPage::PayWebDuesBtnClick(TObject *)
 {
     if (!MoneySlot(GetMemberMoneyServices().ShowMemberWebViewModally)(
-            MemberTableID(), QStringLiteral("Pay Charges"), QStringLiteral("MEMBER_DUES"),
+            m_form->MemberTableID(), QStringLiteral("Pay Charges"), QStringLiteral("MEMBER_DUES"),
             QStringLiteral("DEFAULT"), QStringLiteral("STAFF"), QStringLiteral("YVQ DUES")))
         return;
     const TWaitCursor wait;
-    RefreshButtonClick(RefreshButton);
-    MainPageControl->SetActivePage(PaymentHistoryTab);
+    m_form->RefreshButtonClick(m_form->RefreshButton);
+    m_form->MainPageControl->SetActivePage(m_form->PaymentHistoryTab);
 }
 
-void TMemberForm::cbDisplayAllPaymentsClick(TObject *)
+void TMemberPaymentsPage::cbDisplayAllPaymentsClick(TObject *)
 {
     SetTransFilter();
 }

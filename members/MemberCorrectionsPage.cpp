@@ -3,7 +3,9 @@
 // dates, pay period, and transfers of a payment, charge or waiver to another member. The data
 // module writes each correction in one transaction (see MemberMoneyServices).
 
-#include "members/Member.h"
+#include "members/MemberCorrectionsPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberPaymentsPage.h"
 
 #include "controls/SelectAllDateRangeDlg.h"
 #include "controls/zbvDBGrid.h"
@@ -103,45 +105,53 @@ bool askDateRange(const QString &Prompt, TDateTime &From, TDateTime &To)
 
 } // namespace
 
-void TMemberForm::buildCorrectionMenu()
+TMemberCorrectionsPage::TMemberCorrectionsPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberCorrectionsPage::buildCorrectionMenu()
 {
-    auto guarded = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    auto guarded = [this](void (TMemberCorrectionsPage::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
+        };
     };
-    TransactionGridPopupMenu = new TPopupMenu(this);
+    TransactionGridPopupMenu = new TPopupMenu(m_form);
     TransactionGridPopupMenu->setObjectName(QStringLiteral("TransactionGridPopupMenu"));
     TPopupMenu *menu = TransactionGridPopupMenu;
-    VoidThisTransaction1 = correctionItem(menu, "VoidThisTransaction1", cap::SVoid,
-                                          guarded(&TMemberForm::VoidThisTransaction1Click));
-    AdjustChargeAmount1 = correctionItem(menu, "AdjustChargeAmount1", cap::SAdjustAmount,
-                                         guarded(&TMemberForm::AdjustChargeAmount1Click));
+    VoidThisTransaction1 =
+        correctionItem(menu, "VoidThisTransaction1", cap::SVoid,
+                       guarded(&TMemberCorrectionsPage::VoidThisTransaction1Click));
+    AdjustChargeAmount1 =
+        correctionItem(menu, "AdjustChargeAmount1", cap::SAdjustAmount,
+                       guarded(&TMemberCorrectionsPage::AdjustChargeAmount1Click));
     EditChargeNote1 = correctionItem(menu, "EditChargeNote1", cap::SEditChargeNote,
-                                     guarded(&TMemberForm::EditChargeNote1Click));
+                                     guarded(&TMemberCorrectionsPage::EditChargeNote1Click));
     RemoveCharge1 = correctionItem(menu, "RemoveCharge1", cap::SRemoveCharge,
-                                   guarded(&TMemberForm::RemoveCharge1Click));
+                                   guarded(&TMemberCorrectionsPage::RemoveCharge1Click));
     ClearDuesServiceFeeDates1 =
         correctionItem(menu, "ClearDuesServiceFeeDates1", cap::SClearDates,
-                       guarded(&TMemberForm::ClearDuesServiceFeeDates1Click));
-    AdjustPayPeriodDates1 = correctionItem(menu, "AdjustPayPeriodDates1", cap::SAdjustPayPeriod,
-                                           guarded(&TMemberForm::AdjustPayPeriodDates1Click));
-    AdjustPaidFromToDates1 = correctionItem(menu, "AdjustPaidFromToDates1", cap::SAdjustPaidDates,
-                                            guarded(&TMemberForm::AdjustPaidFromToDates1Click));
-    AdjustPermitFeeDates1 = correctionItem(menu, "AdjustPermitFeeDates1", cap::SAdjustPermitDates,
-                                           guarded(&TMemberForm::AdjustPaidFromToDates1Click));
+                       guarded(&TMemberCorrectionsPage::ClearDuesServiceFeeDates1Click));
+    AdjustPayPeriodDates1 =
+        correctionItem(menu, "AdjustPayPeriodDates1", cap::SAdjustPayPeriod,
+                       guarded(&TMemberCorrectionsPage::AdjustPayPeriodDates1Click));
+    AdjustPaidFromToDates1 =
+        correctionItem(menu, "AdjustPaidFromToDates1", cap::SAdjustPaidDates,
+                       guarded(&TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
+    AdjustPermitFeeDates1 =
+        correctionItem(menu, "AdjustPermitFeeDates1", cap::SAdjustPermitDates,
+                       guarded(&TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
     TransferItemtodifferentMember1 =
         correctionItem(menu, "TransferItemtodifferentMember1", QString(),
-                       guarded(&TMemberForm::TransferItemtodifferentMember1Click));
+                       guarded(&TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
     TransferItemToLastTransferredMember =
         correctionItem(menu, "TransferItemToLastTransferredMember", QString(),
-                       guarded(&TMemberForm::TransferItemtodifferentMember1Click));
-    menu->OnPopup = guarded(&TMemberForm::TransactionGridPopupMenuPopup);
-    TransHistoryGrid->SetPopupMenu(menu);
+                       guarded(&TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
+    menu->OnPopup = guarded(&TMemberCorrectionsPage::TransactionGridPopupMenuPopup);
+    m_form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid->SetPopupMenu(menu);
 }
 
-void TMemberForm::TransactionGridPopupMenuPopup(TObject *)
+void TMemberCorrectionsPage::TransactionGridPopupMenuPopup(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     const bool hasRow = history->Active() && !history->IsEmpty();
     TCorrectionRow row;
     if (hasRow) {
@@ -152,13 +162,14 @@ void TMemberForm::TransactionGridPopupMenuPopup(TObject *)
                                     !historyField(history, "DUES_PAID_THRU_DATE")->IsNull();
         row.PermitExpireDate = historyDate(history, "PERMIT_EXPIRE_DATE").value();
     }
-    const TTransferState transfer{MemberTableID(),
-                                  FLastTransferredSourceMTID,
-                                  FLastTransferredTargetMTID,
-                                  FTargetMTID,
-                                  FTargetName,
-                                  FTargetDivision};
-    const TCorrectionMenu m = CorrectionMenuFor(row, IsAllowedToEditWaiver(true), hasRow, transfer);
+    const TTransferState transfer{m_form->MemberTableID(),
+                                  m_form->FLastTransferredSourceMTID,
+                                  m_form->FLastTransferredTargetMTID,
+                                  m_form->FTargetMTID,
+                                  m_form->FTargetName,
+                                  m_form->FTargetDivision};
+    const TCorrectionMenu m =
+        CorrectionMenuFor(row, m_form->IsAllowedToEditWaiver(true), hasRow, transfer);
     VoidThisTransaction1->SetVisible(m.Void);
     AdjustChargeAmount1->SetVisible(m.AdjustAmount);
     EditChargeNote1->SetVisible(m.EditNote);
@@ -194,9 +205,9 @@ int duesChargeOf(TDataSet *history)
 
 } // namespace
 
-void TMemberForm::VoidThisTransaction1Click(TObject *)
+void TMemberCorrectionsPage::VoidThisTransaction1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     if (historyText(history, "ADJUSTMENT_CODE") == codes::SCharge)
         throw Exception(SCannotVoidCharge);
     const bool voided = MoneySlot(GetMemberMoneyServices().VoidThisTransaction)(
@@ -206,17 +217,17 @@ void TMemberForm::VoidThisTransaction1Click(TObject *)
         historyMoney(history, "TOTAL_PAYMENT_AMOUNT").value_or(Currency()));
     if (!voided)
         return;
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(STransactionVoided);
 }
 
-void TMemberForm::AdjustChargeAmount1Click(TObject *)
+void TMemberCorrectionsPage::AdjustChargeAmount1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     duesChargeOf(history);
     const TChargeCorrection row = correctionOf(history);
     const bool waiver = row.Code == codes::SWaiver;
-    if (waiver && !IsAllowedToEditWaiver(true))
+    if (waiver && !m_form->IsAllowedToEditWaiver(true))
         throw Exception(SWaiverNotModifiable);
     const auto amount = PickChargeAmount(historyMoney(history, "DUES_AMOUNT"),
                                          historyMoney(history, "INITIATION_FEE_AMOUNT"),
@@ -241,16 +252,16 @@ void TMemberForm::AdjustChargeAmount1Click(TObject *)
         return;
     }
     MoneySlot(GetMemberMoneyServices().AdjustChargeAmount)(row, amount->Amount, newAmount);
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(SChargeAmountUpdated);
 }
 
-void TMemberForm::EditChargeNote1Click(TObject *)
+void TMemberCorrectionsPage::EditChargeNote1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     const TChargeCorrection row = correctionOf(history);
     const bool waiver = row.Code == codes::SWaiver;
-    if (waiver && !IsAllowedToEditWaiver(true))
+    if (waiver && !m_form->IsAllowedToEditWaiver(true))
         return;
     TField *note = historyField(history, "PAYMENT_NOTE");
     const QString before = note->AsString();
@@ -277,31 +288,31 @@ void TMemberForm::EditChargeNote1Click(TObject *)
     history->Post();
 }
 
-void TMemberForm::RemoveCharge1Click(TObject *)
+void TMemberCorrectionsPage::RemoveCharge1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     duesChargeOf(history);
     if (MessageDlg(SRemoveChargeQuestion, mtConfirmation, mbYesNo) != mrYes)
         return;
     MoneySlot(GetMemberMoneyServices().DeleteThisCharge)(correctionOf(history));
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(SChargeDeleted);
 }
 
-void TMemberForm::ClearDuesServiceFeeDates1Click(TObject *)
+void TMemberCorrectionsPage::ClearDuesServiceFeeDates1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     duesChargeOf(history);
     if (MessageDlg(SClearDatesQuestion, mtConfirmation, mbOKCancel) != mrOk)
         return;
     MoneySlot(GetMemberMoneyServices().SetChargePaidDates)(correctionOf(history), std::nullopt,
                                                            std::nullopt);
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
 }
 
-void TMemberForm::AdjustPaidFromToDates1Click(TObject *Sender)
+void TMemberCorrectionsPage::AdjustPaidFromToDates1Click(TObject *Sender)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     TChargeCorrection row = correctionOf(history);
     TDateTime from, to;
     if (Sender == AdjustPermitFeeDates1) {
@@ -326,13 +337,13 @@ void TMemberForm::AdjustPaidFromToDates1Click(TObject *Sender)
     if (!askDateRange(SNewDatesPrompt, from, to))
         return;
     MoneySlot(GetMemberMoneyServices().SetChargePaidDates)(row, from, to);
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(SDatesUpdated);
 }
 
-void TMemberForm::AdjustPayPeriodDates1Click(TObject *)
+void TMemberCorrectionsPage::AdjustPayPeriodDates1Click(TObject *)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     TChargeCorrection row = correctionOf(history);
     row.TableID = historyInteger(history, "PAYMENT_TABLE_ID");
     TDateTime begin = historyDate(history, "DCKO_PAY_PERIOD_START");
@@ -340,35 +351,37 @@ void TMemberForm::AdjustPayPeriodDates1Click(TObject *)
     if (!askDateRange(SNewPayPeriodPrompt, begin, end))
         return;
     MoneySlot(GetMemberMoneyServices().SetPayPeriod)(row, begin, end);
-    UpdatePaymentDatasets();
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(SPayPeriodUpdated);
 }
 
-void TMemberForm::TransferItemtodifferentMember1Click(TObject *Sender)
+void TMemberCorrectionsPage::TransferItemtodifferentMember1Click(TObject *Sender)
 {
-    TDataSet *history = MemberTransSDS;
+    TDataSet *history = m_form->memberPage<TMemberPaymentsPage>()->MemberTransSDS;
     if (!history->Active() || history->IsEmpty())
         return;
-    if (Sender != TransferItemToLastTransferredMember && !pickTransferTarget())
+    if (Sender != TransferItemToLastTransferredMember &&
+        !m_form->memberPage<TMemberNotesPage>()->pickTransferTarget())
         return;
-    if (FTargetMTID == 0)
+    if (m_form->FTargetMTID == 0)
         return;
     const TChargeCorrection row = correctionOf(history);
     const QString division = historyText(history, "MEMBER_DIVISION_CODE");
     if (MessageDlg(TransferQuestion(
                        row.Code, historyMoney(history, "TOTAL_PAYMENT_AMOUNT").value_or(Currency()),
-                       GetFullName(), division, FTargetName, FTargetDivision),
+                       m_form->GetFullName(), division, m_form->FTargetName,
+                       m_form->FTargetDivision),
                    mtConfirmation, mbYesNo) != mrYes)
         return;
-    FLastTransferredSourceMTID = row.MemberTableID;
-    FLastTransferredTargetMTID = FTargetMTID;
+    m_form->FLastTransferredSourceMTID = row.MemberTableID;
+    m_form->FLastTransferredTargetMTID = m_form->FTargetMTID;
     const MemberMoneyServices &money = GetMemberMoneyServices();
     if (row.Code == codes::SPayment)
         MoneySlot(money.TransferTransaction)(historyInteger(history, "TRANSACTION_TABLE_ID"),
-                                             row.MemberTableID, FTargetMTID, division,
-                                             FTargetDivision);
+                                             row.MemberTableID, m_form->FTargetMTID, division,
+                                             m_form->FTargetDivision);
     else if (row.Code == codes::SCharge || row.Code == codes::SWaiver)
-        MoneySlot(money.TransferCharge)(row, FTargetMTID, FTargetDivision);
-    UpdatePaymentDatasets();
+        MoneySlot(money.TransferCharge)(row, m_form->FTargetMTID, m_form->FTargetDivision);
+    m_form->memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     ShowMessage(STransferComplete);
 }

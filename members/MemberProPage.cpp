@@ -2,12 +2,14 @@
 // assignments, dispatched apart from the out-of-work lists. A PRO assignment and the
 // registration it ends are written in one transaction after the dialog's OK.
 
-#include "members/Member.h"
+#include "members/MemberProPage.h"
+#include "members/MemberDispatchPage.h"
 
 #include "controls/core/zbvDatasetAssistant.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
+#include "members/MemberDispatchHelpers.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/DispatchServices.h"
 #include "members/core/MemberDispatchRules.h"
@@ -51,44 +53,6 @@ const QString SProRegistrationDate = QStringLiteral("REGISTRATION_DATE");
 const QString SProInactiveDate = QStringLiteral("INACTIVE_DATE");
 const QString SProStatus = QStringLiteral("REGISTRATION_STATUS_CODE");
 
-bool proEditing(TDataSet *dataSet)
-{
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
-}
-
-bool proHasRows(TDataSet *dataSet)
-{
-    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
-}
-
-int proKeyOf(TDataSet *dataSet, const QString &keyField)
-{
-    if (!proHasRows(dataSet))
-        return 0;
-    TField *field = dataSet->FindField(keyField);
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
-TBitBtn *proButton(QWidget *bar, const char *name, const QString &caption, int width = 88)
-{
-    auto *button = new TBitBtn(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->SetAlign(alLeft);
-    button->SetWidth(width);
-    return button;
-}
-
-TPanel *proBar(QWidget *group, const char *name)
-{
-    auto *bar = new TPanel(group);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->SetAlign(alBottom);
-    bar->SetHeight(31);
-    bar->SetBevelOuter(bvNone);
-    return bar;
-}
-
 bool proActive(const TDispatchRow &registration)
 {
     return registration.value(SProStatus).toString() == QLatin1String("A");
@@ -104,7 +68,9 @@ void followRegistrationDate(const TDispatchRow &before, TDispatchRow &after)
 
 } // namespace
 
-void TMemberForm::buildProPage()
+TMemberProPage::TMemberProPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberProPage::buildProPage()
 {
     PRORegistrationsSDS->SQL().SetText(member_sql::SPRORegistrations);
     PROAssignmentHistory->SQL().SetText(member_sql::SPROAssignments);
@@ -135,68 +101,71 @@ void TMemberForm::buildProPage()
     for (TzbvDBGrid *grid : {PRORegGrid, PROAssnGrid})
         grid->SetReadOnly(true);
 
-    auto wire = [this](TBitBtn *button, void (TMemberForm::*method)(TObject *)) {
+    auto wire = [this](TBitBtn *button, void (TMemberProPage::*method)(TObject *)) {
         button->OnClick = [this, method](TObject *Sender) {
-            RunGuarded(this, [&] { (this->*method)(Sender); });
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
         };
     };
-    TPanel *registrationBar = proBar(PRORegGrid->parentWidget(), "PRORegistrationButtonPanel");
-    bbPRORegister = proButton(registrationBar, "bbPRORegister", QStringLiteral("Register"));
-    bbPROEdit = proButton(registrationBar, "bbPROEdit", QStringLiteral("Edit"));
-    bbPRODispatch = proButton(registrationBar, "bbPRODispatch", QStringLiteral("Dispatch"));
-    bbPROCard = proButton(registrationBar, "bbPROCard", QStringLiteral("Card"));
-    bbReportPROReg = proButton(registrationBar, "bbReportPROReg", QStringLiteral("Report"));
-    TPanel *assignmentBar = proBar(PROAssnGrid->parentWidget(), "PROAssignmentButtonPanel");
-    bbEditPRODispatch = proButton(assignmentBar, "bbEditPRODispatch", QStringLiteral("Edit"));
-    bbCancelPROAssn = proButton(assignmentBar, "bbCancelPROAssn", QStringLiteral("Cancel"));
-    bbPROAssignmentLetter =
-        proButton(assignmentBar, "bbPROAssignmentLetter", QStringLiteral("Assignment Letter"), 120);
-    bbTimesheet = proButton(assignmentBar, "bbTimesheet", QStringLiteral("PRO Timesheet"), 100);
-    bbReportPROAssign = proButton(assignmentBar, "bbReportPROAssign", QStringLiteral("Report"));
-    wire(bbPRORegister, &TMemberForm::bbPRORegisterClick);
-    wire(bbPROEdit, &TMemberForm::bbPROEditClick);
-    wire(bbPRODispatch, &TMemberForm::bbPRODispatchClick);
-    wire(bbPROCard, &TMemberForm::bbPROCardClick);
-    wire(bbReportPROReg, &TMemberForm::bbReportPRORegClick);
-    wire(bbCancelPROAssn, &TMemberForm::bbCancelPROAssnClick);
-    wire(bbPROAssignmentLetter, &TMemberForm::bbPROAssignmentLetterClick);
-    wire(bbTimesheet, &TMemberForm::bbTimesheetClick);
-    wire(bbReportPROAssign, &TMemberForm::bbReportPROAssignClick);
+    TPanel *registrationBar = dispatchBar(PRORegGrid->parentWidget(), "PRORegistrationButtonPanel");
+    bbPRORegister = dispatchButton(registrationBar, "bbPRORegister", QStringLiteral("Register"));
+    bbPROEdit = dispatchButton(registrationBar, "bbPROEdit", QStringLiteral("Edit"));
+    bbPRODispatch = dispatchButton(registrationBar, "bbPRODispatch", QStringLiteral("Dispatch"));
+    bbPROCard = dispatchButton(registrationBar, "bbPROCard", QStringLiteral("Card"));
+    bbReportPROReg = dispatchButton(registrationBar, "bbReportPROReg", QStringLiteral("Report"));
+    TPanel *assignmentBar = dispatchBar(PROAssnGrid->parentWidget(), "PROAssignmentButtonPanel");
+    bbEditPRODispatch = dispatchButton(assignmentBar, "bbEditPRODispatch", QStringLiteral("Edit"));
+    bbCancelPROAssn = dispatchButton(assignmentBar, "bbCancelPROAssn", QStringLiteral("Cancel"));
+    bbPROAssignmentLetter = dispatchButton(assignmentBar, "bbPROAssignmentLetter",
+                                           QStringLiteral("Assignment Letter"), 120);
+    bbTimesheet =
+        dispatchButton(assignmentBar, "bbTimesheet", QStringLiteral("PRO Timesheet"), 100);
+    bbReportPROAssign =
+        dispatchButton(assignmentBar, "bbReportPROAssign", QStringLiteral("Report"));
+    wire(bbPRORegister, &TMemberProPage::bbPRORegisterClick);
+    wire(bbPROEdit, &TMemberProPage::bbPROEditClick);
+    wire(bbPRODispatch, &TMemberProPage::bbPRODispatchClick);
+    wire(bbPROCard, &TMemberProPage::bbPROCardClick);
+    wire(bbReportPROReg, &TMemberProPage::bbReportPRORegClick);
+    wire(bbCancelPROAssn, &TMemberProPage::bbCancelPROAssnClick);
+    wire(bbPROAssignmentLetter, &TMemberProPage::bbPROAssignmentLetterClick);
+    wire(bbTimesheet, &TMemberProPage::bbTimesheetClick);
+    wire(bbReportPROAssign, &TMemberProPage::bbReportPROAssignClick);
     bbEditPRODispatch->OnClick = [this](TObject *) {
-        RunGuarded(this, [&] { EditPRODispatch(); });
+        RunGuarded(m_form, [&] { EditPRODispatch(); });
     };
     PRORegGrid->OnDblClick = [this](TObject *Sender) {
-        RunGuarded(this, [&] { bbPROEditClick(Sender); });
+        RunGuarded(m_form, [&] { bbPROEditClick(Sender); });
     };
-    PROAssnGrid->OnDblClick = [this](TObject *) { RunGuarded(this, [&] { EditPRODispatch(); }); };
+    PROAssnGrid->OnDblClick = [this](TObject *) { RunGuarded(m_form, [&] { EditPRODispatch(); }); };
 }
 
 // ---------------------------------------------------------------------------------------------
 // PRO registrations
 
-void TMemberForm::bbPRORegisterClick(TObject *)
+void TMemberProPage::bbPRORegisterClick(TObject *)
 {
-    if (!proHasRows(MemberSDS))
+    if (!dispatchHasRows(m_form->MemberSDS))
         return;
-    const QString database = MemberSDS->DatabaseName();
+    const QString database = m_form->MemberSDS->DatabaseName();
     for (const TDispatchRow &registration :
          DispatchQuery(member_sql::SProRegistrationsNewestFirst,
-                       {{SProMemberKey, Variant(MemberTableID())}}, database))
+                       {{SProMemberKey, Variant(m_form->MemberTableID())}}, database))
         if (proActive(registration))
             throw Exception(dmsg::SExistingProRegistration);
-    const TEligibility eligibility =
-        DispatchSlot(GetDispatchServices().CheckEligibility)(this, TDispatchCheck::ProRegistration);
+    const TEligibility eligibility = DispatchSlot(GetDispatchServices().CheckEligibility)(
+        m_form, TDispatchCheck::ProRegistration);
 
     TDispatchRow row;
     row.insert(SProRegistrationKey, Genutil::GetNextGeneratedValue(
                                         QStringLiteral("GEN_PRO_REGISTRATION_TABLE_ID"), database));
-    const int listRegistration = proKeyOf(AppRegSDS, QStringLiteral("REGISTRATION_TABLE_ID"));
+    const int listRegistration = dispatchKeyOf(m_form->memberPage<TMemberDispatchPage>()->AppRegSDS,
+                                               QStringLiteral("REGISTRATION_TABLE_ID"));
     row.insert(QStringLiteral("REGISTRATION_TABLE_ID"),
                listRegistration ? QVariant(listRegistration) : QVariant());
-    row.insert(SProMemberKey, MemberTableID());
+    row.insert(SProMemberKey, m_form->MemberTableID());
     row.insert(QStringLiteral("CONTACT_PHONE_NUMBER"),
-               ProContactPhone(memberValue(QStringLiteral("HOME_MOBILE_PHONE")),
-                               memberValue(QStringLiteral("HOME_PHONE"))));
+               ProContactPhone(m_form->memberValue(QStringLiteral("HOME_MOBILE_PHONE")),
+                               m_form->memberValue(QStringLiteral("HOME_PHONE"))));
     const TDateTime server = DispatchServerTime(database);
     const auto &convert = GetDispatchServices().ToPortTime;
     const TDateTime port = convert ? convert(server) : server;
@@ -221,22 +190,22 @@ void TMemberForm::bbPRORegisterClick(TObject *)
         return;
     followRegistrationDate(before, row);
     {
-        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
         InsertDispatchRow(QStringLiteral("PRO_REGISTRATION"), ProRegistrationColumns(), row,
                           database);
         unit.commit();
     }
-    refreshDispatchSets();
+    m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     if (MessageDlg(dmsg::SPrintProRegistrationCard, mtConfirmation, mbYesNo) == mrYes)
         PrintPROShippingCard();
 }
 
-void TMemberForm::bbPROEditClick(TObject *)
+void TMemberProPage::bbPROEditClick(TObject *)
 {
-    const int key = proKeyOf(PRORegistrationsSDS, SProRegistrationKey);
+    const int key = dispatchKeyOf(PRORegistrationsSDS, SProRegistrationKey);
     if (key == 0)
         return;
-    const QString database = MemberSDS->DatabaseName();
+    const QString database = m_form->MemberSDS->DatabaseName();
     const QList<TDispatchRow> found = DispatchQuery(
         member_sql::SProRegistrationByKey, {{SProRegistrationKey, Variant(key)}}, database);
     if (found.isEmpty())
@@ -251,30 +220,30 @@ void TMemberForm::bbPROEditClick(TObject *)
     if (!DispatchSlot(GetDispatchServices().PRORegistrationDetail)(request))
         return;
     followRegistrationDate(found.first(), row);
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     UpdateDispatchRow(QStringLiteral("PRO_REGISTRATION"), SProRegistrationKey,
                       ProRegistrationColumns(), row, database);
     unit.commit();
-    refreshDispatchSets();
+    m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     PRORegistrationsSDS->Locate(SProRegistrationKey, Variant(key));
 }
 
 // ---------------------------------------------------------------------------------------------
 // PRO dispatch
 
-void TMemberForm::bbPRODispatchClick(TObject *)
+void TMemberProPage::bbPRODispatchClick(TObject *)
 {
-    if (!proHasRows(MemberSDS))
+    if (!dispatchHasRows(m_form->MemberSDS))
         return;
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
     const TEligibility eligibility =
-        DispatchSlot(GetDispatchServices().CheckEligibility)(this, TDispatchCheck::ProDispatch);
-    const QString database = MemberSDS->DatabaseName();
+        DispatchSlot(GetDispatchServices().CheckEligibility)(m_form, TDispatchCheck::ProDispatch);
+    const QString database = m_form->MemberSDS->DatabaseName();
     TDispatchRow registration;
     for (const TDispatchRow &row :
          DispatchQuery(member_sql::SProRegistrationsNewestFirst,
-                       {{SProMemberKey, Variant(MemberTableID())}}, database))
+                       {{SProMemberKey, Variant(m_form->MemberTableID())}}, database))
         if (proActive(row)) {
             registration = row;
             break;
@@ -287,7 +256,7 @@ void TMemberForm::bbPRODispatchClick(TObject *)
     const QDate today = Date().toDate();
     TDispatchRow assignment;
     assignment.insert(SProAssignmentKey, key);
-    assignment.insert(SProMemberKey, MemberTableID());
+    assignment.insert(SProMemberKey, m_form->MemberTableID());
     assignment.insert(SProRegistrationKey, registration.value(SProRegistrationKey));
     assignment.insert(QStringLiteral("DISPATCH_DATE"), QDateTime(today, QTime(0, 0)));
     assignment.insert(QStringLiteral("PORT_CODE"), DispatchUserPort());
@@ -306,14 +275,14 @@ void TMemberForm::bbPRODispatchClick(TObject *)
     registration.insert(QStringLiteral("PRO_ASSIGNMENT_TABLE_ID"), key);
     {
         // The assignment and the registration it ends are one unit.
-        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
         InsertDispatchRow(QStringLiteral("PRO_ASSIGNMENTS"), ProAssignmentColumns(), assignment,
                           database);
         UpdateDispatchRow(QStringLiteral("PRO_REGISTRATION"), SProRegistrationKey,
                           ProRegistrationColumns(), registration, database);
         unit.commit();
     }
-    refreshDispatchSets();
+    m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     PROAssignmentHistory->Locate(SProAssignmentKey, Variant(key));
 
     std::exception_ptr timesheetFailure;
@@ -322,17 +291,18 @@ void TMemberForm::bbPRODispatchClick(TObject *)
     } catch (...) {
         timesheetFailure = std::current_exception();
     }
-    confirmDispatchEmail(true, key);
+    m_form->memberPage<TMemberDispatchPage>()->confirmDispatchEmail(true, key);
     if (timesheetFailure)
         std::rethrow_exception(timesheetFailure);
 }
 
-void TMemberForm::EditPRODispatch()
+void TMemberProPage::EditPRODispatch()
 {
-    if (!goToMostRecent(PROAssignmentHistory, SProAssignmentKey, dmsg::SEditMostRecentPro))
+    if (!m_form->memberPage<TMemberDispatchPage>()->goToMostRecent(
+            PROAssignmentHistory, SProAssignmentKey, dmsg::SEditMostRecentPro))
         return;
-    const int key = proKeyOf(PROAssignmentHistory, SProAssignmentKey);
-    const QString database = MemberSDS->DatabaseName();
+    const int key = dispatchKeyOf(PROAssignmentHistory, SProAssignmentKey);
+    const QString database = m_form->MemberSDS->DatabaseName();
     const QList<TDispatchRow> found =
         DispatchQuery(member_sql::SProAssignmentRow, {{SProAssignmentKey, Variant(key)}}, database);
     if (found.isEmpty())
@@ -343,84 +313,90 @@ void TMemberForm::EditPRODispatch()
     request.Row = &assignment;
     if (!DispatchSlot(GetDispatchServices().PRODispatchMember)(request))
         return;
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     UpdateDispatchRow(QStringLiteral("PRO_ASSIGNMENTS"), SProAssignmentKey, ProAssignmentColumns(),
                       assignment, database);
     unit.commit();
-    refreshDispatchSets();
+    m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     PROAssignmentHistory->Locate(SProAssignmentKey, Variant(key));
 }
 
-void TMemberForm::bbCancelPROAssnClick(TObject *)
+void TMemberProPage::bbCancelPROAssnClick(TObject *)
 {
-    if (!goToMostRecent(PROAssignmentHistory, SProAssignmentKey, dmsg::SCancelMostRecent))
+    if (!m_form->memberPage<TMemberDispatchPage>()->goToMostRecent(
+            PROAssignmentHistory, SProAssignmentKey, dmsg::SCancelMostRecent))
         return;
-    const QString database = MemberSDS->DatabaseName();
-    const int key = proKeyOf(PROAssignmentHistory, SProAssignmentKey);
+    const QString database = m_form->MemberSDS->DatabaseName();
+    const int key = dispatchKeyOf(PROAssignmentHistory, SProAssignmentKey);
     if (MessageDlg(dmsg::SRemoveAssignment, mtConfirmation, mbYesNo) == mrYes) {
         Genutil::RunThisGenericSQLStatement(member_sql::SDeleteProAssignment,
                                             {{SProAssignmentKey, Variant(key)}}, database);
-        refreshDispatchSets();
+        m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     }
     if (MessageDlg(dmsg::SReactivateRegistration, mtConfirmation, mbYesNo) == mrYes) {
         const QList<TDispatchRow> newest =
             DispatchQuery(member_sql::SProRegistrationsNewestFirst,
-                          {{SProMemberKey, Variant(MemberTableID())}}, database);
+                          {{SProMemberKey, Variant(m_form->MemberTableID())}}, database);
         if (!newest.isEmpty())
             Genutil::RunThisGenericSQLStatement(
                 member_sql::SReactivateProRegistration,
                 {{SProRegistrationKey,
                   Variant::fromQVariant(newest.first().value(SProRegistrationKey))}},
                 database);
-        refreshDispatchSets();
+        m_form->memberPage<TMemberDispatchPage>()->refreshDispatchSets();
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // PRO letters, card and reports
 
-void TMemberForm::bbPROAssignmentLetterClick(TObject *)
+void TMemberProPage::bbPROAssignmentLetterClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("PROAssignmentLetter.kzw"), SProAssignmentKey,
-                      proKeyOf(PROAssignmentHistory, SProAssignmentKey), true);
+    m_form->memberPage<TMemberDispatchPage>()->runDispatchReport(
+        QStringLiteral("PROAssignmentLetter.kzw"), SProAssignmentKey,
+        dispatchKeyOf(PROAssignmentHistory, SProAssignmentKey), true);
 }
 
-void TMemberForm::bbTimesheetClick(TObject *)
+void TMemberProPage::bbTimesheetClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("PRO Timesheet.kzw"), SProAssignmentKey,
-                      proKeyOf(PROAssignmentHistory, SProAssignmentKey), true);
+    m_form->memberPage<TMemberDispatchPage>()->runDispatchReport(
+        QStringLiteral("PRO Timesheet.kzw"), SProAssignmentKey,
+        dispatchKeyOf(PROAssignmentHistory, SProAssignmentKey), true);
 }
 
-void TMemberForm::bbPROCardClick(TObject *)
+void TMemberProPage::bbPROCardClick(TObject *)
 {
-    if (proEditing(MemberSDS))
-        MemberSDS->Post();
-    bool active = proHasRows(PRORegistrationsSDS) &&
+    if (dispatchEditing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
+    bool active = dispatchHasRows(PRORegistrationsSDS) &&
                   PRORegistrationsSDS->FieldByName(SProStatus)->AsString() == QLatin1String("A");
     if (!active)
         for (const TDispatchRow &registration :
              DispatchQuery(member_sql::SProRegistrationsNewestFirst,
-                           {{SProMemberKey, Variant(MemberTableID())}}, MemberSDS->DatabaseName()))
+                           {{SProMemberKey, Variant(m_form->MemberTableID())}},
+                           m_form->MemberSDS->DatabaseName()))
             active = active || proActive(registration);
     if (!active)
         throw Exception(dmsg::SNoActiveProRegistration);
     PrintPROShippingCard();
 }
 
-void TMemberForm::PrintPROShippingCard()
+void TMemberProPage::PrintPROShippingCard()
 {
-    runDispatchReport(QStringLiteral("PRO Shipping Card.kzw"), SProMemberKey, MemberTableID(),
-                      false);
+    m_form->memberPage<TMemberDispatchPage>()->runDispatchReport(
+        QStringLiteral("PRO Shipping Card.kzw"), SProMemberKey, m_form->MemberTableID(), false);
 }
 
-void TMemberForm::bbReportPRORegClick(TObject *)
+void TMemberProPage::bbReportPRORegClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("Member PRO Registrations.kzw"), SProMemberKey,
-                      MemberTableID(), false);
+    m_form->memberPage<TMemberDispatchPage>()->runDispatchReport(
+        QStringLiteral("Member PRO Registrations.kzw"), SProMemberKey, m_form->MemberTableID(),
+        false);
 }
 
-void TMemberForm::bbReportPROAssignClick(TObject *)
+void TMemberProPage::bbReportPROAssignClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("Member PRO Assignments.kzw"), SProMemberKey, MemberTableID(),
-                      false);
+    m_form->memberPage<TMemberDispatchPage>()->runDispatchReport(
+        QStringLiteral("Member PRO Assignments.kzw"), SProMemberKey, m_form->MemberTableID(),
+        false);
 }

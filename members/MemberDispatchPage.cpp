@@ -3,13 +3,17 @@
 // letter with its e-mail, and the page reports. A registration, its assignment and its audit
 // rows are written in one transaction after the dialog's OK; the datasets only show them.
 
-#include "members/Member.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberProPage.h"
 
 #include "controls/core/zbvDatasetAssistant.h"
 #include "controls/core/zbvLibUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
+#include "members/MemberDispatchHelpers.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/DispatchServices.h"
 #include "members/core/MemberDispatchRules.h"
@@ -86,44 +90,6 @@ const QString SDispatchEmploymentKey = QStringLiteral("EMPLOYMENT_HISTORY_TABLE_
 const QString SDispatchRegistrationKey = QStringLiteral("REGISTRATION_TABLE_ID");
 const QString SDispatchMemberKey = QStringLiteral("MEMBER_TABLE_ID");
 
-bool dispatchEditing(TDataSet *dataSet)
-{
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
-}
-
-bool dispatchHasRows(TDataSet *dataSet)
-{
-    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
-}
-
-int dispatchKeyOf(TDataSet *dataSet, const QString &keyField)
-{
-    if (!dispatchHasRows(dataSet))
-        return 0;
-    TField *field = dataSet->FindField(keyField);
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
-TBitBtn *dispatchButton(QWidget *bar, const char *name, const QString &caption)
-{
-    auto *button = new TBitBtn(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->SetAlign(alLeft);
-    button->SetWidth(88);
-    return button;
-}
-
-TPanel *dispatchBar(QWidget *group, const char *name)
-{
-    auto *bar = new TPanel(group);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->SetAlign(alBottom);
-    bar->SetHeight(31);
-    bar->SetBevelOuter(bvNone);
-    return bar;
-}
-
 /// Colours whole rows of a dispatch grid from values shown in the row.
 class DispatchRowDelegate : public QStyledItemDelegate
 {
@@ -187,7 +153,9 @@ struct DispatchData
 // ---------------------------------------------------------------------------------------------
 // Building the pages
 
-void TMemberForm::buildDispatchPages()
+TMemberDispatchPage::TMemberDispatchPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberDispatchPage::buildDispatchPages()
 {
     AppRegSDS->SQL().SetText(member_sql::SAppReg);
     EmploymentHistorySDS->SQL().SetText(member_sql::SEmploymentHistory);
@@ -264,8 +232,9 @@ void TMemberForm::buildDispatchPages()
             return AssignmentRowColors(selected != 0 && Value(SDispatchRegistrationKey) ==
                                                             QString::number(selected));
         }));
-    PRORegGrid->setItemDelegate(new DispatchRowDelegate(
-        PRORegGrid, [](const DispatchRowDelegate::ValueOf &Value, bool Highlighted) {
+    m_form->memberPage<TMemberProPage>()->PRORegGrid->setItemDelegate(new DispatchRowDelegate(
+        m_form->memberPage<TMemberProPage>()->PRORegGrid,
+        [](const DispatchRowDelegate::ValueOf &Value, bool Highlighted) {
             return RegistrationRowColors(Value(QStringLiteral("REGISTRATION_STATUS_CODE")) ==
                                              QLatin1String("A"),
                                          Highlighted);
@@ -275,19 +244,20 @@ void TMemberForm::buildDispatchPages()
         if (previous)
             previous(DataSet);
         const int selected = dispatchKeyOf(AppRegSDS, SDispatchRegistrationKey);
-        if (selected != FLastRegistrationID && EmploymentHistorySDS->Active()) {
-            FLastRegistrationID = selected;
+        if (selected != m_form->FLastRegistrationID && EmploymentHistorySDS->Active()) {
+            m_form->FLastRegistrationID = selected;
             AssignmentGrid->viewport()->update();
         }
     };
 
-    auto wire = [this](TBitBtn *button, void (TMemberForm::*method)(TObject *)) {
+    auto wire = [this](TBitBtn *button, void (TMemberDispatchPage::*method)(TObject *)) {
         button->OnClick = [this, method](TObject *Sender) {
-            RunGuarded(this, [&] { (this->*method)(Sender); });
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
         };
     };
     // The registrations' buttons join the bar of their audit button.
-    QWidget *registrationBar = findChild<TPanel *>(QStringLiteral("RegistrationButtonPanel"));
+    QWidget *registrationBar =
+        m_form->findChild<TPanel *>(QStringLiteral("RegistrationButtonPanel"));
     if (!registrationBar)
         registrationBar = dispatchBar(RegGrid->parentWidget(), "RegistrationButtonPanel");
     bbRegistrationInsert =
@@ -308,30 +278,33 @@ void TMemberForm::buildDispatchPages()
     bbAssignmentReport =
         dispatchButton(assignmentBar, "bbAssignmentReport", QStringLiteral("Report"));
     bbAuditDispatch = dispatchButton(assignmentBar, "bbAuditDispatch", QStringLiteral("Audit"));
-    wire(bbRegistrationInsert, &TMemberForm::bbRegistrationInsertClick);
-    wire(bbRegistrationEdit, &TMemberForm::bbRegistrationEditClick);
-    wire(bbDispatch, &TMemberForm::bbDispatchClick);
-    wire(bbCard, &TMemberForm::bbCardClick);
-    wire(bbRegistrationReport, &TMemberForm::bbRegistrationReportClick);
-    wire(bbEditAssignment, &TMemberForm::bbEditAssignmentClick);
-    wire(bbCancelAssignment, &TMemberForm::bbCancelAssignmentClick);
-    wire(bbPrintLetter, &TMemberForm::bbPrintLetterClick);
-    wire(bbAssignmentReport, &TMemberForm::bbAssignmentReportClick);
-    wire(bbAuditDispatch, &TMemberForm::bbAuditClick);
-    RegGrid->OnDblClick = [this](TObject *Sender) {
-        RunGuarded(this, [&] { bbRegistrationEditClick(Sender); });
+    wire(bbRegistrationInsert, &TMemberDispatchPage::bbRegistrationInsertClick);
+    wire(bbRegistrationEdit, &TMemberDispatchPage::bbRegistrationEditClick);
+    wire(bbDispatch, &TMemberDispatchPage::bbDispatchClick);
+    wire(bbCard, &TMemberDispatchPage::bbCardClick);
+    wire(bbRegistrationReport, &TMemberDispatchPage::bbRegistrationReportClick);
+    wire(bbEditAssignment, &TMemberDispatchPage::bbEditAssignmentClick);
+    wire(bbCancelAssignment, &TMemberDispatchPage::bbCancelAssignmentClick);
+    wire(bbPrintLetter, &TMemberDispatchPage::bbPrintLetterClick);
+    wire(bbAssignmentReport, &TMemberDispatchPage::bbAssignmentReportClick);
+    bbAuditDispatch->OnClick = [this](TObject *Sender) {
+        RunGuarded(m_form, [&] { m_form->memberPage<TMemberNotesPage>()->bbAuditClick(Sender); });
     };
-    AssignmentGrid->OnDblClick = [this](TObject *) { RunGuarded(this, [&] { EditDispatch(); }); };
+    RegGrid->OnDblClick = [this](TObject *Sender) {
+        RunGuarded(m_form, [&] { bbRegistrationEditClick(Sender); });
+    };
+    AssignmentGrid->OnDblClick = [this](TObject *) { RunGuarded(m_form, [&] { EditDispatch(); }); };
 
-    bbCourseReport = findChild<TBitBtn *>(QStringLiteral("CourseReportBtn"));
+    bbCourseReport = m_form->findChild<TBitBtn *>(QStringLiteral("CourseReportBtn"));
     if (bbCourseReport)
-        wire(bbCourseReport, &TMemberForm::bbCourseReportClick);
+        wire(bbCourseReport, &TMemberDispatchPage::bbCourseReportClick);
 
-    buildProPage();
+    m_form->memberPage<TMemberProPage>()->buildProPage();
     // The Dispatch, PRO and course pages open these lists themselves: whoever opens one, it
     // reads the loaded member's rows.
     for (TzbvSQLDataSet *set : {AppRegSDS, EmploymentHistorySDS, MemberCourseSDS,
-                                PRORegistrationsSDS, PROAssignmentHistory})
+                                m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS,
+                                m_form->memberPage<TMemberProPage>()->PROAssignmentHistory})
         set->BeforeOpen = [this, previous = set->BeforeOpen](TDataSet *DataSet) {
             if (previous)
                 previous(DataSet);
@@ -339,15 +312,16 @@ void TMemberForm::buildDispatchPages()
             TParam *key = list->Params().FindParam(SDispatchMemberKey);
             if (!key)
                 key = &list->Params().CreateParam(ftInteger, SDispatchMemberKey, ptInput);
-            key->SetValue(Variant(MemberTableID()));
+            key->SetValue(Variant(m_form->MemberTableID()));
         };
 }
 
-void TMemberForm::refreshDispatchSets()
+void TMemberDispatchPage::refreshDispatchSets()
 {
-    const int key = MemberTableID();
-    for (TzbvSQLDataSet *set :
-         {AppRegSDS, EmploymentHistorySDS, PRORegistrationsSDS, PROAssignmentHistory}) {
+    const int key = m_form->MemberTableID();
+    for (TzbvSQLDataSet *set : {AppRegSDS, EmploymentHistorySDS,
+                                m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS,
+                                m_form->memberPage<TMemberProPage>()->PROAssignmentHistory}) {
         if (!set->Active())
             continue;
         set->Close();
@@ -358,24 +332,24 @@ void TMemberForm::refreshDispatchSets()
     }
 }
 
-QString TMemberForm::MostRecentRegistrationBook() const
+QString TMemberDispatchPage::MostRecentRegistrationBook() const
 {
-    const DispatchData rows{MemberSDS->DatabaseName()};
+    const DispatchData rows{m_form->MemberSDS->DatabaseName()};
     const TDispatchRow newest = rows.row(member_sql::SRegistrationsNewestFirst, SDispatchMemberKey,
-                                         Variant(MemberTableID()));
+                                         Variant(m_form->MemberTableID()));
     return newest.value(QStringLiteral("BOOK_NAME")).toString();
 }
 
 // ---------------------------------------------------------------------------------------------
 // New registration
 
-bool TMemberForm::ReviewLastDispatch(TDateTime &ActualDischargeDate)
+bool TMemberDispatchPage::ReviewLastDispatch(TDateTime &ActualDischargeDate)
 {
     ActualDischargeDate = 0;
-    const QString database = MemberSDS->DatabaseName();
+    const QString database = m_form->MemberSDS->DatabaseName();
     const DispatchData rows{database};
-    const TDispatchRow last =
-        rows.row(member_sql::SAssignmentsNewestFirst, SDispatchMemberKey, Variant(MemberTableID()));
+    const TDispatchRow last = rows.row(member_sql::SAssignmentsNewestFirst, SDispatchMemberKey,
+                                       Variant(m_form->MemberTableID()));
     if (last.isEmpty() ||
         !ReviewLastDispatchNeeded(
             DispatchCurrentUser(database), last.value(QStringLiteral("EMPLOYER_CODE")).toString(),
@@ -383,9 +357,9 @@ bool TMemberForm::ReviewLastDispatch(TDateTime &ActualDischargeDate)
             DispatchSettings()))
         return true;
     TDispatchRow assignment = last;
-    if (!DispatchSlot(GetDispatchServices().ReviewAssignmentDates)(this, assignment))
+    if (!DispatchSlot(GetDispatchServices().ReviewAssignmentDates)(m_form, assignment))
         return false;
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     UpdateDispatchRow(QStringLiteral("EMPLOYMENT_HISTORY"), SDispatchEmploymentKey,
                       AssignmentColumns(), assignment, database);
     unit.commit();
@@ -397,27 +371,28 @@ bool TMemberForm::ReviewLastDispatch(TDateTime &ActualDischargeDate)
     return true;
 }
 
-void TMemberForm::bbRegistrationInsertClick(TObject *)
+void TMemberDispatchPage::bbRegistrationInsertClick(TObject *)
 {
-    if (!dispatchHasRows(MemberSDS))
+    if (!dispatchHasRows(m_form->MemberSDS))
         return;
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
-    if (dispatchEditing(MemberEndorsementSDS))
-        MemberEndorsementSDS->Post();
-    const QString database = MemberSDS->DatabaseName();
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
+    if (dispatchEditing(m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS))
+        m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Post();
+    const QString database = m_form->MemberSDS->DatabaseName();
     const DispatchData rows{database};
-    const QList<TDispatchRow> registrations = rows.rows(
-        member_sql::SRegistrationsNewestFirst, SDispatchMemberKey, Variant(MemberTableID()));
+    const QList<TDispatchRow> registrations =
+        rows.rows(member_sql::SRegistrationsNewestFirst, SDispatchMemberKey,
+                  Variant(m_form->MemberTableID()));
     for (const TDispatchRow &registration : registrations)
         if (registration.value(QStringLiteral("REGISTRATION_STATUS_CODE")).toString() ==
             QLatin1String("A"))
             throw Exception(dmsg::SExistingRegistration);
 
     const TEligibility eligibility =
-        DispatchSlot(GetDispatchServices().CheckEligibility)(this, TDispatchCheck::Registration);
-    const QString memberType = memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
-    const QString classification = memberValue(QStringLiteral("CLASSIFICATION_CODE"));
+        DispatchSlot(GetDispatchServices().CheckEligibility)(m_form, TDispatchCheck::Registration);
+    const QString memberType = m_form->memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
+    const QString classification = m_form->memberValue(QStringLiteral("CLASSIFICATION_CODE"));
     if (!eligibility.LicensedRating.isEmpty() && classification.isEmpty() &&
         memberType == QLatin1String("MEMBER"))
         throw Exception(dmsg::SMissingClassification);
@@ -434,7 +409,7 @@ void TMemberForm::bbRegistrationInsertClick(TObject *)
     row.insert(
         SDispatchRegistrationKey,
         Genutil::GetNextGeneratedValue(QStringLiteral("GEN_REGISTRATION_TABLE_ID"), database));
-    row.insert(SDispatchMemberKey, MemberTableID());
+    row.insert(SDispatchMemberKey, m_form->MemberTableID());
     if (!defaultList.isEmpty())
         row.insert(QStringLiteral("BOOK_NAME"), defaultList);
     row.insert(QStringLiteral("BOOK_PRIORITY_NUMBER"), 1);
@@ -466,12 +441,13 @@ void TMemberForm::bbRegistrationInsertClick(TObject *)
         return;
 
     {
-        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
         InsertDispatchRow(QStringLiteral("JOB_REFERRAL_REGISTRATION"), RegistrationColumns(), row,
                           database);
-        CreateRegAudit(row.value(SDispatchRegistrationKey).toInt(), dmsg::SInitialRegistration,
-                       QString(), QString(), QStringLiteral("REGISTRATION_DATE"),
-                       eligibility.DuesBalanceOverrideComment, Now());
+        m_form->memberPage<TMemberNotesPage>()->CreateRegAudit(
+            row.value(SDispatchRegistrationKey).toInt(), dmsg::SInitialRegistration, QString(),
+            QString(), QStringLiteral("REGISTRATION_DATE"), eligibility.DuesBalanceOverrideComment,
+            Now());
         unit.commit();
     }
     refreshDispatchSets();
@@ -482,14 +458,14 @@ void TMemberForm::bbRegistrationInsertClick(TObject *)
 // ---------------------------------------------------------------------------------------------
 // Editing a registration
 
-void TMemberForm::bbRegistrationEditClick(TObject *)
+void TMemberDispatchPage::bbRegistrationEditClick(TObject *)
 {
     const int key = dispatchKeyOf(AppRegSDS, SDispatchRegistrationKey);
     if (key == 0)
         return;
-    if (dispatchEditing(MemberSDS))
-        MemberSDS->Post();
-    const QString database = MemberSDS->DatabaseName();
+    if (dispatchEditing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
+    const QString database = m_form->MemberSDS->DatabaseName();
     const DispatchData rows{database};
     const TDispatchRow before =
         rows.row(member_sql::SRegistrationByKey, SDispatchRegistrationKey, Variant(key));
@@ -517,13 +493,14 @@ void TMemberForm::bbRegistrationEditClick(TObject *)
         comment.clear();
     {
         // The edit and its audit rows are one unit.
-        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
         UpdateDispatchRow(QStringLiteral("JOB_REFERRAL_REGISTRATION"), SDispatchRegistrationKey,
                           RegistrationColumns(), after, database);
         const TDateTime now = Now();
         for (const TRegistrationChange &change : changes)
-            CreateRegAudit(key, dmsg::SChange, change.NewValue, change.PriorValue, change.FieldName,
-                           comment, now);
+            m_form->memberPage<TMemberNotesPage>()->CreateRegAudit(
+                key, dmsg::SChange, change.NewValue, change.PriorValue, change.FieldName, comment,
+                now);
         unit.commit();
     }
     refreshDispatchSets();
@@ -533,19 +510,19 @@ void TMemberForm::bbRegistrationEditClick(TObject *)
 // ---------------------------------------------------------------------------------------------
 // Dispatch
 
-void TMemberForm::bbDispatchClick(TObject *)
+void TMemberDispatchPage::bbDispatchClick(TObject *)
 {
-    if (!dispatchHasRows(MemberSDS))
+    if (!dispatchHasRows(m_form->MemberSDS))
         return;
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
     const TEligibility eligibility =
-        DispatchSlot(GetDispatchServices().CheckEligibility)(this, TDispatchCheck::ListDispatch);
-    const QString database = MemberSDS->DatabaseName();
+        DispatchSlot(GetDispatchServices().CheckEligibility)(m_form, TDispatchCheck::ListDispatch);
+    const QString database = m_form->MemberSDS->DatabaseName();
     const DispatchData rows{database};
     TDispatchRow registration;
     for (const TDispatchRow &row : rows.rows(member_sql::SRegistrationsNewestFirst,
-                                             SDispatchMemberKey, Variant(MemberTableID())))
+                                             SDispatchMemberKey, Variant(m_form->MemberTableID())))
         if (row.value(QStringLiteral("REGISTRATION_STATUS_CODE")).toString() ==
             QLatin1String("A")) {
             registration = row;
@@ -560,7 +537,7 @@ void TMemberForm::bbDispatchClick(TObject *)
     const QString port = DispatchUserPort();
     TDispatchRow assignment;
     assignment.insert(SDispatchEmploymentKey, key);
-    assignment.insert(SDispatchMemberKey, MemberTableID());
+    assignment.insert(SDispatchMemberKey, m_form->MemberTableID());
     assignment.insert(SDispatchRegistrationKey, registration.value(SDispatchRegistrationKey));
     assignment.insert(QStringLiteral("DISPATCH_DATE"), QDateTime(today, QTime(0, 0)));
     assignment.insert(QStringLiteral("RATING_CODE"), eligibility.LicensedRating);
@@ -588,18 +565,18 @@ void TMemberForm::bbDispatchClick(TObject *)
     {
         // The assignment, the registration it ends and the audit row are one unit: a failure
         // in any of them leaves nothing written and sends nothing.
-        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
         InsertDispatchRow(QStringLiteral("EMPLOYMENT_HISTORY"), AssignmentColumns(), assignment,
                           database);
         UpdateDispatchRow(QStringLiteral("JOB_REFERRAL_REGISTRATION"), SDispatchRegistrationKey,
                           RegistrationColumns(), registration, database);
-        CreateRegAudit(registration.value(SDispatchRegistrationKey).toInt(),
-                       dmsg::SDispatched + eligibility.DuesBalanceOverrideComment, QString(),
-                       QString(), QStringLiteral("REGISTRATION_STATUS_CODE"),
-                       assignment.value(QStringLiteral("EMPLOYER_NAME")).toString() +
-                           QStringLiteral(": ") +
-                           assignment.value(QStringLiteral("VESSEL_DESCRIPTION")).toString(),
-                       Now());
+        m_form->memberPage<TMemberNotesPage>()->CreateRegAudit(
+            registration.value(SDispatchRegistrationKey).toInt(),
+            dmsg::SDispatched + eligibility.DuesBalanceOverrideComment, QString(), QString(),
+            QStringLiteral("REGISTRATION_STATUS_CODE"),
+            assignment.value(QStringLiteral("EMPLOYER_NAME")).toString() + QStringLiteral(": ") +
+                assignment.value(QStringLiteral("VESSEL_DESCRIPTION")).toString(),
+            Now());
         unit.commit();
     }
     refreshDispatchSets();
@@ -620,8 +597,8 @@ void TMemberForm::bbDispatchClick(TObject *)
 // ---------------------------------------------------------------------------------------------
 // The most recent assignment
 
-bool TMemberForm::goToMostRecent(TDataSet *Assignments, const QString &KeyField,
-                                 const QString &Question)
+bool TMemberDispatchPage::goToMostRecent(TDataSet *Assignments, const QString &KeyField,
+                                         const QString &Question)
 {
     if (!dispatchHasRows(Assignments))
         throw Exception(dmsg::SNoAssignment);
@@ -635,19 +612,19 @@ bool TMemberForm::goToMostRecent(TDataSet *Assignments, const QString &KeyField,
     return false;
 }
 
-void TMemberForm::bbEditAssignmentClick(TObject *)
+void TMemberDispatchPage::bbEditAssignmentClick(TObject *)
 {
     EditDispatch();
 }
 
-void TMemberForm::EditDispatch()
+void TMemberDispatchPage::EditDispatch()
 {
     if (!goToMostRecent(EmploymentHistorySDS, SDispatchEmploymentKey, dmsg::SEditMostRecent))
         return;
     const int key = dispatchKeyOf(EmploymentHistorySDS, SDispatchEmploymentKey);
-    const TEligibility eligibility =
-        DispatchSlot(GetDispatchServices().CheckEligibility)(this, TDispatchCheck::EditAssignment);
-    const QString database = MemberSDS->DatabaseName();
+    const TEligibility eligibility = DispatchSlot(GetDispatchServices().CheckEligibility)(
+        m_form, TDispatchCheck::EditAssignment);
+    const QString database = m_form->MemberSDS->DatabaseName();
     TDispatchRow assignment = DispatchData{database}.row(member_sql::SAssignmentByKey,
                                                          SDispatchEmploymentKey, Variant(key));
     if (assignment.isEmpty())
@@ -665,7 +642,7 @@ void TMemberForm::EditDispatch()
     if (assignment.value(QStringLiteral("TERMINATION_EFFECTIVE_DATE")).toDateTime() !=
         termination.toDateTime())
         assignment.insert(QStringLiteral("TERMINATION_EFFECTIVE_DATE"), termination);
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     UpdateDispatchRow(QStringLiteral("EMPLOYMENT_HISTORY"), SDispatchEmploymentKey,
                       AssignmentColumns(), assignment, database);
     unit.commit();
@@ -673,13 +650,13 @@ void TMemberForm::EditDispatch()
     EmploymentHistorySDS->Locate(SDispatchEmploymentKey, Variant(key));
 }
 
-void TMemberForm::bbCancelAssignmentClick(TObject *)
+void TMemberDispatchPage::bbCancelAssignmentClick(TObject *)
 {
-    if (dispatchEditing(MemberSDS))
-        MemberSDS->Post();
+    if (dispatchEditing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
     if (!goToMostRecent(EmploymentHistorySDS, SDispatchEmploymentKey, dmsg::SCancelMostRecent))
         return;
-    const QString database = MemberSDS->DatabaseName();
+    const QString database = m_form->MemberSDS->DatabaseName();
     const int key = dispatchKeyOf(EmploymentHistorySDS, SDispatchEmploymentKey);
     if (MessageDlg(dmsg::SRemoveAssignment, mtConfirmation, mbYesNo) == mrYes) {
         Genutil::RunThisGenericSQLStatement(member_sql::SDeleteAssignment,
@@ -687,8 +664,9 @@ void TMemberForm::bbCancelAssignmentClick(TObject *)
         refreshDispatchSets();
     }
     if (MessageDlg(dmsg::SReactivateRegistration, mtConfirmation, mbYesNo) == mrYes) {
-        const TDispatchRow newest = DispatchData{database}.row(
-            member_sql::SRegistrationsNewestFirst, SDispatchMemberKey, Variant(MemberTableID()));
+        const TDispatchRow newest =
+            DispatchData{database}.row(member_sql::SRegistrationsNewestFirst, SDispatchMemberKey,
+                                       Variant(m_form->MemberTableID()));
         if (!newest.isEmpty())
             Genutil::RunThisGenericSQLStatement(
                 member_sql::SReactivateRegistration,
@@ -774,12 +752,12 @@ EmailOutcome emailAssignmentLetter(TMemberForm *form, bool IsPro, int TargetID)
 
 } // namespace
 
-bool TMemberForm::EmailThisDispatch(bool IsPro, int TargetID)
+bool TMemberDispatchPage::EmailThisDispatch(bool IsPro, int TargetID)
 {
-    return emailAssignmentLetter(this, IsPro, TargetID) != EmailOutcome::Failed;
+    return emailAssignmentLetter(m_form, IsPro, TargetID) != EmailOutcome::Failed;
 }
 
-void TMemberForm::confirmDispatchEmail(bool IsPro, int TargetID)
+void TMemberDispatchPage::confirmDispatchEmail(bool IsPro, int TargetID)
 {
     // A fault that stays (no mail server, no letter) would ask for ever: a few retries, then
     // the clerk is told once that it was not sent.
@@ -787,7 +765,7 @@ void TMemberForm::confirmDispatchEmail(bool IsPro, int TargetID)
     for (int retries = 0;; ++retries) {
         EmailOutcome outcome = EmailOutcome::Failed;
         try {
-            outcome = emailAssignmentLetter(this, IsPro, TargetID);
+            outcome = emailAssignmentLetter(m_form, IsPro, TargetID);
         } catch (const Exception &E) {
             ShowMessage(E.Message());
         }
@@ -810,11 +788,11 @@ void TMemberForm::confirmDispatchEmail(bool IsPro, int TargetID)
 // ---------------------------------------------------------------------------------------------
 // Letters and reports
 
-bool TMemberForm::runDispatchReport(const QString &FileName, const QString &FilterField, int Value,
-                                    bool PostMemberEdits, const QString &PdfFile)
+bool TMemberDispatchPage::runDispatchReport(const QString &FileName, const QString &FilterField,
+                                            int Value, bool PostMemberEdits, const QString &PdfFile)
 {
-    if (PostMemberEdits && dispatchEditing(MemberSDS))
-        MemberSDS->Post();
+    if (PostMemberEdits && dispatchEditing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
     TKzwReportRun run;
     run.FileName = FileName;
     run.FilterField = FilterField;
@@ -824,39 +802,39 @@ bool TMemberForm::runDispatchReport(const QString &FileName, const QString &Filt
     return DispatchSlot(GetDispatchServices().RunReport)(run);
 }
 
-void TMemberForm::bbPrintLetterClick(TObject *)
+void TMemberDispatchPage::bbPrintLetterClick(TObject *)
 {
     runDispatchReport(QStringLiteral("AssignmentLetter.kzw"), SDispatchEmploymentKey,
                       dispatchKeyOf(EmploymentHistorySDS, SDispatchEmploymentKey), true);
 }
 
-void TMemberForm::bbCardClick(TObject *)
+void TMemberDispatchPage::bbCardClick(TObject *)
 {
-    if (dispatchEditing(MemberSDS))
-        MemberSDS->Post();
+    if (dispatchEditing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
     PrintShippingCard();
 }
 
-void TMemberForm::PrintShippingCard()
+void TMemberDispatchPage::PrintShippingCard()
 {
-    runDispatchReport(QStringLiteral("Shipping Card.kzw"), SDispatchMemberKey, MemberTableID(),
-                      false);
+    runDispatchReport(QStringLiteral("Shipping Card.kzw"), SDispatchMemberKey,
+                      m_form->MemberTableID(), false);
 }
 
-void TMemberForm::bbRegistrationReportClick(TObject *)
+void TMemberDispatchPage::bbRegistrationReportClick(TObject *)
 {
     runDispatchReport(QStringLiteral("Member Registrations.kzw"), SDispatchMemberKey,
-                      MemberTableID(), true);
+                      m_form->MemberTableID(), true);
 }
 
-void TMemberForm::bbAssignmentReportClick(TObject *)
+void TMemberDispatchPage::bbAssignmentReportClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("Member Assignments.kzw"), SDispatchMemberKey, MemberTableID(),
-                      true);
+    runDispatchReport(QStringLiteral("Member Assignments.kzw"), SDispatchMemberKey,
+                      m_form->MemberTableID(), true);
 }
 
-void TMemberForm::bbCourseReportClick(TObject *)
+void TMemberDispatchPage::bbCourseReportClick(TObject *)
 {
-    runDispatchReport(QStringLiteral("CourseHistory.kzw"), SDispatchMemberKey, MemberTableID(),
-                      false);
+    runDispatchReport(QStringLiteral("CourseHistory.kzw"), SDispatchMemberKey,
+                      m_form->MemberTableID(), false);
 }

@@ -3,7 +3,10 @@
 // the e-mail checks, the registration audit, the web-account test, the mock government ID, the
 // additional membership, the report codes page and the new-member entry's pre-filled record.
 
-#include "members/Member.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberLettersPage.h"
 
 #include "controls/core/zbvDatasetAssistant.h"
 #include "controls/core/zbvstrfunc.h"
@@ -120,11 +123,14 @@ TMenuItem *menuItem(TPopupMenu *menu, const char *name, const QString &caption)
 
 } // namespace
 
-void TMemberForm::buildNotesAndAddress()
+TMemberNotesPage::TMemberNotesPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberNotesPage::buildNotesAndAddress()
 {
-    auto guarded = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    auto guarded = [this](void (TMemberNotesPage::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
+        };
     };
 
     // The Notes page.
@@ -156,61 +162,67 @@ void TMemberForm::buildNotesAndAddress()
     };
     new NotesRowFollower(NotesNavigator, placeFilterRow);
     new NotesRowFollower(NotesNavigator->parentWidget(), placeFilterRow);
-    auto refresh = [this](TObject *) { RunGuarded(this, [this] { RefreshNotesFilter(); }); };
+    auto refresh = [this](TObject *) { RunGuarded(m_form, [this] { RefreshNotesFilter(); }); };
     cbExpiredNotesFilter->OnClick = refresh;
     cbHotPriorityFilter->OnClick = refresh;
     NotesCombo->OnCloseUp = refresh;
-    MemberNoteBDS->AfterInsert = [this](TDataSet *DataSet) {
-        DataSet->FieldByName(SMemberKey)->SetAsInteger(MemberTableID());
+    m_form->MemberNoteBDS->AfterInsert = [this](TDataSet *DataSet) {
+        DataSet->FieldByName(SMemberKey)->SetAsInteger(m_form->MemberTableID());
         DataSet->FieldByName(QStringLiteral("PRIORITY"))->SetAsString(QStringLiteral("F"));
         DataSet->FieldByName(QStringLiteral("HOT"))->SetAsString(QStringLiteral("F"));
         DataSet->FieldByName(QStringLiteral("STAFF_CODE"))->SetAsString(MainStaffCode());
         DataSet->FieldByName(QStringLiteral("NOTE_DATE"))->SetAsDateTime(Now());
     };
-    NotesPopup = new TPopupMenu(this);
+    NotesPopup = new TPopupMenu(m_form);
     NotesPopup->setObjectName(QStringLiteral("NotesPopup"));
     TransferNoteToDifferentMember1 =
         menuItem(NotesPopup, "TransferNoteToDifferentMember1", STransferNoteToDifferent);
     TransferNotestoLastTransferredMember1 =
         menuItem(NotesPopup, "TransferNotestoLastTransferredMember1", STransferNoteToLast);
     for (TMenuItem *item : {TransferNoteToDifferentMember1, TransferNotestoLastTransferredMember1})
-        item->OnClick = guarded(&TMemberForm::TransferNotestoLastTransferredMember1Click);
-    NotesPopup->OnPopup = guarded(&TMemberForm::NotesPopupPopup);
+        item->OnClick = guarded(&TMemberNotesPage::TransferNotestoLastTransferredMember1Click);
+    NotesPopup->OnPopup = guarded(&TMemberNotesPage::NotesPopupPopup);
     NotesGrid->SetPopupMenu(NotesPopup);
 
     // Classification, address and e-mail on the Basic page.
-    ClassificationCustomEdit->OnDblClick = guarded(&TMemberForm::ClassificationCustomEditDblClick);
-    ClassificationCustomEdit->SetHint(
+    m_form->ClassificationCustomEdit->OnDblClick =
+        guarded(&TMemberNotesPage::ClassificationCustomEditDblClick);
+    m_form->ClassificationCustomEdit->SetHint(
         QStringLiteral("Double-click for the classification history"));
-    EmailEdit->OnExit = guarded(&TMemberForm::EmailEditExit);
+    m_form->EmailEdit->OnExit = guarded(&TMemberNotesPage::EmailEditExit);
     auto zipMask = [this](TObject *) { UPdateZipPictureMask(false); };
-    CountryEdit->OnChange = zipMask;
-    FakeDivisionEdit->OnChange = zipMask;
-    PostalCodePopup = new TPopupMenu(this);
+    m_form->CountryEdit->OnChange = zipMask;
+    m_form->FakeDivisionEdit->OnChange = zipMask;
+    PostalCodePopup = new TPopupMenu(m_form);
     PostalCodePopup->setObjectName(QStringLiteral("PostalCodePopup"));
     TempRemoveFormatting1 = menuItem(PostalCodePopup, "TempRemoveFormatting1",
                                      QStringLiteral("Temp Remove Formatting Requirements"));
     TempRemoveFormatting1->OnClick = [this](TObject *) { UPdateZipPictureMask(true); };
-    PostalCodeEdit->SetPopupMenu(PostalCodePopup);
-    VerifyAddressButton->OnClick = guarded(&TMemberForm::AddressButtonClick);
+    m_form->PostalCodeEdit->SetPopupMenu(PostalCodePopup);
+    m_form->VerifyAddressButton->OnClick = guarded(&TMemberNotesPage::AddressButtonClick);
 
     // The government ID's field popup.
-    GenerateMockSSN1 =
-        menuItem(AuditFieldPopupMenu, "GenerateMockSSN1", QStringLiteral("Generate Mock SSN"));
+    GenerateMockSSN1 = menuItem(m_form->AuditFieldPopupMenu, "GenerateMockSSN1",
+                                QStringLiteral("Generate Mock SSN"));
     GenerateMockSSN1->SetVisible(false);
-    GenerateMockSSN1->OnClick = guarded(&TMemberForm::GenerateMockSSN1Click);
-    AuditFieldPopupMenu->OnPopup = [this, previous = AuditFieldPopupMenu->OnPopup](TObject *S) {
-        if (previous)
-            previous(S);
-        GenerateMockSSN1->SetVisible(FUserInEdit && ActiveControl() == SSNEdit);
-    };
+    GenerateMockSSN1->OnClick = guarded(&TMemberNotesPage::GenerateMockSSN1Click);
+    m_form->AuditFieldPopupMenu->OnPopup =
+        [this, previous = m_form->AuditFieldPopupMenu->OnPopup](TObject *S) {
+            if (previous)
+                previous(S);
+            GenerateMockSSN1->SetVisible(m_form->FUserInEdit &&
+                                         m_form->ActiveControl() == m_form->SSNEdit);
+        };
 
-    Addadditionalmembership1->OnClick = guarded(&TMemberForm::Addadditionalmembership1Click);
+    m_form->Addadditionalmembership1->OnClick =
+        guarded(&TMemberNotesPage::Addadditionalmembership1Click);
     // The web dues button follows the member's web account.
-    MemberSDS->AfterScroll = [this, previous = MemberSDS->AfterScroll](TDataSet *DataSet) {
+    m_form->MemberSDS->AfterScroll = [this, previous =
+                                                m_form->MemberSDS->AfterScroll](TDataSet *DataSet) {
         if (previous)
             previous(DataSet);
-        PayWebDuesBtn->SetEnabled(hasRecord(MemberSDS) && HasWebUserAccount(MemberTableID()));
+        m_form->PayWebDuesBtn->SetEnabled(hasRecord(m_form->MemberSDS) &&
+                                          HasWebUserAccount(m_form->MemberTableID()));
     };
 
     NotesGrid->SetSelected(
@@ -220,7 +232,7 @@ void TMemberForm::buildNotesAndAddress()
          QStringLiteral("REFERENCE\t20\tReference")});
 
     // The Tax & Next of Kin page: one row each, the member key not shown.
-    if (auto *taxGrid = findChild<TzbvDBGrid *>(QStringLiteral("W4TaxGrid")))
+    if (auto *taxGrid = m_form->findChild<TzbvDBGrid *>(QStringLiteral("W4TaxGrid")))
         taxGrid->SetSelected({QStringLiteral("W4_DATE\t10\tW4 Date"),
                               QStringLiteral("FILING_STATUS\t14\tFiling Status"),
                               QStringLiteral("ALLOWANCES\t8\tAllowances"),
@@ -231,7 +243,7 @@ void TMemberForm::buildNotesAndAddress()
                               QStringLiteral("STATE_ALLOWANCES\t8\tState Allowances"),
                               QStringLiteral("STATE_ADDITIONAL_WITHHOLDING\t12\tState Withholding"),
                               QStringLiteral("STATE_EXEMPT\t6\tState Exempt")});
-    if (auto *kinGrid = findChild<TzbvDBGrid *>(QStringLiteral("NextOfKinGrid")))
+    if (auto *kinGrid = m_form->findChild<TzbvDBGrid *>(QStringLiteral("NextOfKinGrid")))
         kinGrid->SetSelected(
             {QStringLiteral("KIN_NAME\t25\tName"), QStringLiteral("RELATIONSHIP\t12\tRelationship"),
              QStringLiteral("ADDRESS_1\t25\tAddress"), QStringLiteral("ADDRESS_2\t15\tAddress 2"),
@@ -242,48 +254,51 @@ void TMemberForm::buildNotesAndAddress()
              QStringLiteral("E_MAIL\t25\tE-mail")});
 
     // The licences and endorsements of the Basic page, the courses and the sailing documents.
-    MemberLicensesGrid->SetSelected({QStringLiteral("LICENSE_TYPE_DESCRIPTION\t16\tLicense"),
-                                     QStringLiteral("RATING_DESCRIPTION\t14\tRating"),
-                                     QStringLiteral("LICENSE_ID\t14\tMMC Document No"),
-                                     QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
-                                     QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
-                                     QStringLiteral("USER_CODE\t10\tLast Update By"),
-                                     QStringLiteral("LICENSE_DETAILS\t20\tLicense Details"),
-                                     QStringLiteral("DATE_ENTERED\t10\tLast Update On")});
-    MembEndorsementGrid->SetSelected({QStringLiteral("ENDORSEMENT_CODE\t14\tEndorsement"),
-                                      QStringLiteral("IDENTIFIER\t12\tID Number"),
-                                      QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
-                                      QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
-                                      QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
-                                      QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On"),
-                                      QStringLiteral("SKILL_DETAILS\t20\tDetails")});
-    MemberCourseGrid->SetSelected({QStringLiteral("COURSE_CODE\t10\tCourse"),
-                                   QStringLiteral("COURSE_DESCRIPTION\t30\tDescription"),
-                                   QStringLiteral("DATE_COMPLETED\t12\tCompleted"),
-                                   QStringLiteral("PASS_FAIL\t6\tResult"),
-                                   QStringLiteral("LOCATION_CODE\t10\tLocation")});
-    SailingDocumentsGrid->SetSelected({QStringLiteral("SAILING_DOC_CODE\t10\tDocument"),
-                                       QStringLiteral("SAILING_DOC_DESCRIPTION\t25\tDescription"),
-                                       QStringLiteral("IDENTIFIER\t12\tID Number"),
-                                       QStringLiteral("COURSE_NAME\t15\tCourse"),
-                                       QStringLiteral("CREATION_DATE\t10\tIssued"),
-                                       QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
-                                       QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
-                                       QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
-                                       QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On")});
+    m_form->memberPage<TMemberCredentialsPage>()->MemberLicensesGrid->SetSelected(
+        {QStringLiteral("LICENSE_TYPE_DESCRIPTION\t16\tLicense"),
+         QStringLiteral("RATING_DESCRIPTION\t14\tRating"),
+         QStringLiteral("LICENSE_ID\t14\tMMC Document No"),
+         QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+         QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+         QStringLiteral("USER_CODE\t10\tLast Update By"),
+         QStringLiteral("LICENSE_DETAILS\t20\tLicense Details"),
+         QStringLiteral("DATE_ENTERED\t10\tLast Update On")});
+    m_form->memberPage<TMemberCredentialsPage>()->MembEndorsementGrid->SetSelected(
+        {QStringLiteral("ENDORSEMENT_CODE\t14\tEndorsement"),
+         QStringLiteral("IDENTIFIER\t12\tID Number"),
+         QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+         QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+         QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
+         QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On"),
+         QStringLiteral("SKILL_DETAILS\t20\tDetails")});
+    m_form->memberPage<TMemberDispatchPage>()->MemberCourseGrid->SetSelected(
+        {QStringLiteral("COURSE_CODE\t10\tCourse"),
+         QStringLiteral("COURSE_DESCRIPTION\t30\tDescription"),
+         QStringLiteral("DATE_COMPLETED\t12\tCompleted"), QStringLiteral("PASS_FAIL\t6\tResult"),
+         QStringLiteral("LOCATION_CODE\t10\tLocation")});
+    m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsGrid->SetSelected(
+        {QStringLiteral("SAILING_DOC_CODE\t10\tDocument"),
+         QStringLiteral("SAILING_DOC_DESCRIPTION\t25\tDescription"),
+         QStringLiteral("IDENTIFIER\t12\tID Number"), QStringLiteral("COURSE_NAME\t15\tCourse"),
+         QStringLiteral("CREATION_DATE\t10\tIssued"),
+         QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+         QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+         QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
+         QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On")});
 
     // The report codes page.
-    CodeGridRC->SetSelected({QStringLiteral("CATEGORY_CODE\t14\tReport Code"),
-                             QStringLiteral("DESCRIPTION\t40\tDescription")});
-    ReportCodesPopup = new TPopupMenu(this);
+    m_form->memberPage<TMemberLettersPage>()->CodeGridRC->SetSelected(
+        {QStringLiteral("CATEGORY_CODE\t14\tReport Code"),
+         QStringLiteral("DESCRIPTION\t40\tDescription")});
+    ReportCodesPopup = new TPopupMenu(m_form);
     ReportCodesPopup->setObjectName(QStringLiteral("ReportCodesPopup"));
     EnterEditLookupValues1 = menuItem(ReportCodesPopup, "EnterEditLookupValues1",
                                       QStringLiteral("Enter/Edit Lookup Values"));
-    EnterEditLookupValues1->OnClick = guarded(&TMemberForm::EnterEditLookupValues1Click);
-    CodeGridRC->SetPopupMenu(ReportCodesPopup);
+    EnterEditLookupValues1->OnClick = guarded(&TMemberNotesPage::EnterEditLookupValues1Click);
+    m_form->memberPage<TMemberLettersPage>()->CodeGridRC->SetPopupMenu(ReportCodesPopup);
 
     // The registrations' audit trail on the Dispatch page.
-    auto *auditBar = new TPanel(RegGrid->parentWidget());
+    auto *auditBar = new TPanel(m_form->memberPage<TMemberDispatchPage>()->RegGrid->parentWidget());
     auditBar->setObjectName(QStringLiteral("RegistrationButtonPanel"));
     auditBar->SetAlign(alBottom);
     auditBar->SetHeight(31);
@@ -293,82 +308,86 @@ void TMemberForm::buildNotesAndAddress()
     bbAudit->SetCaption(QStringLiteral("Audit"));
     bbAudit->SetAlign(alLeft);
     bbAudit->SetWidth(88);
-    bbAudit->OnClick = guarded(&TMemberForm::bbAuditClick);
+    bbAudit->OnClick = guarded(&TMemberNotesPage::bbAuditClick);
 
-    MemberSearchBDS = new TzbvSQLDataSet(this);
-    MemberSearchBDS->setObjectName(QStringLiteral("MemberSearchBDS"));
-    MemberSearchBDS->SetDatabaseName(Genutil::MainDatabaseName);
-    MemberSearchBDS->SQL().SetText(member_sql::SMemberSearch);
-    MemberSearchBDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
+    m_form->MemberSearchBDS = new TzbvSQLDataSet(m_form);
+    m_form->MemberSearchBDS->setObjectName(QStringLiteral("MemberSearchBDS"));
+    m_form->MemberSearchBDS->SetDatabaseName(Genutil::MainDatabaseName);
+    m_form->MemberSearchBDS->SQL().SetText(member_sql::SMemberSearch);
+    m_form->MemberSearchBDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Notes
 
-void TMemberForm::RefreshNotesFilter()
+void TMemberNotesPage::RefreshNotesFilter()
 {
-    if (!isVisible() || !MemberNoteBDS->Active())
+    if (!m_form->isVisible() || !m_form->MemberNoteBDS->Active())
         return;
     const QString type = NotesCombo->ItemIndex() > 0 ? NotesCombo->Text() : QString();
     const QString filter = NotesFilter(cbExpiredNotesFilter->Checked(),
                                        cbHotPriorityFilter->Checked(), type, Date().toDate());
-    MemberNoteBDS->DisableControls();
-    const auto enable = qScopeGuard([this] { MemberNoteBDS->EnableControls(); });
-    MemberNoteBDS->SetFiltered(false);
-    MemberNoteBDS->SetFilter(filter);
-    MemberNoteBDS->SetFiltered(!filter.isEmpty());
+    m_form->MemberNoteBDS->DisableControls();
+    const auto enable = qScopeGuard([this] { m_form->MemberNoteBDS->EnableControls(); });
+    m_form->MemberNoteBDS->SetFiltered(false);
+    m_form->MemberNoteBDS->SetFilter(filter);
+    m_form->MemberNoteBDS->SetFiltered(!filter.isEmpty());
 }
 
-void TMemberForm::NotesPopupPopup(TObject *)
+void TMemberNotesPage::NotesPopupPopup(TObject *)
 {
-    const bool note = hasRecord(MemberNoteBDS);
+    const bool note = hasRecord(m_form->MemberNoteBDS);
     TransferNoteToDifferentMember1->SetVisible(note);
-    const bool last = note && FTargetMTID != 0 && MemberTableID() == FLastTransferredSourceMTID &&
-                      FLastTransferredTargetMTID == FTargetMTID;
+    const bool last = note && m_form->FTargetMTID != 0 &&
+                      m_form->MemberTableID() == m_form->FLastTransferredSourceMTID &&
+                      m_form->FLastTransferredTargetMTID == m_form->FTargetMTID;
     TransferNotestoLastTransferredMember1->SetVisible(last);
     if (last)
-        TransferNotestoLastTransferredMember1->SetCaption(STransferNoteTo + FTargetName +
-                                                          SDivisionCaption + FTargetDivision);
+        TransferNotestoLastTransferredMember1->SetCaption(
+            STransferNoteTo + m_form->FTargetName + SDivisionCaption + m_form->FTargetDivision);
 }
 
-bool TMemberForm::pickTransferTarget()
+bool TMemberNotesPage::pickTransferTarget()
 {
-    const TSearchAction previous = MainSearchDlg->SearchAction();
-    const auto reset = qScopeGuard([&] { MainSearchDlg->SetSearchAction(previous); });
-    MainSearchDlg->SetSearchAction(saDoNothing);
-    return MainSearchDlg->Execute();
+    const TSearchAction previous = m_form->MainSearchDlg->SearchAction();
+    const auto reset = qScopeGuard([&] { m_form->MainSearchDlg->SetSearchAction(previous); });
+    m_form->MainSearchDlg->SetSearchAction(saDoNothing);
+    return m_form->MainSearchDlg->Execute();
 }
 
-void TMemberForm::TransferNotestoLastTransferredMember1Click(TObject *Sender)
+void TMemberNotesPage::TransferNotestoLastTransferredMember1Click(TObject *Sender)
 {
-    if (!hasRecord(MemberNoteBDS))
+    if (!hasRecord(m_form->MemberNoteBDS))
         return;
     if (Sender != TransferNotestoLastTransferredMember1 && !pickTransferTarget())
         return;
-    if (FTargetMTID == 0)
+    if (m_form->FTargetMTID == 0)
         return;
-    if (MessageDlg(NoteTransferQuestion(GetFullName(),
-                                        memberValue(QStringLiteral("MEMBER_DIVISION_CODE")),
-                                        FTargetName, FTargetDivision),
+    if (MessageDlg(NoteTransferQuestion(m_form->GetFullName(),
+                                        m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")),
+                                        m_form->FTargetName, m_form->FTargetDivision),
                    mtConfirmation, mbYesNo) != mrYes)
         return;
     // The notes are read again below: an unsaved note would be lost, and a new one does not
     // exist in the database yet.
-    if (MemberNoteBDS->ChangeCount() > 0 || editing(MemberNoteBDS))
-        SaveButtonClick(SaveButton);
-    const int noteKey = MemberNoteBDS->FieldByName(QStringLiteral("NOTE_TABLE_ID"))->AsInteger();
-    FLastTransferredSourceMTID = MemberNoteBDS->FieldByName(SMemberKey)->AsInteger();
-    FLastTransferredTargetMTID = FTargetMTID;
+    if (m_form->MemberNoteBDS->ChangeCount() > 0 || editing(m_form->MemberNoteBDS))
+        m_form->SaveButtonClick(m_form->SaveButton);
+    const int noteKey =
+        m_form->MemberNoteBDS->FieldByName(QStringLiteral("NOTE_TABLE_ID"))->AsInteger();
+    m_form->FLastTransferredSourceMTID =
+        m_form->MemberNoteBDS->FieldByName(SMemberKey)->AsInteger();
+    m_form->FLastTransferredTargetMTID = m_form->FTargetMTID;
     {
-        TSQLConnection *connection = TzbvDatasetAssistant::TransactionConnection(MemberNoteBDS);
+        TSQLConnection *connection =
+            TzbvDatasetAssistant::TransactionConnection(m_form->MemberNoteBDS);
         TransactionScope transfer(*connection);
-        Genutil::RunThisGenericSQLStatement(STransferNote,
-                                            {{QStringLiteral("TARGET_MTID"), Variant(FTargetMTID)},
-                                             {QStringLiteral("NOTE_TABLE_ID"), Variant(noteKey)}});
+        Genutil::RunThisGenericSQLStatement(
+            STransferNote, {{QStringLiteral("TARGET_MTID"), Variant(m_form->FTargetMTID)},
+                            {QStringLiteral("NOTE_TABLE_ID"), Variant(noteKey)}});
         transfer.commit();
     }
-    MemberNoteBDS->Close();
-    MemberNoteBDS->Open();
+    m_form->MemberNoteBDS->Close();
+    m_form->MemberNoteBDS->Open();
     RefreshNotesFilter();
     ShowMessage(SNoteTransferComplete);
 }
@@ -376,69 +395,70 @@ void TMemberForm::TransferNotestoLastTransferredMember1Click(TObject *Sender)
 // ---------------------------------------------------------------------------------------------
 // Classification
 
-void TMemberForm::ClassificationCustomEditDblClick(TObject *)
+void TMemberNotesPage::ClassificationCustomEditDblClick(TObject *)
 {
-    if (hasRecord(MemberSDS))
+    if (hasRecord(m_form->MemberSDS))
         openClassificationHistory();
 }
 
-void TMemberForm::openClassificationHistory()
+void TMemberNotesPage::openClassificationHistory()
 {
-    auto *dialog = TForm::Create<TClassificationDetailDlg>(this);
+    auto *dialog = TForm::Create<TClassificationDetailDlg>(m_form);
     const th::FormGuard guard(dialog);
     dialog->CreateNewClassification = [this] { return CreateNewClassification(); };
     dialog->ReopenMemberDataset = [this] {
         // Reading the member again would drop its unsaved changes.
-        if (SaveButton->Enabled())
-            SaveButtonClick(SaveButton);
-        MemberSDS->Close();
-        MemberSDS->Open();
+        if (m_form->SaveButton->Enabled())
+            m_form->SaveButtonClick(m_form->SaveButton);
+        m_form->MemberSDS->Close();
+        m_form->MemberSDS->Open();
     };
-    dialog->OpenFor(MemberTableID());
+    dialog->OpenFor(m_form->MemberTableID());
     dialog->ShowModal();
 }
 
-bool TMemberForm::CreateNewClassification()
+bool TMemberNotesPage::CreateNewClassification()
 {
-    auto *dialog = TForm::Create<TNewClassificationDlg>(this);
+    auto *dialog = TForm::Create<TNewClassificationDlg>(m_form);
     const th::FormGuard guard(dialog);
     dialog->EffectiveDatePicker->SetDateTime(Now());
-    const QString current = memberValue(QStringLiteral("CLASSIFICATION_CODE"));
+    const QString current = m_form->memberValue(QStringLiteral("CLASSIFICATION_CODE"));
     dialog->CurrentClassificationEdit->SetText(current);
     if (!current.isEmpty())
         dialog->ExcludeClassification(current);
     if (dialog->ShowModal() != mrOk || !guard)
         return false;
     // The member is read again below, which would drop its unsaved changes.
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
     // Outside the member's save: the history row is written at once.
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     Genutil::RunThisGenericSQLStatement(
         SInsertClassification,
-        {{SMemberKey, Variant(MemberTableID())},
+        {{SMemberKey, Variant(m_form->MemberTableID())},
          {QStringLiteral("CLASSIFICATION_TYPE"), Variant(dialog->NewClassificationType())},
          {QStringLiteral("CLASSIFICATION_CODE"), Variant(dialog->NewClassificationCode())},
          {QStringLiteral("CLASSIFICATION_DATE"),
           Variant(TDateTime::fromDate(dialog->EffectiveDate().toDate()))},
          {QStringLiteral("COMMENTS"), optionalText(dialog->Comments(), 255)}},
-        MemberSDS->DatabaseName());
+        m_form->MemberSDS->DatabaseName());
     unit.commit();
-    MemberSDS->Close();
-    MemberSDS->Open();
+    m_form->MemberSDS->Close();
+    m_form->MemberSDS->Open();
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Address, postal code and e-mail
 
-bool TMemberForm::MadeAddressChanges()
+bool TMemberNotesPage::MadeAddressChanges()
 {
     // The member row writes when it posts: the comparison runs on the pending edit, and the
     // stamp goes out with it.
-    const bool pending = editing(MemberSDS);
-    if (!pending && (!hasRecord(MemberSDS) || MemberSDS->UpdateStatus() == usUnmodified ||
-                     MemberSDS->UpdateStatus() == usDeleted))
+    const bool pending = editing(m_form->MemberSDS);
+    if (!pending &&
+        (!hasRecord(m_form->MemberSDS) || m_form->MemberSDS->UpdateStatus() == usUnmodified ||
+         m_form->MemberSDS->UpdateStatus() == usDeleted))
         return false;
     auto fields = [](auto value) {
         return TAddressFields{value("ADDRESS_1_MIXED"), value("ADDRESS_2_MIXED"),
@@ -446,71 +466,74 @@ bool TMemberForm::MadeAddressChanges()
                               value("COUNTRY"),         value("POSTAL_CODE")};
     };
     const TAddressFields before =
-        fields([this](const char *name) { return oldText(MemberSDS, name); });
+        fields([this](const char *name) { return oldText(m_form->MemberSDS, name); });
     const TAddressFields after =
-        fields([this](const char *name) { return memberValue(QLatin1String(name)); });
+        fields([this](const char *name) { return m_form->memberValue(QLatin1String(name)); });
     const TAddressChange change =
-        AddressChange(before, after, memberValue(QStringLiteral("BAD_ADDRESS")));
+        AddressChange(before, after, m_form->memberValue(QStringLiteral("BAD_ADDRESS")));
     if (change.Changed) {
-        if (!editing(MemberSDS))
-            MemberSDS->Edit();
-        MemberSDS->FieldByName(QStringLiteral("ADDRESS_CHANGE_DATE"))->SetAsDateTime(Date());
+        if (!editing(m_form->MemberSDS))
+            m_form->MemberSDS->Edit();
+        m_form->MemberSDS->FieldByName(QStringLiteral("ADDRESS_CHANGE_DATE"))
+            ->SetAsDateTime(Date());
         if (change.MarkBadAddress)
-            MemberSDS->FieldByName(QStringLiteral("BAD_ADDRESS"))->SetAsString(QStringLiteral("T"));
+            m_form->MemberSDS->FieldByName(QStringLiteral("BAD_ADDRESS"))
+                ->SetAsString(QStringLiteral("T"));
     }
-    if (editing(MemberSDS))
-        MemberSDS->Post();
+    if (editing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
     return change.Changed;
 }
 
-void TMemberForm::UPdateZipPictureMask(bool ForceNone)
+void TMemberNotesPage::UPdateZipPictureMask(bool ForceNone)
 {
-    PostalCodeEdit->SetPictureMask(ZipPictureMask(CountryEdit->Text(), ForceNone));
+    m_form->PostalCodeEdit->SetPictureMask(ZipPictureMask(m_form->CountryEdit->Text(), ForceNone));
 }
 
-void TMemberForm::AddressButtonClick(TObject *Sender)
+void TMemberNotesPage::AddressButtonClick(TObject *Sender)
 {
-    if (!MemberDivisionBDS->Active())
-        MemberDivisionBDS->Open();
-    VerifyAddressButtonClick(Sender);
-    if (RefreshButton->Enabled())
-        RefreshButtonClick(RefreshButton);
+    if (!m_form->MemberDivisionBDS->Active())
+        m_form->MemberDivisionBDS->Open();
+    m_form->VerifyAddressButtonClick(Sender);
+    if (m_form->RefreshButton->Enabled())
+        m_form->RefreshButtonClick(m_form->RefreshButton);
 }
 
-void TMemberForm::EmailEditExit(TObject *)
+void TMemberNotesPage::EmailEditExit(TObject *)
 {
-    if (!editing(MemberSDS) || !EmailQuestioned(EmailEdit->Text()))
+    if (!editing(m_form->MemberSDS) || !EmailQuestioned(m_form->EmailEdit->Text()))
         return;
     if (MessageDlg(SEmailFormat, mtError, mbYesNo) == mrYes)
         return;
-    EmailEdit->setFocus();
+    m_form->EmailEdit->setFocus();
     throw EAbort();
 }
 
-void TMemberForm::ValidateEmail()
+void TMemberNotesPage::ValidateEmail()
 {
-    if (!EmailConfirmationNeeded(memberValue(QStringLiteral("HOME_E_MAIL")),
-                                 memberValue(QStringLiteral("NO_MAIL"))))
+    if (!EmailConfirmationNeeded(m_form->memberValue(QStringLiteral("HOME_E_MAIL")),
+                                 m_form->memberValue(QStringLiteral("NO_MAIL"))))
         return;
-    auto *dialog = TForm::Create<TEmailConfirmationDlg>(this);
+    auto *dialog = TForm::Create<TEmailConfirmationDlg>(m_form);
     const th::FormGuard guard(dialog);
-    dialog->SetMemberDataSource(PrimaryDataSource);
+    dialog->SetMemberDataSource(m_form->PrimaryDataSource);
     if (dialog->ShowModal() != mrOk)
         throw EAbort();
-    if (editing(MemberSDS))
-        MemberSDS->Post();
+    if (editing(m_form->MemberSDS))
+        m_form->MemberSDS->Post();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Registration audit and web account
 
-void TMemberForm::CreateRegAudit(int RegID, const QString &Description, const QString &NewValue,
-                                 const QString &OldValue, const QString &FieldName,
-                                 const QString &Comment, TDateTime AuditDate)
+void TMemberNotesPage::CreateRegAudit(int RegID, const QString &Description,
+                                      const QString &NewValue, const QString &OldValue,
+                                      const QString &FieldName, const QString &Comment,
+                                      TDateTime AuditDate)
 {
     // Joins the caller's transaction (a registration and its audit are one unit), or commits
     // on its own.
-    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(m_form->MemberSDS));
     Genutil::RunThisGenericSQLStatement(
         SInsertRegAudit,
         {{QStringLiteral("REGISTRATION_TABLE_ID"), Variant(RegID)},
@@ -520,33 +543,34 @@ void TMemberForm::CreateRegAudit(int RegID, const QString &Description, const QS
          {QStringLiteral("FIELD_NAME"), optionalText(FieldName, 25)},
          {QStringLiteral("PRIOR_VALUE"), optionalText(OldValue, 50)},
          {QStringLiteral("NEW_VALUE"), optionalText(NewValue, 50)}},
-        MemberSDS->DatabaseName());
+        m_form->MemberSDS->DatabaseName());
     unit.commit();
 }
 
-void TMemberForm::bbAuditClick(TObject *)
+void TMemberNotesPage::bbAuditClick(TObject *)
 {
-    TField *registration = hasRecord(AppRegSDS)
-                               ? AppRegSDS->FindField(QStringLiteral("REGISTRATION_TABLE_ID"))
+    TField *registration = hasRecord(m_form->memberPage<TMemberDispatchPage>()->AppRegSDS)
+                               ? m_form->memberPage<TMemberDispatchPage>()->AppRegSDS->FindField(
+                                     QStringLiteral("REGISTRATION_TABLE_ID"))
                                : nullptr;
     if (!registration || registration->IsNull())
         return;
-    auto *dialog = TForm::Create<TRegistrationAuditDetailDlg>(this);
+    auto *dialog = TForm::Create<TRegistrationAuditDetailDlg>(m_form);
     const th::FormGuard guard(dialog);
     dialog->OpenFor(registration->AsInteger());
     dialog->ShowModal();
 }
 
-bool TMemberForm::HasWebUserAccount(int MemberTableID)
+bool TMemberNotesPage::HasWebUserAccount(int MemberTableID)
 {
-    if (!FWebUserCount) {
-        FWebUserCount = new TLiteQuery(this);
-        FWebUserCount->SetDatabaseName(MemberSDS->DatabaseName());
-        FWebUserCount->SQL().Add(SWebUserCount);
+    if (!m_form->FWebUserCount) {
+        m_form->FWebUserCount = new TLiteQuery(m_form);
+        m_form->FWebUserCount->SetDatabaseName(m_form->MemberSDS->DatabaseName());
+        m_form->FWebUserCount->SQL().Add(SWebUserCount);
     }
-    TLiteQuery &count = *FWebUserCount;
+    TLiteQuery &count = *m_form->FWebUserCount;
     count.Close();
-    count.SetDatabaseName(MemberSDS->DatabaseName());
+    count.SetDatabaseName(m_form->MemberSDS->DatabaseName());
     count.ParamByName(SMemberKey).SetValue(Variant(MemberTableID));
     count.Open();
     const bool found = !count.Eof() && count.FieldCount() > 0 && count.Fields()[0]->AsInteger() > 0;
@@ -557,48 +581,49 @@ bool TMemberForm::HasWebUserAccount(int MemberTableID)
 // ---------------------------------------------------------------------------------------------
 // Government ID, other memberships, report codes
 
-void TMemberForm::GenerateMockSSN1Click(TObject *)
+void TMemberNotesPage::GenerateMockSSN1Click(TObject *)
 {
-    if (!hasRecord(MemberSDS))
+    if (!hasRecord(m_form->MemberSDS))
         return;
-    members::GetMockSSN(PrimaryDataSource);
+    members::GetMockSSN(m_form->PrimaryDataSource);
     if (!MainWindowEncryptedSSN())
         return;
     // Only the encrypted ID and its masked digits are kept; the plain mock ID is never saved.
-    const QString mock = memberValue(QStringLiteral("MEMBER_ID"));
-    const bool canada = GetIsCanada();
+    const QString mock = m_form->memberValue(QStringLiteral("MEMBER_ID"));
+    const bool canada = m_form->GetIsCanada();
     const bool canadaLast3 = MainForm && MainForm->ShowCanadaLast3SIN;
-    if (!editing(MemberSDS))
-        MemberSDS->Edit();
-    MemberSDS->FieldByName(QStringLiteral("E_MEMBER_ID"))->SetAsString(SSNHelper.CoderSetSSN(mock));
-    MemberSDS->FieldByName(QStringLiteral("MEMBER_ID"))
+    if (!editing(m_form->MemberSDS))
+        m_form->MemberSDS->Edit();
+    m_form->MemberSDS->FieldByName(QStringLiteral("E_MEMBER_ID"))
+        ->SetAsString(SSNHelper.CoderSetSSN(mock));
+    m_form->MemberSDS->FieldByName(QStringLiteral("MEMBER_ID"))
         ->SetAsString(canada && canadaLast3 ? Genutil::ConvertSINToLast3(mock, QLatin1Char('0'))
                                             : Genutil::ConvertRealMemberIDToLast4(mock, canada));
-    BeforePostEncryptedMemberID(mock);
-    MemberSDS->Post();
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
-    UpdateSSNDisplay(ShowFullSSN1->Checked(), true);
+    m_form->BeforePostEncryptedMemberID(mock);
+    m_form->MemberSDS->Post();
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
+    m_form->UpdateSSNDisplay(m_form->ShowFullSSN1->Checked(), true);
 }
 
-void TMemberForm::Addadditionalmembership1Click(TObject *)
+void TMemberNotesPage::Addadditionalmembership1Click(TObject *)
 {
-    if (!hasRecord(MemberSDS))
+    if (!hasRecord(m_form->MemberSDS))
         return;
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
-    const QString id = memberValue(MainWindowEncryptedSSN() ? QStringLiteral("E_MEMBER_ID")
-                                                            : QStringLiteral("MEMBER_ID"));
-    const int key = AddDuplicateMemberRecord(MemberSDS, id, MemberTableID());
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
+    const QString id = m_form->memberValue(MainWindowEncryptedSSN() ? QStringLiteral("E_MEMBER_ID")
+                                                                    : QStringLiteral("MEMBER_ID"));
+    const int key = AddDuplicateMemberRecord(m_form->MemberSDS, id, m_form->MemberTableID());
     if (key != 0)
-        GetMemberRecord(QString::number(key));
+        m_form->GetMemberRecord(QString::number(key));
 }
 
-void TMemberForm::EnterEditLookupValues1Click(TObject *)
+void TMemberNotesPage::EnterEditLookupValues1Click(TObject *)
 {
     TFormType type = FindFormType(QStringLiteral("TReportCodeGroupForm"));
     if (!type) {
-        FeatureNotEnabledClick(EnterEditLookupValues1);
+        m_form->FeatureNotEnabledClick(EnterEditLookupValues1);
         return;
     }
     bool created = false;
@@ -608,7 +633,7 @@ void TMemberForm::EnterEditLookupValues1Click(TObject *)
 // ---------------------------------------------------------------------------------------------
 // The new-member entry
 
-void TMemberForm::AfterShowNewMemberEnterEvent(TObject *Sender)
+void TMemberNotesPage::AfterShowNewMemberEnterEvent(TObject *Sender)
 {
     auto *entry = qobject_cast<TNewMemberEnterForm *>(Sender);
     if (!entry)
@@ -622,10 +647,10 @@ void TMemberForm::AfterShowNewMemberEnterEvent(TObject *Sender)
     };
     // The ID edit shows the field the entry keeps the typed ID in (a temporary one when IDs are
     // stored encrypted).
-    set(entry->SSNEdit->DataField(), FSearchSIN);
-    set(QStringLiteral("LAST_NAME_MIXED"), MakeUpperLower(FSearchLastName, ckName));
-    set(QStringLiteral("FIRST_NAME_MIXED"), MakeUpperLower(FSearchFirstName, ckName));
-    set(QStringLiteral("MI"), FSearchMI);
-    set(QStringLiteral("NAME_SUFFIX_MIXED"), MakeUpperLower(FSearchSuffix, ckPrefixSuffix));
-    set(QStringLiteral("HOME_PHONE"), FSearchPhone);
+    set(entry->SSNEdit->DataField(), m_form->FSearchSIN);
+    set(QStringLiteral("LAST_NAME_MIXED"), MakeUpperLower(m_form->FSearchLastName, ckName));
+    set(QStringLiteral("FIRST_NAME_MIXED"), MakeUpperLower(m_form->FSearchFirstName, ckName));
+    set(QStringLiteral("MI"), m_form->FSearchMI);
+    set(QStringLiteral("NAME_SUFFIX_MIXED"), MakeUpperLower(m_form->FSearchSuffix, ckPrefixSuffix));
+    set(QStringLiteral("HOME_PHONE"), m_form->FSearchPhone);
 }

@@ -2,7 +2,8 @@
 // activity dialog instead of changing their field, the Membership History page edits one, and
 // "Show All" lifts the page's filter. The activity's trigger gives the member the new value.
 
-#include "members/Member.h"
+#include "members/MemberActivityPage.h"
+#include "members/MemberPaymentsPage.h"
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -32,6 +33,11 @@ using namespace members;
 using namespace members::activityentry_messages;
 
 namespace {
+
+bool activityHasRecord(TDataSet *dataSet)
+{
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
 
 const QString SActivityKeyProcedure =
     QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_MEMBER_ACTIVITY_ID");
@@ -153,64 +159,68 @@ void buildActivityGrid(TzbvDBGrid *grid, TDataSet *activities,
 
 } // namespace
 
-void TMemberForm::buildActivityEntry()
+TMemberActivityPage::TMemberActivityPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberActivityPage::buildActivityEntry()
 {
-    auto click = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    auto click = [this](void (TMemberActivityPage::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
+        };
     };
-    bbActivity = findChild<TBitBtn *>(QStringLiteral("bbEditActivity"));
-    cbShowAllActivities = findChild<TBitBtn *>(QStringLiteral("cbShowAllActivities"));
+    bbActivity = m_form->findChild<TBitBtn *>(QStringLiteral("bbEditActivity"));
+    cbShowAllActivities = m_form->findChild<TBitBtn *>(QStringLiteral("cbShowAllActivities"));
     if (bbActivity)
-        bbActivity->OnClick = click(&TMemberForm::bbActivityClick);
+        bbActivity->OnClick = click(&TMemberActivityPage::bbActivityClick);
     if (cbShowAllActivities) {
         cbShowAllActivities->setCheckable(true);
-        cbShowAllActivities->OnClick = click(&TMemberForm::cbShowAllActivitiesClick);
+        cbShowAllActivities->OnClick = click(&TMemberActivityPage::cbShowAllActivitiesClick);
     }
-    buildActivityGrid(ActivityGrid, MemberActivitySDS,
-                      [this] { return memberValue(QStringLiteral("MEMBER_DIVISION_CODE")); });
+    buildActivityGrid(ActivityGrid, MemberActivitySDS, [this] {
+        return m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    });
     ActivityGrid->OnDblClick = [this](TObject *Sender) {
         if (bbActivity && bbActivity->isVisible() && bbActivity->isEnabled())
-            RunGuarded(this, [&] { bbActivityClick(Sender); });
+            RunGuarded(m_form, [&] { bbActivityClick(Sender); });
     };
     // These combos need nothing before their activity but the member.
     const std::pair<TMembershipLookupCombo *, QString> plain[] = {
-        {DuesTypeLookupCombo, activityentry_types::SDues},
-        {DuesCheckLookupCombo, activityentry_types::SDues},
-        {PositionLookupCombo, QStringLiteral("WORKING POSITION")},
-        {PensionStatusLookupCombo, QStringLiteral("PENSION")}};
+        {m_form->DuesTypeLookupCombo, activityentry_types::SDues},
+        {m_form->DuesCheckLookupCombo, activityentry_types::SDues},
+        {m_form->PositionLookupCombo, QStringLiteral("WORKING POSITION")},
+        {m_form->PensionStatusLookupCombo, QStringLiteral("PENSION")}};
     for (const auto &entry : plain) {
         // Plain variables: clang before 16 cannot capture structured bindings in a lambda.
         TMembershipLookupCombo *combo = entry.first;
         const QString kind = entry.second;
         combo->OnActivityRequest = [this, combo, kind] {
-            if (activityRow(MemberSDS))
+            if (activityRow(m_form->MemberSDS))
                 EnterNewActivity(kind, combo);
         };
     }
 }
 
-TDBLookupComboBox *TMemberForm::comboForActivity(const QString &Kind) const
+TDBLookupComboBox *TMemberActivityPage::comboForActivity(const QString &Kind) const
 {
     if (Kind == QLatin1String("MEMBER STATUS"))
-        return MemberStatusLookup;
+        return m_form->MemberStatusLookup;
     if (Kind == QLatin1String("MEMBER TYPE"))
-        return MemberTypeLookupCombo;
+        return m_form->MemberTypeLookupCombo;
     if (Kind == QLatin1String("TRANSFER"))
-        return MemberDivisionLookupCombo;
+        return m_form->MemberDivisionLookupCombo;
     if (Kind == activityentry_types::SEmployer)
-        return EmployerLookupCombo;
+        return m_form->EmployerLookupCombo;
     return nullptr;
 }
 
-bool TMemberForm::RunNewActivity(const QString &Kind)
+bool TMemberActivityPage::RunNewActivity(const QString &Kind)
 {
     TDBLookupComboBox *combo = comboForActivity(Kind);
-    return combo && activityRow(MemberSDS) && EnterNewActivity(Kind, combo);
+    return combo && activityRow(m_form->MemberSDS) && EnterNewActivity(Kind, combo);
 }
 
-void TMemberForm::InitializeMemberActivityRecord(const QString &ActivityType,
-                                                 const QString &CurrentValue)
+void TMemberActivityPage::InitializeMemberActivityRecord(const QString &ActivityType,
+                                                         const QString &CurrentValue)
 {
     if (!MemberActivitySDS->Active())
         MemberActivitySDS->Open();
@@ -221,23 +231,24 @@ void TMemberForm::InitializeMemberActivityRecord(const QString &ActivityType,
     setText(row, "ACTIVITY_CODE", ActivityType);
     setText(row, "PRIOR_VALUE", CurrentValue);
     setText(row, "USER_CODE", currentUser());
-    row->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableID());
-    setText(row, "MEMBER_DIVISION_CODE", memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
+    row->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(m_form->MemberTableID());
+    setText(row, "MEMBER_DIVISION_CODE",
+            m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
     setText(row, "DELETED", QStringLiteral("F"));
     if (TField *created = row->FindField(QStringLiteral("CREATE_DATE")))
         created->SetAsDateTime(Now());
 }
 
-bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBox *Combo)
+bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLookupComboBox *Combo)
 {
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
     const QString field = Combo->DataField();
-    const QString current = memberValue(field);
+    const QString current = m_form->memberValue(field);
     // Read before the list hides the current value, after which the combo shows nothing.
     const QString currentText = Combo->currentText();
     TDataSet *list = Combo->ListSource() ? Combo->ListSource()->DataSet() : nullptr;
-    if (list && Combo == PositionLookupCombo) {
+    if (list && Combo == m_form->PositionLookupCombo) {
         list->SetFiltered(false);
         list->SetFiltered(true);
     }
@@ -255,7 +266,7 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
         }
     });
 
-    auto *dialog = TForm::Create<TMemberActivityForm>(this);
+    auto *dialog = TForm::Create<TMemberActivityForm>(m_form);
     const th::FormGuard guard(dialog);
     dialog->SetActivityDataSet(MemberActivitySDS);
     dialog->SetUpNewActivity(ActivityType, Combo);
@@ -272,7 +283,7 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
     setText(row, "ACTIVITY_DETAIL",
             ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
     const TDateTime effective = row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->AsDateTime();
-    const QString employer = memberValue(activityentry_types::SEmployerField);
+    const QString employer = m_form->memberValue(activityentry_types::SEmployerField);
     const bool clearEmployer = AsksToClearEmployer(ActivityType, current, employer) &&
                                MessageDlg(SClearEmployerQuestion, mtConfirmation, mbYesNo) == mrYes;
     {
@@ -285,7 +296,7 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
                 setText(row, "FIELD_NAME", activityentry_types::SEmployerField);
                 row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->SetAsDateTime(effective);
                 setText(row, "ACTIVITY_DETAIL",
-                        EmployerClearedDetail(EmployerLookupCombo->currentText()));
+                        EmployerClearedDetail(m_form->EmployerLookupCombo->currentText()));
                 row->Post();
             }
             unit.commit();
@@ -297,11 +308,11 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
             throw;
         }
     }
-    RefreshButtonClick(RefreshButton);
+    m_form->RefreshButtonClick(m_form->RefreshButton);
     return true;
 }
 
-void TMemberForm::bbActivityClick(TObject *)
+void TMemberActivityPage::bbActivityClick(TObject *)
 {
     if (!activityRow(MemberActivitySDS))
         throw Exception(SNothingToEdit);
@@ -318,7 +329,7 @@ void TMemberForm::bbActivityClick(TObject *)
 
     TModalResult result = mrCancel;
     try {
-        auto *dialog = TForm::Create<TMemberActivityForm>(this);
+        auto *dialog = TForm::Create<TMemberActivityForm>(m_form);
         const th::FormGuard guard(dialog);
         dialog->SetActivityDataSet(MemberActivitySDS);
         row->Edit();
@@ -336,15 +347,58 @@ void TMemberForm::bbActivityClick(TObject *)
         if (row->State() == dsEdit)
             row->Cancel();
         // An error may have left the member's fields changed through the activity.
-        RefreshButtonClick(RefreshButton);
+        m_form->RefreshButtonClick(m_form->RefreshButton);
         throw;
     }
     // A delete changed the member's fields through the activity as much as an edit.
     if (result != mrCancel)
-        RefreshButtonClick(RefreshButton);
+        m_form->RefreshButtonClick(m_form->RefreshButton);
 }
 
-void TMemberForm::cbShowAllActivitiesClick(TObject *)
+void TMemberActivityPage::cbShowAllActivitiesClick(TObject *)
 {
     MemberActivitySDS->SetFiltered(!cbShowAllActivities->isChecked());
+}
+
+void TMemberActivityPage::EmployerLookupComboActivity()
+{
+    if (!activityHasRecord(m_form->MemberSDS))
+        return;
+    if (m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore &&
+        MessageDlg(member_messages::SOffshoreEmployer, mtWarning, mbYesNo, mbNo) != mrYes)
+        return;
+    RunNewActivity(QStringLiteral("EMPLOYER"));
+}
+
+void TMemberActivityPage::MemberDivisionLookupComboActivity()
+{
+    if (!activityHasRecord(m_form->MemberSDS))
+        return;
+    if (m_form->memberPage<TMemberPaymentsPage>()->BalanceDueExists() &&
+        MessageDlg(member_messages::SBalancesOnAccount, mtWarning, mbYesNo, mbNo) != mrYes)
+        return;
+    const QString before = m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    if (!RunNewActivity(QStringLiteral("TRANSFER")))
+        return;
+    m_form->RefreshButtonClick(m_form->RefreshButton);
+    if (m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) != before)
+        ShowMessage(member_messages::STransferReview);
+}
+
+void TMemberActivityPage::MemberStatusLookupActivity()
+{
+    if (RunNewActivity(QStringLiteral("MEMBER STATUS")))
+        m_form->UpdateStatusLabel();
+}
+
+void TMemberActivityPage::MemberTypeLookupComboActivity()
+{
+    RunNewActivity(QStringLiteral("MEMBER TYPE"));
+    m_form->MemberTypeLookupBDS->SetFiltered(false);
+}
+
+void TMemberActivityPage::OtherMembershipComboActivity()
+{
+    if (activityHasRecord(m_form->MemberSDS))
+        RunNewActivity(QString());
 }

@@ -2,7 +2,12 @@
 // endorsement dialog, the prerequisites of a credential attachment, the list of attached
 // credential documents and the eligibility checks over what the window has loaded.
 
-#include "members/Member.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
+#include "members/MemberDocumentsPage.h"
+#include "members/MemberNotesPage.h"
+#include "members/MemberPaymentsPage.h"
+#include "members/MemberProPage.h"
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -71,9 +76,11 @@ template <class Visit> void eachRow(TDataSet *dataSet, Visit visit)
 
 } // namespace
 
-void TMemberForm::wireCredentialHandlers()
+TMemberCredentialsPage::TMemberCredentialsPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberCredentialsPage::wireCredentialHandlers()
 {
-    auto event = [this](void (TMemberForm::*method)(TDataSet *)) {
+    auto event = [this](void (TMemberCredentialsPage::*method)(TDataSet *)) {
         return [this, method](TDataSet *DataSet) { (this->*method)(DataSet); };
     };
     // The handlers the datasets already have run first.
@@ -87,19 +94,20 @@ void TMemberForm::wireCredentialHandlers()
     // The licence rows are edited on the form; the dataset still writes none of its tables
     // itself (they are all ignored), the handlers below write MEMBER_LICENSE.
     MemberLicenseSDS->SetReadOnly(false);
-    chain(MemberLicenseSDS->AfterEdit, event(&TMemberForm::MemberLicenseSDSAfterEdit));
-    chain(MemberLicenseSDS->BeforePost, event(&TMemberForm::MemberLicenseSDSBeforePost));
-    chain(MemberLicenseSDS->AfterPost, event(&TMemberForm::MemberLicenseSDSAfterPost));
+    chain(MemberLicenseSDS->AfterEdit, event(&TMemberCredentialsPage::MemberLicenseSDSAfterEdit));
+    chain(MemberLicenseSDS->BeforePost, event(&TMemberCredentialsPage::MemberLicenseSDSBeforePost));
+    chain(MemberLicenseSDS->AfterPost, event(&TMemberCredentialsPage::MemberLicenseSDSAfterPost));
     chain(MemberEndorsementSDS->BeforeDelete,
-          event(&TMemberForm::MemberEndorsementSDSBeforeDelete));
-    chain(MemberEndorsementSDS->BeforePost, event(&TMemberForm::MemberEndorsementSDSBeforePost));
+          event(&TMemberCredentialsPage::MemberEndorsementSDSBeforeDelete));
+    chain(MemberEndorsementSDS->BeforePost,
+          event(&TMemberCredentialsPage::MemberEndorsementSDSBeforePost));
     // A row started in the grid opens the dialog instead; the insert itself is cancelled.
     chain(MemberEndorsementSDS->BeforeInsert, [this](TDataSet *) {
         EditEndorsements();
         Abort();
     });
     MembEndorsementGrid->OnDblClick = [this](TObject *) {
-        RunGuarded(this, [this] { EditEndorsements(); });
+        RunGuarded(m_form, [this] { EditEndorsements(); });
     };
     MembEndorsementGrid->OnKeyPress = [this](TObject *, QChar &Key) {
         // Letters and digits (codes 48 to 122) open the dialog and start its search.
@@ -107,33 +115,33 @@ void TMemberForm::wireCredentialHandlers()
             return;
         const QChar first = Key;
         Key = QChar();
-        RunGuarded(this, [this, first] { EditEndorsements(first); });
+        RunGuarded(m_form, [this, first] { EditEndorsements(first); });
     };
 
-    auto *licenseMenu = new TPopupMenu(this);
+    auto *licenseMenu = new TPopupMenu(m_form);
     licenseMenu->setObjectName(QStringLiteral("EmailDocPopup"));
     auto *deleteLicense = new TMenuItem(licenseMenu);
     deleteLicense->SetName(QStringLiteral("DeleteLicense1"));
     deleteLicense->SetCaption(QStringLiteral("Delete License"));
     licenseMenu->Items()->Add(deleteLicense);
     deleteLicense->OnClick = [this](TObject *Sender) {
-        RunGuarded(this, [this, Sender] { DeleteLicenseClick(Sender); });
+        RunGuarded(m_form, [this, Sender] { DeleteLicenseClick(Sender); });
     };
     MemberLicensesGrid->SetPopupMenu(licenseMenu);
 
     // The rating is chosen from the ratings of the row's licence type, beside the licence grid.
-    RatingLookupCombo = new TDBLookupComboBox(gbLicense);
+    RatingLookupCombo = new TDBLookupComboBox(m_form->gbLicense);
     RatingLookupCombo->setObjectName(QStringLiteral("RatingLookupCombo"));
-    RatingLookupCombo->SetListSource(sourceFor(LicenseRatingCodeBDS));
+    RatingLookupCombo->SetListSource(m_form->sourceFor(LicenseRatingCodeBDS));
     RatingLookupCombo->SetKeyField(QStringLiteral("RATING_CODE"));
     RatingLookupCombo->SetListField(QStringLiteral("RATING_DESCRIPTION"));
     RatingLookupCombo->SetBounds(8, 92, 160, 20);
-    ScanLicenseEdit->SetBounds(172, 92, 166, 20);
+    m_form->ScanLicenseEdit->SetBounds(172, 92, 166, 20);
     RatingLookupCombo->OnDropDown = [this](TObject *Sender) {
-        RunGuarded(this, [this, Sender] { RatingLookupComboDropDown(Sender); });
+        RunGuarded(m_form, [this, Sender] { RatingLookupComboDropDown(Sender); });
     };
     RatingLookupCombo->OnCloseUp = [this](TObject *Sender) {
-        RunGuarded(this, [this, Sender] { RatingLookupComboCloseUp(Sender); });
+        RunGuarded(m_form, [this, Sender] { RatingLookupComboCloseUp(Sender); });
     };
 
     // The sailing documents follow the member and are written at once on every post.
@@ -144,13 +152,13 @@ void TMemberForm::wireCredentialHandlers()
                        "sd.member_table_id = :MEMBER_TABLE_ID"));
     SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOCUMENTS"));
     SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOC_CODE"))->SetIgnoreTable(true);
-    SailingDocumentsSDS->SetMasterSource(PrimaryDataSource);
+    SailingDocumentsSDS->SetMasterSource(m_form->PrimaryDataSource);
     SailingDocumentsSDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
     auto button = [this](const char *name, const char *caption, TNotifyEvent click) {
-        if (auto *b = findChild<TBitBtn *>(QLatin1String(name))) {
+        if (auto *b = m_form->findChild<TBitBtn *>(QLatin1String(name))) {
             b->SetCaption(QLatin1String(caption));
             b->OnClick = [this, click = std::move(click)](TObject *Sender) {
-                RunGuarded(this, [&] { click(Sender); });
+                RunGuarded(m_form, [&] { click(Sender); });
             };
         }
     };
@@ -160,20 +168,20 @@ void TMemberForm::wireCredentialHandlers()
            [this](TObject *Sender) { RefreshLicenseDocumentsButtonClick(Sender); });
     button("EmailSailingDocBtn", "Email Sailing Documents",
            [this](TObject *Sender) { EmailSailingDocsButtonClick(Sender); });
-    if (auto *remove = findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
+    if (auto *remove = m_form->findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
         remove->SetCaption(QStringLiteral("Remove Sailing Document"));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Licences
 
-void TMemberForm::MemberLicenseSDSAfterEdit(TDataSet *DataSet)
+void TMemberCredentialsPage::MemberLicenseSDSAfterEdit(TDataSet *DataSet)
 {
     if (text(DataSet, "USER_CODE").isEmpty())
         setText(DataSet, "USER_CODE", MainStaffCode());
 }
 
-void TMemberForm::MemberLicenseSDSBeforePost(TDataSet *DataSet)
+void TMemberCredentialsPage::MemberLicenseSDSBeforePost(TDataSet *DataSet)
 {
     DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->SetAsDateTime(Now());
     setText(DataSet, "USER_CODE", MainStaffCode());
@@ -184,10 +192,10 @@ void TMemberForm::MemberLicenseSDSBeforePost(TDataSet *DataSet)
         MessageDlg(SExpirationBlank, mtInformation, mbOK);
 }
 
-void TMemberForm::MemberLicenseSDSAfterPost(TDataSet *DataSet)
+void TMemberCredentialsPage::MemberLicenseSDSAfterPost(TDataSet *DataSet)
 {
     TMemberLicenseValues values;
-    values.MemberTableID = MemberTableID();
+    values.MemberTableID = m_form->MemberTableID();
     values.LicenseType = text(DataSet, "LICENSE_TYPE_CODE");
     values.RatingCode = text(DataSet, "RATING_CODE");
     values.LicenseID = text(DataSet, "LICENSE_ID");
@@ -201,23 +209,23 @@ void TMemberForm::MemberLicenseSDSAfterPost(TDataSet *DataSet)
     FInsertingLicense = false;
 }
 
-void TMemberForm::RatingLookupComboDropDown(TObject *)
+void TMemberCredentialsPage::RatingLookupComboDropDown(TObject *)
 {
     if (!hasRows(MemberLicenseSDS))
         return;
     const QString type = text(MemberLicenseSDS, "LICENSE_TYPE_CODE");
-    if (type == FCurrentLicenseFilter)
+    if (type == m_form->FCurrentLicenseFilter)
         return;
     if (!LicenseRatingCodeBDS->Active())
         LicenseRatingCodeBDS->Open();
     LicenseRatingCodeBDS->SetFilter(QStringLiteral("LICENSE_TYPE = ") + FilterQuoted(type));
     LicenseRatingCodeBDS->SetFiltered(true);
-    FCurrentLicenseFilter = type;
+    m_form->FCurrentLicenseFilter = type;
     LicenseRatingCodeBDS->Locate(QStringLiteral("RATING_CODE"),
                                  Variant(text(MemberLicenseSDS, "RATING_CODE")));
 }
 
-void TMemberForm::RatingLookupComboCloseUp(TObject *)
+void TMemberCredentialsPage::RatingLookupComboCloseUp(TObject *)
 {
     const Variant chosen = RatingLookupCombo->KeyValue();
     if (chosen.isNull() || !hasRows(MemberLicenseSDS) ||
@@ -230,21 +238,21 @@ void TMemberForm::RatingLookupComboCloseUp(TObject *)
             text(LicenseRatingCodeBDS, "RATING_DESCRIPTION"));
 }
 
-void TMemberForm::DeleteLicenseClick(TObject *)
+void TMemberCredentialsPage::DeleteLicenseClick(TObject *)
 {
     DeleteOffshoreLicense();
 }
 
-void TMemberForm::DeleteOffshoreLicense()
+void TMemberCredentialsPage::DeleteOffshoreLicense()
 {
     if (!hasRows(MemberLicenseSDS) || text(MemberLicenseSDS, "LICENSE_TYPE").isEmpty())
         return;
     const QString question =
-        SDeleteLicense.arg(text(MemberLicenseSDS, "RATING_CODE"), GetFullName());
+        SDeleteLicense.arg(text(MemberLicenseSDS, "RATING_CODE"), m_form->GetFullName());
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
         return;
     // Only the licence of this row's type goes, not the member's other licences.
-    DeleteMemberLicense(MemberTableID(), text(MemberLicenseSDS, "LICENSE_TYPE"));
+    DeleteMemberLicense(m_form->MemberTableID(), text(MemberLicenseSDS, "LICENSE_TYPE"));
     const int row = MemberLicenseSDS->RecNo();
     MemberLicenseSDS->Close();
     MemberLicenseSDS->Open();
@@ -255,62 +263,64 @@ void TMemberForm::DeleteOffshoreLicense()
 // ---------------------------------------------------------------------------------------------
 // Endorsements
 
-void TMemberForm::EditEndorsements(QChar FirstKey)
+void TMemberCredentialsPage::EditEndorsements(QChar FirstKey)
 {
     if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
         MemberEndorsementSDS->Post();
-    auto *dialog = TForm::Create<TEndorsementEntryDlg>(this);
+    auto *dialog = TForm::Create<TEndorsementEntryDlg>(m_form);
     const th::FormGuard guard(dialog);
-    if (dialog->LoadChoices(MemberTableID()) == 0)
+    if (dialog->LoadChoices(m_form->MemberTableID()) == 0)
         throw Exception(SNoEndorsementCodes);
     if (!FirstKey.isNull())
         dialog->GridKeyPress(FirstKey);
     dialog->ShowModal();
     if (!guard)
         return;
-    ApplyEndorsementChanges(MemberTableID(), dialog->Ticks(), MainStaffCode(), Now().toDateTime());
+    ApplyEndorsementChanges(m_form->MemberTableID(), dialog->Ticks(), MainStaffCode(),
+                            Now().toDateTime());
     MemberEndorsementSDS->Close();
     MemberEndorsementSDS->Open();
 }
 
-void TMemberForm::MemberEndorsementSDSBeforeDelete(TDataSet *)
+void TMemberCredentialsPage::MemberEndorsementSDSBeforeDelete(TDataSet *)
 {
     throw Exception(SEndorsementDeleteRefused);
 }
 
-void TMemberForm::MemberEndorsementSDSBeforePost(TDataSet *DataSet)
+void TMemberCredentialsPage::MemberEndorsementSDSBeforePost(TDataSet *DataSet)
 {
     DataSet->FieldByName(QStringLiteral("LAST_EDIT_DATE"))->SetAsDateTime(Now());
     setText(DataSet, "LAST_EDIT_USER", MainStaffCode());
 }
 
-void TMemberForm::MemberEndorsementSDSAfterPost(TDataSet *) {}
+void TMemberCredentialsPage::MemberEndorsementSDSAfterPost(TDataSet *) {}
 
 // ---------------------------------------------------------------------------------------------
 // Attachments and the document list
 
-bool TMemberForm::CheckRatingCode()
+bool TMemberCredentialsPage::CheckRatingCode()
 {
     return !text(MemberLicenseSDS, "RATING_CODE").isEmpty() || unmet(SRatingBeforeScan);
 }
 
-bool TMemberForm::CheckEndorseCode()
+bool TMemberCredentialsPage::CheckEndorseCode()
 {
     return !text(MemberEndorsementSDS, "ENDORSEMENT_CODE").isEmpty() ||
            unmet(SEndorsementBeforeScan);
 }
 
-bool TMemberForm::CheckPassport()
+bool TMemberCredentialsPage::CheckPassport()
 {
-    return !memberValue(QStringLiteral("PASSPORT_NUMBER")).isEmpty() || unmet(SPassportBeforeScan);
+    return !m_form->memberValue(QStringLiteral("PASSPORT_NUMBER")).isEmpty() ||
+           unmet(SPassportBeforeScan);
 }
 
-bool TMemberForm::CheckTwic()
+bool TMemberCredentialsPage::CheckTwic()
 {
-    return !memberValue(QStringLiteral("TWIC_NUMBER")).isEmpty() || unmet(STwicBeforeScan);
+    return !m_form->memberValue(QStringLiteral("TWIC_NUMBER")).isEmpty() || unmet(STwicBeforeScan);
 }
 
-void TMemberForm::PopulateLicenseCDS()
+void TMemberCredentialsPage::PopulateLicenseCDS()
 {
     if (!MemberLicenseSDS->Active())
         return;
@@ -327,40 +337,42 @@ void TMemberForm::PopulateLicenseCDS()
         AddLicenseDocument(FLicenseDocuments, text(row, "SAILING_DOC_CODE"),
                            date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
     });
-    if (hasRows(MemberUnionBDS)) {
+    if (hasRows(m_form->MemberUnionBDS)) {
         AddLicenseDocument(FLicenseDocuments, QStringLiteral("TWIC"),
-                           date(MemberSDS, "TWIC_EXPIRATION_DATE"),
-                           text(MemberUnionBDS, "TWIC_DOCUMENT_PATH"));
+                           date(m_form->MemberSDS, "TWIC_EXPIRATION_DATE"),
+                           text(m_form->MemberUnionBDS, "TWIC_DOCUMENT_PATH"));
         AddLicenseDocument(FLicenseDocuments, QStringLiteral("PASSPORT"),
-                           date(MemberSDS, "PASSPORT_EXPIRATION_DATE"),
-                           text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
+                           date(m_form->MemberSDS, "PASSPORT_EXPIRATION_DATE"),
+                           text(m_form->MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
     }
-    showLicenseDocuments();
+    m_form->memberPage<TMemberDocumentsPage>()->showLicenseDocuments();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Eligibility
 
-TCredentialSnapshot TMemberForm::CredentialSnapshot()
+TCredentialSnapshot TMemberCredentialsPage::CredentialSnapshot()
 {
     TCredentialSnapshot s;
-    s.MemberStatusCode = memberValue(QStringLiteral("MEMBER_STATUS_CODE"));
-    s.MemberTypeCode = memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
-    s.MemberDivisionCode = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
-    s.Pensioner = memberValue(QStringLiteral("PENSIONER"));
-    s.DuesCheckOff = memberValue(QStringLiteral("DUES_CHECK_OFF"));
-    s.MerchantMarinerRefNo = memberValue(QStringLiteral("MERCHANT_MARINER_REFNO"));
-    s.PassportNumber = memberValue(QStringLiteral("PASSPORT_NUMBER"));
-    s.PassportExpirationDate = date(MemberSDS, "PASSPORT_EXPIRATION_DATE");
-    s.TwicExpirationDate = date(MemberSDS, "TWIC_EXPIRATION_DATE");
-    s.HomeEmail = memberValue(QStringLiteral("HOME_E_MAIL"));
-    s.NoMail = memberValue(QStringLiteral("NO_MAIL"));
-    if (hasRows(MemberUnionBDS)) {
-        s.TwicDocumentPath = text(MemberUnionBDS, "TWIC_DOCUMENT_PATH");
-        s.PassportDocumentPath = text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH");
+    s.MemberStatusCode = m_form->memberValue(QStringLiteral("MEMBER_STATUS_CODE"));
+    s.MemberTypeCode = m_form->memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
+    s.MemberDivisionCode = m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    s.Pensioner = m_form->memberValue(QStringLiteral("PENSIONER"));
+    s.DuesCheckOff = m_form->memberValue(QStringLiteral("DUES_CHECK_OFF"));
+    s.MerchantMarinerRefNo = m_form->memberValue(QStringLiteral("MERCHANT_MARINER_REFNO"));
+    s.PassportNumber = m_form->memberValue(QStringLiteral("PASSPORT_NUMBER"));
+    s.PassportExpirationDate = date(m_form->MemberSDS, "PASSPORT_EXPIRATION_DATE");
+    s.TwicExpirationDate = date(m_form->MemberSDS, "TWIC_EXPIRATION_DATE");
+    s.HomeEmail = m_form->memberValue(QStringLiteral("HOME_E_MAIL"));
+    s.NoMail = m_form->memberValue(QStringLiteral("NO_MAIL"));
+    if (hasRows(m_form->MemberUnionBDS)) {
+        s.TwicDocumentPath = text(m_form->MemberUnionBDS, "TWIC_DOCUMENT_PATH");
+        s.PassportDocumentPath = text(m_form->MemberUnionBDS, "PASSPORT_DOCUMENT_PATH");
     }
-    if (hasRows(DuesChargeStatusBDS))
-        if (TField *balance = DuesChargeStatusBDS->FindField(QStringLiteral("DUES_BALANCE")))
+    if (hasRows(m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS))
+        if (TField *balance =
+                m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS->FindField(
+                    QStringLiteral("DUES_BALANCE")))
             s.DuesBalance = balance->AsCurrency();
     eachRow(MemberLicenseSDS, [&s](TDataSet *row) {
         s.Licenses.append({text(row, "LICENSE_TYPE"), text(row, "RATING_CODE"),
@@ -375,32 +387,33 @@ TCredentialSnapshot TMemberForm::CredentialSnapshot()
                          text(row, "BOOK_NAME")});
         });
     };
-    registrations(AppRegSDS, s.Registrations);
-    registrations(PRORegistrationsSDS, s.ProRegistrations);
+    registrations(m_form->memberPage<TMemberDispatchPage>()->AppRegSDS, s.Registrations);
+    registrations(m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS, s.ProRegistrations);
     return s;
 }
 
-TEligibilityResult TMemberForm::ValidateForDispatchOrPro(bool IsPro)
+TEligibilityResult TMemberCredentialsPage::ValidateForDispatchOrPro(bool IsPro)
 {
     if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
         MemberEndorsementSDS->Post();
-    if (DuesChargeStatusBDS->Active())
-        DuesChargeStatusBDS->Refresh();
+    if (m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS->Active())
+        m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS->Refresh();
     const TCredentialSnapshot snapshot = CredentialSnapshot();
     TEligibilityHooks hooks;
     hooks.ConfirmEmail = [this] {
         try {
-            ValidateEmail();
+            m_form->memberPage<TMemberNotesPage>()->ValidateEmail();
             return true;
         } catch (const EAbort &) {
             return false;
         }
     };
     hooks.ReactivateProRegistration = [this](int row) {
-        PRORegistrationsSDS->SetRecNo(row + 1);
-        PRORegistrationsSDS->Edit();
-        setText(PRORegistrationsSDS, "REGISTRATION_STATUS_CODE", QStringLiteral("A"));
-        PRORegistrationsSDS->Post();
+        m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS->SetRecNo(row + 1);
+        m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS->Edit();
+        setText(m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS,
+                "REGISTRATION_STATUS_CODE", QStringLiteral("A"));
+        m_form->memberPage<TMemberProPage>()->PRORegistrationsSDS->Post();
     };
     return TDispatchEligibility(snapshot, Prompts(), Date().toDate(), hooks)
         .ValidateForDispatchOrPro(IsPro);
@@ -409,7 +422,7 @@ TEligibilityResult TMemberForm::ValidateForDispatchOrPro(bool IsPro)
 // ---------------------------------------------------------------------------------------------
 // Sailing documents
 
-void TMemberForm::EditSailingDocuments(QChar FirstKey)
+void TMemberCredentialsPage::EditSailingDocuments(QChar FirstKey)
 {
     TzbvSQLDataSet *sailing = SailingDocumentsSDS;
     if (sailing->State() == dsEdit || sailing->State() == dsInsert)
@@ -428,11 +441,11 @@ void TMemberForm::EditSailingDocuments(QChar FirstKey)
             sailing->SetRecNo(row);
         PopulateLicenseCDS();
     });
-    auto *dialog = new TSailingDocumentEntryDlg(this, this);
-    attachDocumentOptions(dialog);
+    auto *dialog = new TSailingDocumentEntryDlg(m_form, m_form);
+    m_form->memberPage<TMemberDocumentsPage>()->attachDocumentOptions(dialog);
     const th::FormGuard guard(dialog);
     sailing->Append();
-    if (dialog->OpenChoices(MemberTableID()) == 0)
+    if (dialog->OpenChoices(m_form->MemberTableID()) == 0)
         throw Exception(SNoSailingDocuments);
     if (!FirstKey.isNull())
         dialog->TypeKeyPress(FirstKey);
@@ -446,7 +459,7 @@ void TMemberForm::EditSailingDocuments(QChar FirstKey)
     if (code == sailingdocentry_messages::SCourse)
         code = text(sailing, "COURSE_NAME");
     setText(sailing, "SAILING_DOC_CODE", code);
-    sailing->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableID());
+    sailing->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(m_form->MemberTableID());
     setText(sailing, "STAFF_CODE", MainStaffCode());
     sailing->FieldByName(QStringLiteral("CREATE_DATE"))->SetAsDateTime(Now());
     sailing->FieldByName(QStringLiteral("EXPIRATION_DATE"))
@@ -454,18 +467,18 @@ void TMemberForm::EditSailingDocuments(QChar FirstKey)
     sailing->Post();
 }
 
-void TMemberForm::RefreshLicenseDocumentsButtonClick(TObject *)
+void TMemberCredentialsPage::RefreshLicenseDocumentsButtonClick(TObject *)
 {
     PopulateLicenseCDS();
 }
 
-void TMemberForm::SetLicenseDocumentIncluded(int Index, bool Include)
+void TMemberCredentialsPage::SetLicenseDocumentIncluded(int Index, bool Include)
 {
     if (Index >= 0 && Index < FLicenseDocuments.size())
         FLicenseDocuments[Index].Include = Include;
 }
 
-void TMemberForm::EmailSailingDocsButtonClick(TObject *)
+void TMemberCredentialsPage::EmailSailingDocsButtonClick(TObject *)
 {
     QStringList attachments;
     for (const TLicenseDocument &document : std::as_const(FLicenseDocuments))
@@ -476,7 +489,7 @@ void TMemberForm::EmailSailingDocsButtonClick(TObject *)
         }
     // The latest assignment names the rating and the vessel; the list keeps its row.
     QString rating, vessel;
-    TzbvSQLDataSet *assignments = EmploymentHistorySDS;
+    TzbvSQLDataSet *assignments = m_form->memberPage<TMemberDispatchPage>()->EmploymentHistorySDS;
     if (!assignments->Active() && !assignments->SQL().Text().trimmed().isEmpty())
         assignments->Open();
     if (hasRows(assignments)) {
@@ -488,8 +501,8 @@ void TMemberForm::EmailSailingDocsButtonClick(TObject *)
             assignments->SetRecNo(row);
     }
     CreateCredentialMail(
-        SailingDocumentsMail(memberValue(QStringLiteral("FIRST_NAME_MIXED")),
-                             memberValue(QStringLiteral("LAST_NAME_MIXED")), rating, vessel,
+        SailingDocumentsMail(m_form->memberValue(QStringLiteral("FIRST_NAME_MIXED")),
+                             m_form->memberValue(QStringLiteral("LAST_NAME_MIXED")), rating, vessel,
                              AppDB ? AppDB->GetCurrentUserID() : QString(), attachments));
 }
 
@@ -503,17 +516,19 @@ void InstallDispatchEligibility()
         TEligibility out;
         if (Check == TDispatchCheck::ListDispatch || Check == TDispatchCheck::ProDispatch) {
             const TEligibilityResult full =
-                member->ValidateForDispatchOrPro(Check == TDispatchCheck::ProDispatch);
+                member->memberPage<TMemberCredentialsPage>()->ValidateForDispatchOrPro(
+                    Check == TDispatchCheck::ProDispatch);
             out.LicensedRating = full.LicensedRating;
             out.IsExpired = full.IsExpired;
             out.DuesBalanceOverrideComment = full.DuesBalanceOverrideComment;
             return out;
         }
-        const TCredentialSnapshot snapshot = member->CredentialSnapshot();
+        const TCredentialSnapshot snapshot =
+            member->memberPage<TMemberCredentialsPage>()->CredentialSnapshot();
         TEligibilityHooks hooks;
         hooks.ConfirmEmail = [member] {
             try {
-                member->ValidateEmail();
+                member->memberPage<TMemberNotesPage>()->ValidateEmail();
                 return true;
             } catch (const EAbort &) {
                 return false;

@@ -3,6 +3,7 @@
 // the dues-letter opt-out, the vessel list, and the letters of recommendation with their
 // counts.
 
+#include "members/MemberLettersPage.h"
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
@@ -16,8 +17,8 @@
 #include "members/EditReportCodesDlg.h"
 #include "members/GetMeADuplicateMember.h"
 #include "members/LetterNoteEditor.h"
-#include "members/Member.h"
 #include "members/MemberExternalPanels.h"
+#include "members/MemberNotesPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberLetterRules.h"
 #include "platform/core/Exception.h"
@@ -120,22 +121,24 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Building and wiring
 
-void TMemberForm::buildLetterControls()
+TMemberLettersPage::TMemberLettersPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberLettersPage::buildLetterControls()
 {
-    LetterBtn->SetCaption(QStringLiteral("Lette&r"));
+    m_form->LetterBtn->SetCaption(QStringLiteral("Lette&r"));
     // The report-code field above the report-code grid.
-    ReportCodeCustomEdit = new TDBEdit(ReportCodesTab);
+    ReportCodeCustomEdit = new TDBEdit(m_form->ReportCodesTab);
     ReportCodeCustomEdit->setObjectName(QStringLiteral("ReportCodeCustomEdit"));
     ReportCodeCustomEdit->SetAlign(alTop);
     ReportCodeCustomEdit->SetDataSource(CodeGridRC->DataSource());
     ReportCodeCustomEdit->SetDataField(QStringLiteral("CATEGORY_CODE"));
     ReportCodeCustomEdit->SetReadOnly(true);
-    ReportCodeCustomEdit->SetPopupMenu(ReportCodesPopup);
+    ReportCodeCustomEdit->SetPopupMenu(m_form->memberPage<TMemberNotesPage>()->ReportCodesPopup);
 
     // The two date unlocks.
     auto dateItem = [this](TPopupMenu *&menu, const char *menuName, TMenuItem *&item,
                            const char *itemName, const QString &caption) {
-        menu = new TPopupMenu(this);
+        menu = new TPopupMenu(m_form);
         menu->setObjectName(QLatin1String(menuName));
         item = new TMenuItem(menu);
         item->SetName(QLatin1String(itemName));
@@ -145,20 +148,20 @@ void TMemberForm::buildLetterControls()
     dateItem(MemberDatePopup, "MemberDatePopup", EditMemberDate, "EditMemberDate", SEditMemberDate);
     dateItem(ApplicantDatePopup, "ApplicantDatePopup", ApplicantDateEditMenuItem,
              "ApplicantDateEditMenuItem", SEditApplicantDate);
-    MemberDateTimePicker->SetPopupMenu(MemberDatePopup);
-    ApplicantDateEdit->SetPopupMenu(ApplicantDatePopup);
+    m_form->MemberDateTimePicker->SetPopupMenu(MemberDatePopup);
+    m_form->ApplicantDateEdit->SetPopupMenu(ApplicantDatePopup);
     // A locked (disabled) picker gets no mouse clicks; its caption offers the same menu.
-    MemberDateLabel->SetPopupMenu(MemberDatePopup);
-    ApplicantDateLabel->SetPopupMenu(ApplicantDatePopup);
-    setDateUnlocked(MemberDateTimePicker, EditMemberDate, false);
-    setDateUnlocked(ApplicantDateEdit, ApplicantDateEditMenuItem, false);
+    m_form->MemberDateLabel->SetPopupMenu(MemberDatePopup);
+    m_form->ApplicantDateLabel->SetPopupMenu(ApplicantDatePopup);
+    setDateUnlocked(m_form->MemberDateTimePicker, EditMemberDate, false);
+    setDateUnlocked(m_form->ApplicantDateEdit, ApplicantDateEditMenuItem, false);
 
     // The letters of recommendation: their own statements write them.
     LettersOfRecommendationSDS->SQL().SetText(SLettersOfRecommendation);
     LettersOfRecommendationSDS->TableList()
         .Add(QStringLiteral("MEMBER_LETTER"))
         ->SetIgnoreTable(true);
-    LetterTypeSDS = new TzbvSQLDataSet(this);
+    LetterTypeSDS = new TzbvSQLDataSet(m_form);
     LetterTypeSDS->setObjectName(QStringLiteral("LetterTypeSDS"));
     LetterTypeSDS->SetDatabaseName(Genutil::MainDatabaseName);
     LetterTypeSDS->SQL().SetText(SLetterTypes);
@@ -181,7 +184,7 @@ void TMemberForm::buildLetterControls()
     LettersNavigator->SetDataSource(letters);
     LettersNavigator->SetAlign(alLeft);
     LettersNavigator->SetWidth(240);
-    auto *typeSource = new TDataSource(this);
+    auto *typeSource = new TDataSource(m_form);
     typeSource->setObjectName(QStringLiteral("LetterTypeSource"));
     typeSource->SetDataSet(LetterTypeSDS);
     LetterTypeCombo = new TDBLookupComboBox(bar);
@@ -208,12 +211,12 @@ void TMemberForm::buildLetterControls()
     LetterOfRecommendationNote->SetWidth(88);
 
     // The counts and the other membership requirements, kept on the member row.
-    LettersOverviewGroup = new TGroupBox(MembershipTab);
+    LettersOverviewGroup = new TGroupBox(m_form->MembershipTab);
     LettersOverviewGroup->setObjectName(QStringLiteral("LettersOverviewGroup"));
     LettersOverviewGroup->SetCaption(QStringLiteral("Letters Overview"));
     LettersOverviewGroup->SetAlign(alRight);
     LettersOverviewGroup->SetWidth(380);
-    TDataSource *member = PrimaryDataSource;
+    TDataSource *member = m_form->PrimaryDataSource;
     NetLettersEdit = countEdit(LettersOverviewGroup, "NetLettersEdit",
                                QStringLiteral("Net Letters"), member, "REC_LETTER_COUNT", 20);
     QualifiedCountEdit =
@@ -257,24 +260,26 @@ void TMemberForm::buildLetterControls()
     }
 }
 
-void TMemberForm::wireLetterHandlers()
+void TMemberLettersPage::wireLetterHandlers()
 {
     buildLetterControls();
-    auto click = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    auto click = [this](void (TMemberLettersPage::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(m_form, [&] { (this->*method)(Sender); });
+        };
     };
-    LetterBtn->OnClick = click(&TMemberForm::LetterBtnClick);
-    ReportButton->OnClick = click(&TMemberForm::ReportButtonClick);
-    bbMultipleRecords->OnClick = click(&TMemberForm::bbMultipleRecordsClick);
-    EditMemberDate->OnClick = click(&TMemberForm::EditMemberDateClick);
-    ApplicantDateEditMenuItem->OnClick = click(&TMemberForm::ApplicantDateEditMenuItemClick);
-    cbDuesOptOut->OnClick = click(&TMemberForm::cbDuesOptOutClick);
-    VesselLookupCombo->OnDropDown = click(&TMemberForm::VesselLookupComboBeforeDropDown);
+    m_form->LetterBtn->OnClick = click(&TMemberLettersPage::LetterBtnClick);
+    m_form->ReportButton->OnClick = click(&TMemberLettersPage::ReportButtonClick);
+    m_form->bbMultipleRecords->OnClick = click(&TMemberLettersPage::bbMultipleRecordsClick);
+    EditMemberDate->OnClick = click(&TMemberLettersPage::EditMemberDateClick);
+    ApplicantDateEditMenuItem->OnClick = click(&TMemberLettersPage::ApplicantDateEditMenuItemClick);
+    m_form->cbDuesOptOut->OnClick = click(&TMemberLettersPage::cbDuesOptOutClick);
+    m_form->VesselLookupCombo->OnDropDown =
+        click(&TMemberLettersPage::VesselLookupComboBeforeDropDown);
     // The vessel list keeps its division rule and, once it drops down for a member with an
     // employer, shows that employer's vessels; the code is compared, never put into filter text.
-    VesselLookupBDS->OnFilterRecord =
-        [this, rule = VesselLookupBDS->OnFilterRecord](TDataSet *DataSet, bool &Accept) {
+    m_form->VesselLookupBDS->OnFilterRecord =
+        [this, rule = m_form->VesselLookupBDS->OnFilterRecord](TDataSet *DataSet, bool &Accept) {
             Accept = true;
             if (rule)
                 rule(DataSet, Accept);
@@ -282,11 +287,11 @@ void TMemberForm::wireLetterHandlers()
                 Accept = text(DataSet, "EMPLOYER_CODE") == FVesselEmployer;
         };
     LetterOfRecommendationNote->OnClick = [this](TObject *) {
-        RunGuarded(this, [this] { EditLetterNotes(); });
+        RunGuarded(m_form, [this] { EditLetterNotes(); });
     };
 
     auto openCodes = [this](TObject *Sender) {
-        RunGuarded(this, [this, Sender] { ReportCodeCustomEditButtonClick(Sender); });
+        RunGuarded(m_form, [this, Sender] { ReportCodeCustomEditButtonClick(Sender); });
     };
     CodeGridRC->OnDblClick = openCodes;
     ReportCodeCustomEdit->OnDblClick = openCodes;
@@ -294,7 +299,7 @@ void TMemberForm::wireLetterHandlers()
     auto *keys = new KeyDownFilter(ReportCodeCustomEdit);
     keys->OnKey = [this](QKeyEvent *Event) {
         int key = Event->key();
-        RunGuarded(this, [&] {
+        RunGuarded(m_form, [&] {
             ReportCodeCustomEditKeyDown(ReportCodeCustomEdit, key,
                                         ShiftStateOf(Event->modifiers()));
         });
@@ -303,15 +308,16 @@ void TMemberForm::wireLetterHandlers()
     ReportCodeCustomEdit->installEventFilter(keys);
 
     TzbvSQLDataSet *letters = LettersOfRecommendationSDS;
-    auto event = [this](void (TMemberForm::*method)(TDataSet *)) {
+    auto event = [this](void (TMemberLettersPage::*method)(TDataSet *)) {
         return [this, method](TDataSet *DataSet) { (this->*method)(DataSet); };
     };
-    chain(letters->BeforeOpen, event(&TMemberForm::LettersOfRecommendationSDSBeforeOpen));
-    chain(letters->AfterInsert, event(&TMemberForm::LettersOfRecommendationSDSAfterInsert));
-    chain(letters->BeforePost, event(&TMemberForm::LettersOfRecommendationSDSBeforePost));
-    chain(letters->AfterPost, event(&TMemberForm::LettersOfRecommendationSDSAfterPost));
-    chain(letters->BeforeDelete, event(&TMemberForm::LettersOfRecommendationSDSBeforeDelete));
-    chain(letters->AfterDelete, event(&TMemberForm::LettersOfRecommendationSDSAfterDelete));
+    chain(letters->BeforeOpen, event(&TMemberLettersPage::LettersOfRecommendationSDSBeforeOpen));
+    chain(letters->AfterInsert, event(&TMemberLettersPage::LettersOfRecommendationSDSAfterInsert));
+    chain(letters->BeforePost, event(&TMemberLettersPage::LettersOfRecommendationSDSBeforePost));
+    chain(letters->AfterPost, event(&TMemberLettersPage::LettersOfRecommendationSDSAfterPost));
+    chain(letters->BeforeDelete,
+          event(&TMemberLettersPage::LettersOfRecommendationSDSBeforeDelete));
+    chain(letters->AfterDelete, event(&TMemberLettersPage::LettersOfRecommendationSDSAfterDelete));
     chain(letters->AfterOpen, [this](TDataSet *DataSet) {
         // The notes show as text in the grid.
         if (TField *notes = DataSet->FindField(QStringLiteral("NOTES")))
@@ -326,7 +332,7 @@ void TMemberForm::wireLetterHandlers()
 // ---------------------------------------------------------------------------------------------
 // Letters and reports
 
-void TMemberForm::LetterBtnClick(TObject *)
+void TMemberLettersPage::LetterBtnClick(TObject *)
 {
     if (!MergeProcessForm) {
         if (MainForm)
@@ -336,25 +342,25 @@ void TMemberForm::LetterBtnClick(TObject *)
         // Only a form this window really made is freed with it.
         FWeMadeForm = bool(MergeProcessForm);
     }
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
     MergeProcessForm->ChooseAndPrintAutoLetter(QStringLiteral("M"),
                                                QStringLiteral("Member.Member_Table_ID=") +
-                                                   QString::number(MemberTableID()),
-                                               DocumentManager, false, false);
+                                                   QString::number(m_form->MemberTableID()),
+                                               m_form->DocumentManager, false, false);
 }
 
-void TMemberForm::PrintLetter()
+void TMemberLettersPage::PrintLetter()
 {
     if (!MergeProcessForm)
         throw Exception(custmain::SFeatureNotEnabled);
     MergeProcessForm->PrintAutoLetter(MergeProcessForm->AutoLetterCode(),
                                       QStringLiteral("Member.Member_Table_ID=") +
-                                          QString::number(MemberTableID()),
+                                          QString::number(m_form->MemberTableID()),
                                       true, false, true);
 }
 
-void TMemberForm::freeOwnMergeForm()
+void TMemberLettersPage::freeOwnMergeForm()
 {
     if (!FWeMadeForm)
         return;
@@ -365,18 +371,19 @@ void TMemberForm::freeOwnMergeForm()
         MergeProcessForm.reset();
 }
 
-void TMemberForm::ReportButtonClick(TObject *)
+void TMemberLettersPage::ReportButtonClick(TObject *)
 {
     if (!SelectRoutedPrinter(zbv_printer_jobs::Reports, false))
         return;
-    const QString file = MemberReportFileName(optionText(QStringLiteral("StandardReportDirectory")),
-                                              memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
+    const QString file =
+        MemberReportFileName(optionText(QStringLiteral("StandardReportDirectory")),
+                             m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
     if (!QFile::exists(file))
         throw Exception(SMissingReportFile + file);
     RunMemberReport(file);
 }
 
-void TMemberForm::RunMemberReport(const QString &FileName)
+void TMemberLettersPage::RunMemberReport(const QString &FileName)
 {
     try {
         if (!ppReport1)
@@ -395,7 +402,7 @@ void TMemberForm::RunMemberReport(const QString &FileName)
     ppReport1->SetShowPrintDialog(false);
     ppReport1->SetDeviceType(MainDebugModeOn() ? QStringLiteral("Screen")
                                                : QStringLiteral("Printer"));
-    ppReport1->SetParameter(QStringLiteral("MTID"), QString::number(MemberTableID()));
+    ppReport1->SetParameter(QStringLiteral("MTID"), QString::number(m_form->MemberTableID()));
     ppReport1->Print();
 }
 
@@ -424,34 +431,34 @@ void TMemberForm::LabelButtonClick(TObject *)
 // ---------------------------------------------------------------------------------------------
 // Report codes
 
-void TMemberForm::EditReportCodes(QChar FirstKey)
+void TMemberLettersPage::EditReportCodes(QChar FirstKey)
 {
-    if (editing(MemberReportCodeSDS))
-        MemberReportCodeSDS->Post();
-    auto *dialog = TForm::Create<TMemberReportCodeDlg>(this);
+    if (editing(m_form->MemberReportCodeSDS))
+        m_form->MemberReportCodeSDS->Post();
+    auto *dialog = TForm::Create<TMemberReportCodeDlg>(m_form);
     const th::FormGuard guard(dialog);
-    dialog->SetCaption(SReportCodesCaption + GetFullName());
-    if (dialog->LoadCodes(MemberTableID()) == 0)
+    dialog->SetCaption(SReportCodesCaption + m_form->GetFullName());
+    if (dialog->LoadCodes(m_form->MemberTableID()) == 0)
         throw Exception(SNoReportCodes);
     if (!FirstKey.isNull())
         dialog->GridKeyPress(FirstKey);
     // Cancel leaves the member's codes as they were.
     if (dialog->ShowModal() != mrOk || !guard)
         return;
-    ApplyReportCodeChanges(MemberTableID(), dialog->Ticks());
-    MemberReportCodeSDS->Close();
-    MemberReportCodeSDS->Open();
+    ApplyReportCodeChanges(m_form->MemberTableID(), dialog->Ticks());
+    m_form->MemberReportCodeSDS->Close();
+    m_form->MemberReportCodeSDS->Open();
 }
 
-void TMemberForm::ReportCodeCustomEditButtonClick(TObject *)
+void TMemberLettersPage::ReportCodeCustomEditButtonClick(TObject *)
 {
     EditReportCodes();
 }
 
-void TMemberForm::ReportCodeCustomEditKeyDown(TObject *, int &Key, TShiftState Shift)
+void TMemberLettersPage::ReportCodeCustomEditKeyDown(TObject *, int &Key, TShiftState Shift)
 {
-    const TReportCodeKey action =
-        ReportCodeKey(Key, Shift & (ssAlt | ssCtrl), text(MemberReportCodeSDS, "CATEGORY_CODE"));
+    const TReportCodeKey action = ReportCodeKey(Key, Shift & (ssAlt | ssCtrl),
+                                                text(m_form->MemberReportCodeSDS, "CATEGORY_CODE"));
     if (!action.Open)
         return;
     Key = 0;
@@ -461,31 +468,32 @@ void TMemberForm::ReportCodeCustomEditKeyDown(TObject *, int &Key, TShiftState S
 // ---------------------------------------------------------------------------------------------
 // Other memberships, dates, small field behaviours
 
-void TMemberForm::bbMultipleRecordsClick(TObject *)
+void TMemberLettersPage::bbMultipleRecordsClick(TObject *)
 {
-    if (SaveButton->Enabled())
-        SaveButtonClick(SaveButton);
-    auto *dialog = TForm::Create<TGetMeADuplicateMemberRecordDlg>(this);
+    if (m_form->SaveButton->Enabled())
+        m_form->SaveButtonClick(m_form->SaveButton);
+    auto *dialog = TForm::Create<TGetMeADuplicateMemberRecordDlg>(m_form);
     const th::FormGuard guard(dialog);
-    MultipleRecordQuery->Close();
-    MultipleRecordQuery->ParamByName(QStringLiteral("E_MEMBER_ID"))
-        .SetValue(Variant(memberValue(QStringLiteral("E_MEMBER_ID"))));
-    MultipleRecordQuery->ParamByName(SMemberTableID).SetValue(Variant(MemberTableID()));
-    MultipleRecordQuery->Open();
-    dialog->SetMultipleRecordQuery(MultipleRecordQuery);
-    dialog->MemberDataset = MemberSDS;
-    dialog->MemberID = memberValue(QStringLiteral("MEMBER_ID"));
-    dialog->MemberTableID = MemberTableID();
-    if (MultipleRecordQuery->IsEmpty())
+    m_form->MultipleRecordQuery->Close();
+    m_form->MultipleRecordQuery->ParamByName(QStringLiteral("E_MEMBER_ID"))
+        .SetValue(Variant(m_form->memberValue(QStringLiteral("E_MEMBER_ID"))));
+    m_form->MultipleRecordQuery->ParamByName(SMemberTableID)
+        .SetValue(Variant(m_form->MemberTableID()));
+    m_form->MultipleRecordQuery->Open();
+    dialog->SetMultipleRecordQuery(m_form->MultipleRecordQuery);
+    dialog->MemberDataset = m_form->MemberSDS;
+    dialog->MemberID = m_form->memberValue(QStringLiteral("MEMBER_ID"));
+    dialog->MemberTableID = m_form->MemberTableID();
+    if (m_form->MultipleRecordQuery->IsEmpty())
         dialog->PromptLabel->SetCaption(SNoOtherMembership);
-    if (dialog->ShowModal() != mrOk || !guard || MultipleRecordQuery->IsEmpty())
+    if (dialog->ShowModal() != mrOk || !guard || m_form->MultipleRecordQuery->IsEmpty())
         return;
-    const QString chosen = text(MultipleRecordQuery, "MEMBER_TABLE_ID");
-    MultipleRecordQuery->Close();
-    GetMemberRecord(chosen);
+    const QString chosen = text(m_form->MultipleRecordQuery, "MEMBER_TABLE_ID");
+    m_form->MultipleRecordQuery->Close();
+    m_form->GetMemberRecord(chosen);
 }
 
-void TMemberForm::setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bool Unlocked)
+void TMemberLettersPage::setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bool Unlocked)
 {
     Item->SetChecked(Unlocked);
     Picker->SetEnabled(Unlocked);
@@ -495,50 +503,50 @@ void TMemberForm::setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bo
                                       : QAbstractSpinBox::NoButtons);
 }
 
-void TMemberForm::EditMemberDateClick(TObject *)
+void TMemberLettersPage::EditMemberDateClick(TObject *)
 {
-    setDateUnlocked(MemberDateTimePicker, EditMemberDate, !EditMemberDate->Checked());
+    setDateUnlocked(m_form->MemberDateTimePicker, EditMemberDate, !EditMemberDate->Checked());
 }
 
-void TMemberForm::ApplicantDateEditMenuItemClick(TObject *)
+void TMemberLettersPage::ApplicantDateEditMenuItemClick(TObject *)
 {
-    setDateUnlocked(ApplicantDateEdit, ApplicantDateEditMenuItem,
+    setDateUnlocked(m_form->ApplicantDateEdit, ApplicantDateEditMenuItem,
                     !ApplicantDateEditMenuItem->Checked());
 }
 
-void TMemberForm::cbDuesOptOutClick(TObject *)
+void TMemberLettersPage::cbDuesOptOutClick(TObject *)
 {
-    if (cbDuesOptOut->checkState() == Qt::PartiallyChecked)
-        cbDuesOptOut->SetChecked(false);
+    if (m_form->cbDuesOptOut->checkState() == Qt::PartiallyChecked)
+        m_form->cbDuesOptOut->SetChecked(false);
 }
 
-void TMemberForm::VesselLookupComboBeforeDropDown(TObject *)
+void TMemberLettersPage::VesselLookupComboBeforeDropDown(TObject *)
 {
-    FVesselEmployer = memberValue(QStringLiteral("EMPLOYER_CODE"));
-    if (VesselLookupBDS->Filtered())
-        VesselLookupBDS->SetFiltered(false);
-    VesselLookupBDS->SetFiltered(true);
+    FVesselEmployer = m_form->memberValue(QStringLiteral("EMPLOYER_CODE"));
+    if (m_form->VesselLookupBDS->Filtered())
+        m_form->VesselLookupBDS->SetFiltered(false);
+    m_form->VesselLookupBDS->SetFiltered(true);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Letters of recommendation
 
-void TMemberForm::LettersOfRecommendationSDSBeforeOpen(TDataSet *)
+void TMemberLettersPage::LettersOfRecommendationSDSBeforeOpen(TDataSet *)
 {
     TParams &params = LettersOfRecommendationSDS->Params();
     TParam *param = params.FindParam(QStringLiteral("member_Table_id"));
     if (!param)
         param = &params.CreateParam(ftInteger, QStringLiteral("member_Table_id"), ptInput);
-    param->SetValue(Variant(MemberTableID()));
+    param->SetValue(Variant(m_form->MemberTableID()));
 }
 
-void TMemberForm::LettersOfRecommendationSDSAfterInsert(TDataSet *DataSet)
+void TMemberLettersPage::LettersOfRecommendationSDSAfterInsert(TDataSet *DataSet)
 {
-    DataSet->FieldByName(SMemberTableID)->SetAsInteger(MemberTableID());
+    DataSet->FieldByName(SMemberTableID)->SetAsInteger(m_form->MemberTableID());
     DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(NextMemberLetterID());
 }
 
-void TMemberForm::CalculateDuration()
+void TMemberLettersPage::CalculateDuration()
 {
     TDataSet *letter = LettersOfRecommendationSDS;
     TField *duration = letter->FieldByName(QStringLiteral("DURATION"));
@@ -548,13 +556,13 @@ void TMemberForm::CalculateDuration()
         duration->SetAsInteger(days);
 }
 
-void TMemberForm::LettersOfRecommendationSDSBeforePost(TDataSet *DataSet)
+void TMemberLettersPage::LettersOfRecommendationSDSBeforePost(TDataSet *DataSet)
 {
     // The duration is part of the one write, not a second post of the letter.
     CalculateDuration();
     TMemberLetterValues values;
     values.ID = DataSet->FieldByName(QStringLiteral("ID"))->AsInteger();
-    values.MemberTableID = MemberTableID();
+    values.MemberTableID = m_form->MemberTableID();
     values.LetterDate = date(DataSet, "LETTER_DATE");
     values.StartDate = date(DataSet, "START_DATE");
     values.EndDate = date(DataSet, "END_DATE");
@@ -563,61 +571,67 @@ void TMemberForm::LettersOfRecommendationSDSBeforePost(TDataSet *DataSet)
     WriteMemberLetter(values, DataSet->State() == dsInsert);
 }
 
-void TMemberForm::LettersOfRecommendationSDSAfterPost(TDataSet *)
+void TMemberLettersPage::LettersOfRecommendationSDSAfterPost(TDataSet *)
 {
     CalculateLetterCount();
     // The refresh reopens the letters, which must not happen inside their own post.
-    QTimer::singleShot(0, this,
-                       [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
+    QTimer::singleShot(0, this, [this] {
+        RunGuarded(m_form, [this] { m_form->RefreshButtonClick(m_form->RefreshButton); });
+    });
 }
 
-void TMemberForm::LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet)
+void TMemberLettersPage::LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet)
 {
-    DeleteMemberLetter(DataSet->FieldByName(QStringLiteral("ID"))->AsInteger(), MemberTableID());
+    DeleteMemberLetter(DataSet->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                       m_form->MemberTableID());
 }
 
-void TMemberForm::LettersOfRecommendationSDSAfterDelete(TDataSet *)
+void TMemberLettersPage::LettersOfRecommendationSDSAfterDelete(TDataSet *)
 {
     CalculateLetterCount();
-    QTimer::singleShot(0, this,
-                       [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
+    QTimer::singleShot(0, this, [this] {
+        RunGuarded(m_form, [this] { m_form->RefreshButtonClick(m_form->RefreshButton); });
+    });
 }
 
-int TMemberForm::GetQualifiedLetterCount()
+int TMemberLettersPage::GetQualifiedLetterCount()
 {
-    return members::GetQualifiedLetterCount(MemberTableID());
+    return members::GetQualifiedLetterCount(m_form->MemberTableID());
 }
 
-int TMemberForm::GetNotRecommendedLetterCount()
+int TMemberLettersPage::GetNotRecommendedLetterCount()
 {
-    return members::GetNotRecommendedLetterCount(MemberTableID());
+    return members::GetNotRecommendedLetterCount(m_form->MemberTableID());
 }
 
-int TMemberForm::GetNonQualifiedLetterCount()
+int TMemberLettersPage::GetNonQualifiedLetterCount()
 {
-    return members::GetNonQualifiedLetterCount(MemberTableID());
+    return members::GetNonQualifiedLetterCount(m_form->MemberTableID());
 }
 
-void TMemberForm::CalculateLetterCount()
+void TMemberLettersPage::CalculateLetterCount()
 {
     // The row already holds the counts; a member edit still pending gets them too, so its save
     // does not write the old ones back.
-    if (!editing(MemberSDS))
+    if (!editing(m_form->MemberSDS))
         return;
     const TLetterCounts counts{GetQualifiedLetterCount(), GetNotRecommendedLetterCount(),
                                GetNonQualifiedLetterCount()};
-    MemberSDS->FieldByName(QStringLiteral("REC_LETTER_COUNT"))->SetAsInteger(counts.Net());
-    MemberSDS->FieldByName(QStringLiteral("LETTERS_POSITIVE"))->SetAsInteger(counts.Qualified);
-    MemberSDS->FieldByName(QStringLiteral("LETTER_NEGATIVE"))->SetAsInteger(counts.NotRecommended);
-    MemberSDS->FieldByName(QStringLiteral("LETTERS_OTHER"))->SetAsInteger(counts.NonQualified);
+    m_form->MemberSDS->FieldByName(QStringLiteral("REC_LETTER_COUNT"))->SetAsInteger(counts.Net());
+    m_form->MemberSDS->FieldByName(QStringLiteral("LETTERS_POSITIVE"))
+        ->SetAsInteger(counts.Qualified);
+    m_form->MemberSDS->FieldByName(QStringLiteral("LETTER_NEGATIVE"))
+        ->SetAsInteger(counts.NotRecommended);
+    m_form->MemberSDS->FieldByName(QStringLiteral("LETTERS_OTHER"))
+        ->SetAsInteger(counts.NonQualified);
 }
 
-void TMemberForm::EditLetterNotes()
+void TMemberLettersPage::EditLetterNotes()
 {
     TDataSet *letter = LettersOfRecommendationSDS;
     if (!letter->Active() || (letter->IsEmpty() && letter->State() != dsInsert))
         return;
-    auto *editor = TForm::Create<TLetterNoteEditorForm>(this);
+    auto *editor = TForm::Create<TLetterNoteEditorForm>(m_form);
     const std::unique_ptr<TLetterNoteEditorForm> owner(editor);
     editor->MainMemo->SetText(text(letter, "NOTES"));
     if (editor->ShowModal() != mrYes)

@@ -3,7 +3,9 @@
 // list of attached documents with its "Email" ticks, and the e-mail of a general document, of a
 // licence document and to the member.
 
-#include "members/Member.h"
+#include "members/MemberDocumentsPage.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberDispatchPage.h"
 
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
@@ -109,7 +111,8 @@ protected:
             auto *key = static_cast<QKeyEvent *>(event);
             int code = key->key();
             RunGuarded(m_form, [&] {
-                m_form->MemberLicensesGridKeyDown(watched, code, ShiftStateOf(key->modifiers()));
+                m_form->memberPage<TMemberDocumentsPage>()->MemberLicensesGridKeyDown(
+                    watched, code, ShiftStateOf(key->modifiers()));
             });
             if (code == 0)
                 return true;
@@ -125,16 +128,18 @@ enum { DocColumnDocument, DocColumnExpiration, DocColumnPath, DocColumnEmail };
 
 } // namespace
 
-void TMemberForm::wireDocumentHandlers()
+TMemberDocumentsPage::TMemberDocumentsPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberDocumentsPage::wireDocumentHandlers()
 {
-    ScanPopupMenu = new TPopupMenu(this);
+    ScanPopupMenu = new TPopupMenu(m_form);
     ScanPopupMenu->setObjectName(QStringLiteral("ScanPopupMenu"));
     auto action = [this](const char *name, const QString &caption, TNotifyEvent run) {
-        auto *a = new TAction(this);
+        auto *a = new TAction(m_form);
         a->SetName(QLatin1String(name));
         a->SetCaption(caption);
         a->OnExecute = [this, run = std::move(run)](TObject *Sender) {
-            RunGuarded(this, [&] { run(Sender); });
+            RunGuarded(m_form, [&] { run(Sender); });
         };
         auto *item = new TMenuItem(ScanPopupMenu);
         item->SetAction(a);
@@ -153,10 +158,11 @@ void TMemberForm::wireDocumentHandlers()
     ScanPopupMenu->OnPopup = [this](TObject *Sender) { ScanPopupMenuPopup(Sender); };
 
     // The document-path edits open the popup when clicked.
-    for (TDBEdit *edit : {ScanLicenseEdit, ScanEndorsementEdit, TwicAttachmentEdit,
-                          PassportAttachmentEdit, SailingLicenseEdit})
+    for (TDBEdit *edit :
+         {m_form->ScanLicenseEdit, m_form->ScanEndorsementEdit, m_form->TwicAttachmentEdit,
+          m_form->PassportAttachmentEdit, m_form->SailingLicenseEdit})
         edit->OnClick = [this](TObject *Sender) {
-            RunGuarded(this, [this, Sender] { ScanEditButtonClick(Sender); });
+            RunGuarded(m_form, [this, Sender] { ScanEditButtonClick(Sender); });
         };
 
     // Ctrl on a credential grid or attachment attaches the clipboard's file.
@@ -164,17 +170,18 @@ void TMemberForm::wireDocumentHandlers()
         slot = [this, previous = slot](TObject *Sender, int &Key, TShiftState Shift) {
             if (previous)
                 previous(Sender, Key, Shift);
-            RunGuarded(this, [&] { MemberLicensesGridKeyDown(Sender, Key, Shift); });
+            RunGuarded(m_form, [&] { MemberLicensesGridKeyDown(Sender, Key, Shift); });
         };
     };
-    ctrlKey(MemberLicensesGrid->OnKeyDown);
-    ctrlKey(MembEndorsementGrid->OnKeyDown);
-    ctrlKey(PassportAttachmentEdit->OnKeyDown);
-    ctrlKey(TwicAttachmentEdit->OnKeyDown);
-    ctrlKey(AssignmentGrid->OnKeyDown);
+    ctrlKey(m_form->memberPage<TMemberCredentialsPage>()->MemberLicensesGrid->OnKeyDown);
+    ctrlKey(m_form->memberPage<TMemberCredentialsPage>()->MembEndorsementGrid->OnKeyDown);
+    ctrlKey(m_form->PassportAttachmentEdit->OnKeyDown);
+    ctrlKey(m_form->TwicAttachmentEdit->OnKeyDown);
+    ctrlKey(m_form->memberPage<TMemberDispatchPage>()->AssignmentGrid->OnKeyDown);
 
     // The list of attached documents above the sailing documents.
-    LicenseDocumentsGrid = new QTableWidget(0, 4, static_cast<QWidget *>(SailingDocumentsSheet));
+    LicenseDocumentsGrid =
+        new QTableWidget(0, 4, static_cast<QWidget *>(m_form->SailingDocumentsSheet));
     LicenseDocumentsGrid->setObjectName(QStringLiteral("LicenseDocumentsGrid"));
     LicenseDocumentsGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Document"), QStringLiteral("Expiration Date"),
@@ -185,13 +192,14 @@ void TMemberForm::wireDocumentHandlers()
     LicenseDocumentsGrid->verticalHeader()->hide();
     FitSectionsToTitles(LicenseDocumentsGrid->horizontalHeader());
     LicenseDocumentsGrid->setGeometry(0, 24, 600, 160);
-    SailingDocumentsGrid->SetAlign(alBottom);
-    SailingDocumentsGrid->SetHeight(120);
+    m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsGrid->SetAlign(alBottom);
+    m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsGrid->SetHeight(120);
     connect(LicenseDocumentsGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (item->column() == DocColumnEmail)
-            SetLicenseDocumentIncluded(item->row(), item->checkState() == Qt::Checked);
+            m_form->memberPage<TMemberCredentialsPage>()->SetLicenseDocumentIncluded(
+                item->row(), item->checkState() == Qt::Checked);
     });
-    LicenseDocumentsGrid->installEventFilter(new DocCtrlKeyFilter(this));
+    LicenseDocumentsGrid->installEventFilter(new DocCtrlKeyFilter(m_form));
     LicenseDocumentsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LicenseDocumentsGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) {
@@ -201,12 +209,12 @@ void TMemberForm::wireDocumentHandlers()
                 ScanPopupMenu->Popup(global.x(), global.y());
             });
 
-    if (auto *remove = findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
+    if (auto *remove = m_form->findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
         remove->OnClick = [this](TObject *Sender) {
-            RunGuarded(this, [this, Sender] { RemoveSailingDocumentButtonClick(Sender); });
+            RunGuarded(m_form, [this, Sender] { RemoveSailingDocumentButtonClick(Sender); });
         };
-    EmailBitBtn->OnClick = [this](TObject *Sender) {
-        RunGuarded(this, [this, Sender] { EmailBitBtnClick(Sender); });
+    m_form->EmailBitBtn->OnClick = [this](TObject *Sender) {
+        RunGuarded(m_form, [this, Sender] { EmailBitBtnClick(Sender); });
     };
 
     // The e-mail items of the licence grid's and the documents panel's menus.
@@ -214,35 +222,41 @@ void TMemberForm::wireDocumentHandlers()
         auto *item = new TMenuItem(menu);
         item->SetCaption(SEmailThisDocument);
         item->OnClick = [this, click = std::move(click)](TObject *Sender) {
-            RunGuarded(this, [&] { click(Sender); });
+            RunGuarded(m_form, [&] { click(Sender); });
         };
         menu->Items()->Add(item);
         return item;
     };
-    if (auto *licenseMenu = findChild<TPopupMenu *>(QStringLiteral("EmailDocPopup"))) {
+    if (auto *licenseMenu = m_form->findChild<TPopupMenu *>(QStringLiteral("EmailDocPopup"))) {
         TMenuItem *email =
             emailItem(licenseMenu, [this](TObject *Sender) { EmailLicenseDocumentClick(Sender); });
         email->SetName(QStringLiteral("EmailLicenseDocument1"));
         licenseMenu->OnPopup = [this, licenseMenu](TObject *) {
             if (TMenuItem *remove = licenseMenu->Items()->Find(QStringLiteral("Delete License")))
                 remove->SetEnabled(
-                    !docEditing(MemberLicenseSDS) &&
-                    !docText(MemberLicenseSDS, QStringLiteral("RATING_CODE")).isEmpty());
+                    !docEditing(m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS) &&
+                    !docText(m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+                             QStringLiteral("RATING_CODE"))
+                         .isEmpty());
         };
     }
-    emailItem(EmailDocPopup2, [this](TObject *Sender) {
+    emailItem(m_form->EmailDocPopup2, [this](TObject *Sender) {
         EmailThisDocumentClick(Sender);
     })->SetName(QStringLiteral("EmailThisDocument1"));
-    DocumentManager->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DocumentManager, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QPoint global = DocumentManager->mapToGlobal(at);
-        EmailDocPopup2->Popup(global.x(), global.y());
-    });
+    m_form->DocumentManager->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_form->DocumentManager, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) {
+                const QPoint global = m_form->DocumentManager->mapToGlobal(at);
+                m_form->EmailDocPopup2->Popup(global.x(), global.y());
+            });
 
     // A stored copy is saved once its credential row is written; only then does the scanned
     // or browsed source go.
     for (TDataSet *written : std::initializer_list<TDataSet *>{
-             MemberLicenseSDS, MemberEndorsementSDS, SailingDocumentsSDS, EmploymentHistorySDS})
+             m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+             m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS,
+             m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS,
+             m_form->memberPage<TMemberDispatchPage>()->EmploymentHistorySDS})
         written->AfterPost = [this, previous = written->AfterPost](TDataSet *DataSet) {
             if (previous)
                 previous(DataSet);
@@ -250,28 +264,28 @@ void TMemberForm::wireDocumentHandlers()
         };
 }
 
-void TMemberForm::attachDocumentOptions(TSailingDocumentEntryDlg *Dialog)
+void TMemberDocumentsPage::attachDocumentOptions(TSailingDocumentEntryDlg *Dialog)
 {
     Dialog->DocumentOptionsPopup = ScanPopupMenu;
     Dialog->AttachmentEdit->OnKeyDown = [this](TObject *Sender, int &Key, TShiftState Shift) {
-        RunGuarded(this, [&] { MemberLicensesGridKeyDown(Sender, Key, Shift); });
+        RunGuarded(m_form, [&] { MemberLicensesGridKeyDown(Sender, Key, Shift); });
     };
 }
 
 // ---------------------------------------------------------------------------------------------
 // The target field
 
-void TMemberForm::SetScanControl(QWidget *Control)
+void TMemberDocumentsPage::SetScanControl(QWidget *Control)
 {
     FScanControl = Control;
 }
 
-void TMemberForm::ScanEditButtonClick(TObject *Sender)
+void TMemberDocumentsPage::ScanEditButtonClick(TObject *Sender)
 {
     auto *edit = qobject_cast<QWidget *>(Sender);
     if (!edit)
         return;
-    if (edit == TwicAttachmentEdit || edit == PassportAttachmentEdit) {
+    if (edit == m_form->TwicAttachmentEdit || edit == m_form->PassportAttachmentEdit) {
         edit->setFocus();
         QApplication::processEvents();
     }
@@ -282,41 +296,49 @@ void TMemberForm::ScanEditButtonClick(TObject *Sender)
                          below.y());
 }
 
-TScanField TMemberForm::listScanField()
+TScanField TMemberDocumentsPage::listScanField()
 {
     const int row = LicenseDocumentsGrid->currentRow();
-    if (row < 0 || row >= LicenseDocuments().size())
+    if (row < 0 || row >= m_form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().size())
         return {};
-    const QString document = LicenseDocuments().at(row).Document;
+    const QString document =
+        m_form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().at(row).Document;
     TScanField field;
     if (document == QLatin1String("TWIC"))
-        field = {TDocumentTarget::Twic, MemberUnionBDS, QStringLiteral("TWIC_DOCUMENT_PATH"), true};
+        field = {TDocumentTarget::Twic, m_form->MemberUnionBDS,
+                 QStringLiteral("TWIC_DOCUMENT_PATH"), true};
     else if (document == QLatin1String("PASSPORT"))
-        field = {TDocumentTarget::Passport, MemberUnionBDS,
+        field = {TDocumentTarget::Passport, m_form->MemberUnionBDS,
                  QStringLiteral("PASSPORT_DOCUMENT_PATH"), true};
-    else if (SailingDocumentsSDS->Active() &&
-             SailingDocumentsSDS->Locate(QStringLiteral("SAILING_DOC_CODE"), Variant(document)))
-        field = {TDocumentTarget::Sailing, SailingDocumentsSDS, QStringLiteral("DOCUMENT_PATH"),
-                 true};
-    else if (MemberLicenseSDS->Active() &&
-             MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE_DESCRIPTION"),
-                                      Variant(document)))
-        field = {TDocumentTarget::License, MemberLicenseSDS, QStringLiteral("DOCUMENT_PATH"), true};
-    else if (MemberEndorsementSDS->Active() &&
-             MemberEndorsementSDS->Locate(QStringLiteral("ENDORSEMENT_CODE"), Variant(document)))
-        field = {TDocumentTarget::Endorsement, MemberEndorsementSDS,
+    else if (m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->Active() &&
+             m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS->Locate(
+                 QStringLiteral("SAILING_DOC_CODE"), Variant(document)))
+        field = {TDocumentTarget::Sailing,
+                 m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS,
+                 QStringLiteral("DOCUMENT_PATH"), true};
+    else if (m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Active() &&
+             m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Locate(
+                 QStringLiteral("LICENSE_TYPE_DESCRIPTION"), Variant(document)))
+        field = {TDocumentTarget::License,
+                 m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+                 QStringLiteral("DOCUMENT_PATH"), true};
+    else if (m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Active() &&
+             m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Locate(
+                 QStringLiteral("ENDORSEMENT_CODE"), Variant(document)))
+        field = {TDocumentTarget::Endorsement,
+                 m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS,
                  QStringLiteral("DOCUMENT_PATH"), true};
     else
         return {};
     return field;
 }
 
-TScanField TMemberForm::CurrentScanField()
+TScanField TMemberDocumentsPage::CurrentScanField()
 {
     QWidget *control = FScanControl;
     if (!control) {
         QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
+        if (focused && m_form->isAncestorOf(focused))
             control = focused;
     }
     if (control)
@@ -328,32 +350,39 @@ TScanField TMemberForm::CurrentScanField()
     };
     const QString path = QStringLiteral("DOCUMENT_PATH");
     // The sailing document dialog is modal: its new row is the only target then.
-    if (AddingSailing)
-        return {TDocumentTarget::Sailing, SailingDocumentsSDS, path};
-    if (control == ScanEndorsementEdit || control == MembEndorsementGrid)
-        return {TDocumentTarget::Endorsement, MemberEndorsementSDS, path};
-    if (control == ScanLicenseEdit || control == MemberLicensesGrid)
-        return {TDocumentTarget::License, MemberLicenseSDS, path};
-    if (within(TwicAttachmentEdit))
-        return {TDocumentTarget::Twic, MemberUnionBDS, QStringLiteral("TWIC_DOCUMENT_PATH")};
-    if (within(PassportAttachmentEdit))
-        return {TDocumentTarget::Passport, MemberUnionBDS,
+    if (m_form->memberPage<TMemberCredentialsPage>()->AddingSailing)
+        return {TDocumentTarget::Sailing,
+                m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS, path};
+    if (control == m_form->ScanEndorsementEdit ||
+        control == m_form->memberPage<TMemberCredentialsPage>()->MembEndorsementGrid)
+        return {TDocumentTarget::Endorsement,
+                m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS, path};
+    if (control == m_form->ScanLicenseEdit ||
+        control == m_form->memberPage<TMemberCredentialsPage>()->MemberLicensesGrid)
+        return {TDocumentTarget::License,
+                m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS, path};
+    if (within(m_form->TwicAttachmentEdit))
+        return {TDocumentTarget::Twic, m_form->MemberUnionBDS,
+                QStringLiteral("TWIC_DOCUMENT_PATH")};
+    if (within(m_form->PassportAttachmentEdit))
+        return {TDocumentTarget::Passport, m_form->MemberUnionBDS,
                 QStringLiteral("PASSPORT_DOCUMENT_PATH")};
-    if (control == AssignmentGrid)
-        return {TDocumentTarget::Discharge, EmploymentHistorySDS,
+    if (control == m_form->memberPage<TMemberDispatchPage>()->AssignmentGrid)
+        return {TDocumentTarget::Discharge,
+                m_form->memberPage<TMemberDispatchPage>()->EmploymentHistorySDS,
                 QStringLiteral("DISCHARGE_DOCUMENT_PATH")};
-    if (control == SailingLicenseEdit || within(LicenseDocumentsGrid) ||
-        control == findChild<QWidget *>(QStringLiteral("RemoveSailingDocBtn")))
+    if (control == m_form->SailingLicenseEdit || within(LicenseDocumentsGrid) ||
+        control == m_form->findChild<QWidget *>(QStringLiteral("RemoveSailingDocBtn")))
         return listScanField();
     return {};
 }
 
-QString TMemberForm::GetMeANewFileName(const TScanField &Field, const QString &MyFileType)
+QString TMemberDocumentsPage::GetMeANewFileName(const TScanField &Field, const QString &MyFileType)
 {
     TDocumentNameValues values;
-    values.AlternateID = memberValue(QStringLiteral("MEMBER_ALTERNATE_ID"));
-    values.TwicNumber = memberValue(QStringLiteral("TWIC_NUMBER"));
-    values.PassportNumber = memberValue(QStringLiteral("PASSPORT_NUMBER"));
+    values.AlternateID = m_form->memberValue(QStringLiteral("MEMBER_ALTERNATE_ID"));
+    values.TwicNumber = m_form->memberValue(QStringLiteral("TWIC_NUMBER"));
+    values.PassportNumber = m_form->memberValue(QStringLiteral("PASSPORT_NUMBER"));
     TDataSet *row = Field.DataSet;
     values.RatingCode = docText(row, QStringLiteral("RATING_CODE"));
     values.EndorsementCode = docText(row, QStringLiteral("ENDORSEMENT_CODE"));
@@ -369,26 +398,26 @@ QString TMemberForm::GetMeANewFileName(const TScanField &Field, const QString &M
 // ---------------------------------------------------------------------------------------------
 // Preconditions
 
-bool TMemberForm::CheckMemberID()
+bool TMemberDocumentsPage::CheckMemberID()
 {
-    if (!memberValue(QStringLiteral("MEMBER_ALTERNATE_ID")).isEmpty())
+    if (!m_form->memberValue(QStringLiteral("MEMBER_ALTERNATE_ID")).isEmpty())
         return true;
     MessageDlg(SNoAlternateId, mtError, mbOK);
     return false;
 }
 
-bool TMemberForm::CheckRequiredFields()
+bool TMemberDocumentsPage::CheckRequiredFields()
 {
     if (CurrentField.FromList) {
         switch (CurrentField.Kind) {
         case TDocumentTarget::Twic:
-            return CheckTwic();
+            return m_form->memberPage<TMemberCredentialsPage>()->CheckTwic();
         case TDocumentTarget::Passport:
-            return CheckPassport();
+            return m_form->memberPage<TMemberCredentialsPage>()->CheckPassport();
         case TDocumentTarget::License:
-            return CheckRatingCode();
+            return m_form->memberPage<TMemberCredentialsPage>()->CheckRatingCode();
         case TDocumentTarget::Endorsement:
-            return CheckEndorseCode();
+            return m_form->memberPage<TMemberCredentialsPage>()->CheckEndorseCode();
         case TDocumentTarget::Sailing:
             return true;
         default:
@@ -397,13 +426,13 @@ bool TMemberForm::CheckRequiredFields()
     }
     switch (CurrentField.Kind) {
     case TDocumentTarget::License:
-        return CheckRatingCode() && CheckMemberID();
+        return m_form->memberPage<TMemberCredentialsPage>()->CheckRatingCode() && CheckMemberID();
     case TDocumentTarget::Endorsement:
-        return CheckEndorseCode() && CheckMemberID();
+        return m_form->memberPage<TMemberCredentialsPage>()->CheckEndorseCode() && CheckMemberID();
     case TDocumentTarget::Passport:
-        return CheckPassport() && CheckMemberID();
+        return m_form->memberPage<TMemberCredentialsPage>()->CheckPassport() && CheckMemberID();
     case TDocumentTarget::Twic:
-        return CheckTwic() && CheckMemberID();
+        return m_form->memberPage<TMemberCredentialsPage>()->CheckTwic() && CheckMemberID();
     case TDocumentTarget::Sailing:
     case TDocumentTarget::Discharge:
         return true;
@@ -416,7 +445,7 @@ bool TMemberForm::CheckRequiredFields()
 // ---------------------------------------------------------------------------------------------
 // The popup's commands
 
-void TMemberForm::ScanPopupMenuPopup(TObject *)
+void TMemberDocumentsPage::ScanPopupMenuPopup(TObject *)
 {
     const TScanField field = CurrentScanField();
     const bool target = field.IsValid() && field.DataSet->Active();
@@ -429,7 +458,7 @@ void TMemberForm::ScanPopupMenuPopup(TObject *)
         onFile->SetEnabled(attached);
 }
 
-void TMemberForm::ScanActionScanExecute(TObject *Sender)
+void TMemberDocumentsPage::ScanActionScanExecute(TObject *Sender)
 {
     const bool browsing = Sender == ScanActionBrowse;
     CurrentField = CurrentScanField();
@@ -437,7 +466,9 @@ void TMemberForm::ScanActionScanExecute(TObject *Sender)
         return;
     TDataSet *dataSet = CurrentField.DataSet;
     // The new sailing document row stays open for its dialog.
-    if (docEditing(dataSet) && !(AddingSailing && dataSet == SailingDocumentsSDS))
+    if (docEditing(dataSet) &&
+        !(m_form->memberPage<TMemberCredentialsPage>()->AddingSailing &&
+          dataSet == m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS))
         dataSet->Post();
     if (!CheckRequiredFields())
         return;
@@ -447,7 +478,7 @@ void TMemberForm::ScanActionScanExecute(TObject *Sender)
                    mbYesNo) != mrYes)
         return;
 
-    const bool central = FCentralDocuments && !FDocumentSearchDirectory.isEmpty();
+    const bool central = m_form->FCentralDocuments && !m_form->FDocumentSearchDirectory.isEmpty();
     QString source;
     if (browsing) {
         if (!central)
@@ -458,20 +489,22 @@ void TMemberForm::ScanActionScanExecute(TObject *Sender)
             return;
         FBrowseFolder = QFileInfo(source).absolutePath();
     } else {
-        if (!FScanningEnabled)
+        if (!m_form->FScanningEnabled)
             throw Exception(SScanningNotEnabled);
         if (!central)
             throw Exception(SScanNeedsCentral);
         TScanRequest request;
-        if (auto *sqlSet = qobject_cast<TzbvCustomSQLDataset *>(MemberEndorsementSDS))
+        if (auto *sqlSet = qobject_cast<TzbvCustomSQLDataset *>(
+                m_form->memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS))
             request.DatabaseName = sqlSet->DatabaseName();
         source = ScanDocument(request);
         if (source.isEmpty())
             return;
     }
 
-    const QString target = StoredDocumentPath(
-        FDocumentStorageDirectory, GetMeANewFileName(CurrentField, DocumentExtension(source)));
+    const QString target =
+        StoredDocumentPath(m_form->FDocumentStorageDirectory,
+                           GetMeANewFileName(CurrentField, DocumentExtension(source)));
     if (target.isEmpty())
         throw Exception(browsing ? SNoBrowseFileName : SNoScanFileName);
     if (!docCopyReplacing(source, target))
@@ -484,7 +517,7 @@ void TMemberForm::ScanActionScanExecute(TObject *Sender)
         FPendingSources.append({dataSet, CurrentField.FieldName, target, source});
 }
 
-void TMemberForm::documentSourcesSaved(TDataSet *DataSet)
+void TMemberDocumentsPage::documentSourcesSaved(TDataSet *DataSet)
 {
     for (int i = FPendingSources.size() - 1; i >= 0; --i) {
         const TPendingSource pending = FPendingSources.at(i);
@@ -496,7 +529,7 @@ void TMemberForm::documentSourcesSaved(TDataSet *DataSet)
     }
 }
 
-void TMemberForm::ScanActionViewExecute(TObject *)
+void TMemberDocumentsPage::ScanActionViewExecute(TObject *)
 {
     CurrentField = CurrentScanField();
     if (!CurrentField.IsValid())
@@ -512,7 +545,7 @@ void TMemberForm::ScanActionViewExecute(TObject *)
         MessageDlg(genutil_files_messages::SNoProgramOpened.arg(path), mtError, mbOK);
 }
 
-void TMemberForm::ScanActionEmailExecute(TObject *)
+void TMemberDocumentsPage::ScanActionEmailExecute(TObject *)
 {
     CurrentField = CurrentScanField();
     if (!CurrentField.IsValid())
@@ -525,22 +558,25 @@ void TMemberForm::ScanActionEmailExecute(TObject *)
     docMail(QString(), QString(), QString(), {path});
 }
 
-void TMemberForm::ScanActionRemoveExecute(TObject *)
+void TMemberDocumentsPage::ScanActionRemoveExecute(TObject *)
 {
     CurrentField = CurrentScanField();
     if (!CurrentField.IsValid())
         return;
     TDataSet *dataSet = CurrentField.DataSet;
-    if (MainPageControl->ActivePage() == SailingDocumentsSheet &&
+    if (m_form->MainPageControl->ActivePage() == m_form->SailingDocumentsSheet &&
         CurrentField.Kind != TDocumentTarget::Sailing) {
         const int row = LicenseDocumentsGrid->currentRow();
-        const QString document = row >= 0 && row < LicenseDocuments().size()
-                                     ? LicenseDocuments().at(row).Document
-                                     : QString();
+        const QString document =
+            row >= 0 &&
+                    row < m_form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().size()
+                ? m_form->memberPage<TMemberCredentialsPage>()->LicenseDocuments().at(row).Document
+                : QString();
         throw Exception(SRemoveElsewhere.arg(document));
     }
     const QString path = docText(dataSet, CurrentField.FieldName);
-    const auto refresh = qScopeGuard([this] { PopulateLicenseCDS(); });
+    const auto refresh =
+        qScopeGuard([this] { m_form->memberPage<TMemberCredentialsPage>()->PopulateLicenseCDS(); });
     if (path.isEmpty() || MessageDlg(SRemoveConfirm.arg(path), mtConfirmation, mbYesNo) != mrYes)
         return;
     const TModalResult copy = MessageDlg(SSaveCopyFirst.arg(path), mtConfirmation, mbYesNoCancel);
@@ -556,7 +592,8 @@ void TMemberForm::ScanActionRemoveExecute(TObject *)
         if (!docCopyReplacing(path, chosen))
             throw Exception(SFileNotCopied);
     }
-    const bool deleteRow = CurrentField.Kind == TDocumentTarget::Sailing && !AddingSailing;
+    const bool deleteRow = CurrentField.Kind == TDocumentTarget::Sailing &&
+                           !m_form->memberPage<TMemberCredentialsPage>()->AddingSailing;
     if (!deleteRow) {
         if (!docEditing(dataSet))
             dataSet->Edit();
@@ -570,7 +607,7 @@ void TMemberForm::ScanActionRemoveExecute(TObject *)
     }
 }
 
-void TMemberForm::RemoveSailingDocumentButtonClick(TObject *Sender)
+void TMemberDocumentsPage::RemoveSailingDocumentButtonClick(TObject *Sender)
 {
     SetScanControl(qobject_cast<QWidget *>(Sender));
     ScanActionRemoveExecute(Sender);
@@ -579,12 +616,12 @@ void TMemberForm::RemoveSailingDocumentButtonClick(TObject *Sender)
 // ---------------------------------------------------------------------------------------------
 // The clipboard
 
-bool TMemberForm::ClipboardHasFile() const
+bool TMemberDocumentsPage::ClipboardHasFile() const
 {
     return !docClipboardFile().isEmpty();
 }
 
-QString TMemberForm::GetClipBoardFile(const TScanField &Field)
+QString TMemberDocumentsPage::GetClipBoardFile(const TScanField &Field)
 {
     // Files another program offers only as contents (virtual files) do not exist here: the
     // desktop hands over file URLs.
@@ -594,13 +631,13 @@ QString TMemberForm::GetClipBoardFile(const TScanField &Field)
     const QString name = GetMeANewFileName(Field, DocumentExtension(source));
     if (!QFileInfo::exists(source))
         throw Exception(SNoFileInClipboard);
-    const QString target = StoredDocumentPath(FDocumentStorageDirectory, name);
+    const QString target = StoredDocumentPath(m_form->FDocumentStorageDirectory, name);
     if (target.isEmpty() || !docCopyReplacing(source, target))
         throw Exception(SFileNotCopied);
     return target;
 }
 
-void TMemberForm::MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftState Shift)
+void TMemberDocumentsPage::MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftState Shift)
 {
     if (Key != Qt::Key_Control || !Shift.testFlag(ssCtrl) || !ClipboardHasFile())
         return;
@@ -609,7 +646,9 @@ void TMemberForm::MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftSta
     if (!CurrentField.IsValid())
         return;
     TDataSet *dataSet = CurrentField.DataSet;
-    if (docEditing(dataSet) && !(AddingSailing && dataSet == SailingDocumentsSDS))
+    if (docEditing(dataSet) &&
+        !(m_form->memberPage<TMemberCredentialsPage>()->AddingSailing &&
+          dataSet == m_form->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS))
         dataSet->Post();
     if (!CheckRequiredFields())
         return;
@@ -629,12 +668,13 @@ void TMemberForm::MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftSta
 // ---------------------------------------------------------------------------------------------
 // The list of attached documents
 
-void TMemberForm::showLicenseDocuments()
+void TMemberDocumentsPage::showLicenseDocuments()
 {
     if (!LicenseDocumentsGrid)
         return;
     const QSignalBlocker quiet(LicenseDocumentsGrid);
-    const QVector<TLicenseDocument> &documents = LicenseDocuments();
+    const QVector<TLicenseDocument> &documents =
+        m_form->memberPage<TMemberCredentialsPage>()->LicenseDocuments();
     LicenseDocumentsGrid->setRowCount(documents.size());
     for (int row = 0; row < documents.size(); ++row) {
         const TLicenseDocument &d = documents.at(row);
@@ -658,9 +698,9 @@ void TMemberForm::showLicenseDocuments()
 // ---------------------------------------------------------------------------------------------
 // E-mail of documents and to the member
 
-void TMemberForm::EmailThisDocumentClick(TObject *)
+void TMemberDocumentsPage::EmailThisDocumentClick(TObject *)
 {
-    TDataSet *documents = DocumentManager->DocumentTable();
+    TDataSet *documents = m_form->DocumentManager->DocumentTable();
     const QString folder = docText(documents, QStringLiteral("DOCUMENT_PATH"));
     if (!docHasRows(documents) || folder.trimmed().isEmpty())
         throw Exception(SNoDocumentAvailable);
@@ -668,29 +708,34 @@ void TMemberForm::EmailThisDocumentClick(TObject *)
         IncludeTrailingPathDelimiter(folder) + docText(documents, QStringLiteral("FILE_NAME"));
     if (!QFileInfo::exists(fullName))
         throw Exception(DocumentNotFound(fullName));
-    const QString number = memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == QLatin1String("7")
-                               ? memberValue(QStringLiteral("FVOX_MEMBER_ID"))
-                               : memberValue(QStringLiteral("KRQ_ID"));
-    const QString subject = SScannedDocumentFor + memberValue(QStringLiteral("LAST_NAME_MIXED")) +
-                            QStringLiteral(", ") + memberValue(QStringLiteral("FIRST_NAME_MIXED")) +
-                            QLatin1Char(' ') + memberValue(QStringLiteral("MI")) +
-                            QStringLiteral(" (") + number + QLatin1Char(')');
-    docMail(memberValue(QStringLiteral("HOME_E_MAIL")), subject, SPleaseSeeAttached, {fullName});
+    const QString number =
+        m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == QLatin1String("7")
+            ? m_form->memberValue(QStringLiteral("FVOX_MEMBER_ID"))
+            : m_form->memberValue(QStringLiteral("KRQ_ID"));
+    const QString subject =
+        SScannedDocumentFor + m_form->memberValue(QStringLiteral("LAST_NAME_MIXED")) +
+        QStringLiteral(", ") + m_form->memberValue(QStringLiteral("FIRST_NAME_MIXED")) +
+        QLatin1Char(' ') + m_form->memberValue(QStringLiteral("MI")) + QStringLiteral(" (") +
+        number + QLatin1Char(')');
+    docMail(m_form->memberValue(QStringLiteral("HOME_E_MAIL")), subject, SPleaseSeeAttached,
+            {fullName});
 }
 
-void TMemberForm::EmailLicenseDocumentClick(TObject *)
+void TMemberDocumentsPage::EmailLicenseDocumentClick(TObject *)
 {
-    const QString path = docHasRows(MemberLicenseSDS)
-                             ? docText(MemberLicenseSDS, QStringLiteral("DOCUMENT_PATH"))
-                             : QString();
+    const QString path =
+        docHasRows(m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS)
+            ? docText(m_form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+                      QStringLiteral("DOCUMENT_PATH"))
+            : QString();
     if (path.isEmpty() || !QFileInfo::exists(path))
         throw Exception(SNoLicenseDocument);
-    docMail(QString(), SLicenseDocumentFor + GetFullName(), SPleaseSeeLicense, {path});
+    docMail(QString(), SLicenseDocumentFor + m_form->GetFullName(), SPleaseSeeLicense, {path});
 }
 
-void TMemberForm::EmailBitBtnClick(TObject *)
+void TMemberDocumentsPage::EmailBitBtnClick(TObject *)
 {
-    docMail(memberValue(QStringLiteral("HOME_E_MAIL")), QString(), QString(), {});
+    docMail(m_form->memberValue(QStringLiteral("HOME_E_MAIL")), QString(), QString(), {});
 }
 
 void InstallCredentialDocumentMail()

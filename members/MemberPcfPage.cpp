@@ -2,7 +2,7 @@
 // totals under the grid, the available balance, and the receipt form of the dues subsystem for
 // contributions and gifts.
 
-#include "members/Member.h"
+#include "members/MemberPcfPage.h"
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -78,7 +78,9 @@ TLabel *footerLabel(QWidget *parent, const char *name, TColor color)
 
 } // namespace
 
-void TMemberForm::buildPcfPage()
+TMemberPcfPage::TMemberPcfPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
+
+void TMemberPcfPage::buildPcfPage()
 {
     for (TzbvSQLDataSet *pcf : {PcfSDS, PcfSummarySDS}) {
         pcf->SQL().SetText(pcf == PcfSDS ? member_sql::SPcf : member_sql::SPcfSummary);
@@ -90,11 +92,11 @@ void TMemberForm::buildPcfPage()
                 previous(DataSet);
             auto *sql = static_cast<TzbvCustomSQLDataset *>(DataSet);
             if (TParam *key = sql->Params().FindParam(SPcfMemberKey))
-                key->SetValue(Variant(MemberTableID()));
+                key->SetValue(Variant(m_form->MemberTableID()));
             else
                 sql->Params()
                     .CreateParam(ftInteger, SPcfMemberKey, ptInput)
-                    .SetValue(Variant(MemberTableID()));
+                    .SetValue(Variant(m_form->MemberTableID()));
         };
     }
     PcfSummarySDS->AfterOpen = [this](TDataSet *) { pcfSummaryOpened(); };
@@ -133,14 +135,14 @@ void TMemberForm::buildPcfPage()
     PcfBalanceText->SetWidth(90);
 
     PcfEditReceiptButton->OnClick = [this](TObject *Sender) {
-        RunGuarded(this, [&] { EditReceiptsClick(Sender); });
+        RunGuarded(m_form, [&] { EditReceiptsClick(Sender); });
     };
     PcfEditGiftButton->OnClick = [this](TObject *Sender) {
-        RunGuarded(this, [&] { EditGiftsClick(Sender); });
+        RunGuarded(m_form, [&] { EditGiftsClick(Sender); });
     };
 }
 
-void TMemberForm::pcfSummaryOpened()
+void TMemberPcfPage::pcfSummaryOpened()
 {
     // A member without receipts has no summary row, and so no balance.
     const std::optional<Decimal> balance = summaryValue(PcfSummarySDS, "AVAILABLE_BALANCE");
@@ -149,13 +151,13 @@ void TMemberForm::pcfSummaryOpened()
     PcfGridUpdateFooter();
 }
 
-void TMemberForm::PcfGridUpdateFooter()
+void TMemberPcfPage::PcfGridUpdateFooter()
 {
     for (TLabel *footer : {PcfTotalsFooter, PcfAmountFooter, PcfGiftFooter}) {
         footer->SetCaption(QString());
         footer->SetVisible(false);
     }
-    if (!PcfSummarySDS->Active() && MemberTableID() > 0)
+    if (!PcfSummarySDS->Active() && m_form->MemberTableID() > 0)
         PcfSummarySDS->Open();
     // Each footer stands under its column, as wide as the column.
     auto place = [this](TLabel *footer, const QString &fieldName, const QString &caption) {
@@ -180,20 +182,28 @@ void TMemberForm::PcfGridUpdateFooter()
           PcfFooterAmount(summaryValue(PcfSummarySDS, "GIFT_PREMIUM")));
 }
 
-void TMemberForm::EditReceiptsClick(TObject *)
+void TMemberPcfPage::EditReceiptsClick(TObject *)
 {
     QApplication::processEvents();
-    SaveButtonClick(SaveButton);
-    ShowPcfReceiptForm(MemberTableID(), TPcfReceiptMode::Receipts,
+    m_form->SaveButtonClick(m_form->SaveButton);
+    ShowPcfReceiptForm(m_form->MemberTableID(), TPcfReceiptMode::Receipts,
                        summaryValue(PcfSummarySDS, "AVAILABLE_BALANCE"));
     PcfSDS->Close();
     PcfSDS->Open();
 }
 
-void TMemberForm::EditGiftsClick(TObject *)
+void TMemberPcfPage::EditGiftsClick(TObject *)
 {
     QApplication::processEvents();
-    SaveButtonClick(SaveButton);
-    ShowPcfReceiptForm(MemberTableID(), TPcfReceiptMode::Gifts,
+    m_form->SaveButtonClick(m_form->SaveButton);
+    ShowPcfReceiptForm(m_form->MemberTableID(), TPcfReceiptMode::Gifts,
                        summaryValue(PcfSummarySDS, "AVAILABLE_BALANCE"));
+}
+
+void TMemberPcfPage::UpdatePcfDatasets()
+{
+    if (hasRecord(m_form->MemberSDS)) {
+        reopen(PcfSDS);
+        reopen(PcfSummarySDS);
+    }
 }
