@@ -3,7 +3,6 @@
 #include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
 #include "controls/core/zbvDatasetAssistant.h"
-#include "controls/core/zbvFilterDialog.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "controls/zbvNoticeMemo.h"
@@ -890,36 +889,17 @@ void TCustomYvqMainEntryForm::RevertButtonClick(TObject *)
         UpdateButtonState();
 }
 
-void TCustomYvqMainEntryForm::growBy(int delta)
-{
-    if (WindowState() == wsMaximized || delta == 0)
-        return;
-    if (QMdiSubWindow *sub = SubWindow())
-        sub->resize(sub->width(), sub->height() + delta);
-    else
-        resize(width(), height() + delta);
-}
-
 void TCustomYvqMainEntryForm::QueryCBClick(TObject *)
 {
     const bool on = QueryCB->Checked();
     QuerySubPanel->SetEnabled(on);
-    const int height = ScaleInteger(YvqMainEntryBottomPanelHeight);
     if (on) {
-        BottomPanel->SetVisible(true);
-        if (BottomPanel->Height() != height) {
-            BottomPanel->SetHeight(height);
-            growBy(height);
-        }
+        entryviews::FitBottomPanel(this, BottomPanel, ScaleInteger(YvqMainEntryBottomPanelHeight));
         ClearFilterButtonClick(ClearFilterButton);
         TableBtnClick(TableBtn);
     } else {
         FormBtnClick(FormBtn);
-        if (BottomPanel->Height() != 0) {
-            BottomPanel->SetHeight(0);
-            growBy(-height);
-        }
-        BottomPanel->SetVisible(false);
+        entryviews::FitBottomPanel(this, BottomPanel, 0);
     }
     UpdateButtonState();
 }
@@ -948,15 +928,7 @@ void TCustomYvqMainEntryForm::ClearFilterButtonClick(TObject *)
         settleActivity();
     });
     SaveButtonClick(ClearFilterButton);
-    entryviews::RestoreOriginalSQL(FPrimaryDataset);
-    if (navigatorButtonEnabled(nbClearFilter)) {
-        MainNavigator->BtnClick(nbClearFilter);
-    } else if (FPrimaryDataset) {
-        // The stored filter must go too, or reopening shows the filtered set again.
-        FilterListManager().ClearFilter(FPrimaryDataset);
-        FPrimaryDataset->Close();
-        FPrimaryDataset->Open();
-    }
+    entryviews::ClearFilter(MainNavigator, FPrimaryDataset);
 }
 
 void TCustomYvqMainEntryForm::CountRecordsButtonClick(TObject *)

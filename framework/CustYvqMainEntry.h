@@ -248,7 +248,6 @@ private:
     void buildComponents();
     void showFormView();
     void showTableView();
-    void growBy(int delta);
     void settleActivity();
     bool navigatorButtonEnabled(int button) const;
     bool verificationEnabled() const;

@@ -8,9 +8,12 @@
 
 class QWidget;
 class TDataSet;
+class TForm;
+class TPanel;
 class TSpeedButton;
 class TcsPageControl;
 class TzbvDBGrid;
+class TzbvDBNavigator;
 class TzbvSortComboBox;
 
 namespace entryviews {
@@ -23,6 +26,13 @@ void ShowTableView(TzbvDBGrid *Grid, QWidget *NotebookPanel, TcsPageControl *Pag
                    TSpeedButton *TableBtn);
 /// Puts back the statement a filter rewrote (SQL datasets only).
 void RestoreOriginalSQL(TDataSet *DataSet);
+/// Clears the dataset's filter: its statement back, then the navigator's clear where that button
+/// is enabled; otherwise (the dataset closed, as after a filter that found nothing) the stored
+/// filter is dropped and the dataset opened once on the statement put back.
+void ClearFilter(TzbvDBNavigator *Navigator, TDataSet *DataSet);
+/// Shows the bottom panel of table mode at `Height` (folds it away at 0); a form that is not
+/// maximized grows or shrinks by the change, so its pages keep their size.
+void FitBottomPanel(TForm *Form, TPanel *BottomPanel, int Height);
 /// Sorts again by the sort box's choice unless it is the default item.
 void ReapplySort(TzbvSortComboBox *SortBox);
 /// A grid title click: the sort box shows the field and the records are sorted by it.

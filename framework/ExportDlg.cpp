@@ -166,29 +166,6 @@ QList<int> SelectedGridRows(TDBGrid *Grid)
 
 namespace {
 
-bool isNumericField(const TField *field)
-{
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 /// Puts a multi-select grid's selection back when the scope ends, after the export walked its
 /// dataset (the grid follows the dataset's record and is refreshed when its controls come back).
 auto keepSelection(TDBGrid *grid, const QList<int> &rows)
@@ -268,7 +245,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title)
         fields << field;
         table.FieldNames << field->FieldName();
         table.Titles << column.Title;
-        table.Numeric << isNumericField(field);
+        table.Numeric << IsNumericType(field->DataType());
     }
     auto takeRow = [&] {
         QStringList values;

@@ -2,7 +2,6 @@
 
 #include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
-#include "controls/core/zbvFilterDialog.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "controls/zbvNoticeMemo.h"
@@ -266,36 +265,17 @@ void TMainEntryForm::DeleteButtonClick(TObject *)
     SetFormInactive();
 }
 
-void TMainEntryForm::growBy(int delta)
-{
-    if (WindowState() == wsMaximized || delta == 0)
-        return;
-    if (QMdiSubWindow *sub = SubWindow())
-        sub->resize(sub->width(), sub->height() + delta);
-    else
-        resize(width(), height() + delta);
-}
-
 void TMainEntryForm::QueryCBClick(TObject *)
 {
     const bool on = QueryCB->Checked();
     QuerySubPanel->SetEnabled(on);
-    const int height = ScaleInteger(MainEntryBottomPanelHeight);
     if (on) {
-        BottomPanel->SetVisible(true);
-        if (BottomPanel->Height() != height) {
-            BottomPanel->SetHeight(height);
-            growBy(height);
-        }
+        entryviews::FitBottomPanel(this, BottomPanel, ScaleInteger(MainEntryBottomPanelHeight));
         ClearFilterButtonClick(ClearFilterButton);
         TableBtnClick(TableBtn);
     } else {
         FormBtnClick(FormBtn);
-        if (BottomPanel->Height() != 0) {
-            BottomPanel->SetHeight(0);
-            growBy(-height);
-        }
-        BottomPanel->SetVisible(false);
+        entryviews::FitBottomPanel(this, BottomPanel, 0);
     }
     UpdateButtonState();
 }
@@ -329,16 +309,7 @@ void TMainEntryForm::ClearFilterButtonClick(TObject *)
         settleActivity();
     });
     SaveButtonClick(SaveButton);
-    entryviews::RestoreOriginalSQL(dataSet);
-    if (navigatorButtonEnabled(nbClearFilter)) {
-        MainNavigator->BtnClick(nbClearFilter);
-    } else if (dataSet) {
-        // The button is disabled while the dataset is closed (after a filter that found
-        // nothing); the stored filter must go too, or reopening shows the filtered set again.
-        FilterListManager().ClearFilter(dataSet);
-        dataSet->Open();
-        dataSet->Refresh();
-    }
+    entryviews::ClearFilter(MainNavigator, dataSet);
 }
 
 void TMainEntryForm::CountRecordsButtonClick(TObject *)

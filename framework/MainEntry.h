@@ -101,7 +101,6 @@ protected:
 private:
     void showFormView();
     void showTableView();
-    void growBy(int delta);
     /// Active with records, inactive otherwise.
     void settleActivity();
     bool navigatorButtonEnabled(int button) const;

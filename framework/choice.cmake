@@ -1,6 +1,7 @@
 # Sources of this group: append to FRAMEWORK_CORE_SOURCES (widget-free, in core/) and
 # FRAMEWORK_SOURCES (widgets); extra libraries to FRAMEWORK_CORE_DEPENDS / FRAMEWORK_DEPENDS.
-# List-choice, tree-choice, roster and process entry forms, the employer tree and its editor.
+# List-choice, tree-choice, roster and process entry forms, the employer tree and its editor, the
+# code tick list of the tick-list dialogs.
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/ChoiceServices.cpp core/ChoiceServices.h
 )
@@ -12,4 +13,5 @@ list(APPEND FRAMEWORK_SOURCES
     ProcessEntry.cpp ProcessEntry.h
     CustEmployerChoice.cpp CustEmployerChoice.h
     CustEmployerEdit.cpp CustEmployerEdit.h
+    TickList.cpp TickList.h
 )

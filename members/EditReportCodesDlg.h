@@ -4,15 +4,14 @@
 // type-ahead search over the codes, and Enter or the space bar to flip the current code.
 
 #include "controls/ScaledLibraryForm.h"
-#include "members/TickListKeys.h"
 #include "members/core/MemberLetterRules.h"
 
 #include <QVector>
-#include <optional>
 
 class TBitBtn;
 class TClientDataSet;
 class TDataSource;
+class TTickList;
 class TTimer;
 class TzbvDBGrid;
 
@@ -50,9 +49,6 @@ public:
     TBitBtn *OKBtn;
     TBitBtn *CancelBtn;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::optional<TTickListKeys> FKeys;
+    TTickList *FList;
 };

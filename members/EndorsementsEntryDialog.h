@@ -3,16 +3,15 @@
 // The endorsement tick list of the member window: every endorsement code with a Yes/No column,
 // a type-ahead search over the codes, and Enter to flip the current code.
 
-#include "members/TickListKeys.h"
 #include "members/core/MemberCredentialRules.h"
 #include "platform/ui/Forms.h"
 
 #include <QVector>
-#include <optional>
 
 class TBitBtn;
 class TClientDataSet;
 class TDataSource;
+class TTickList;
 class TTimer;
 class TzbvDBGrid;
 
@@ -54,9 +53,6 @@ public:
     TBitBtn *OKBtn;
     TBitBtn *CancelBtn;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::optional<TTickListKeys> FKeys;
+    TTickList *FList;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
+#include "shell/InfoBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -93,22 +94,7 @@ TCustomAboutForm::TCustomAboutForm(QWidget *AOwner) : TScaledForm(AOwner)
     TelephoneLabel = addContact("TelephoneLabel");
     layout->addWidget(contact);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    OKButton->setProperty("Default", true);
-    // The only button: Escape closes the box as OK does.
-    OKButton->setProperty("Cancel", true);
-    connect(OKButton, &QPushButton::clicked, this, [this] {
-        if (Modal())
-            SetModalResult(mrOk);
-        else
-            Close();
-    });
-    buttons->addWidget(OKButton);
-    layout->addLayout(buttons);
+    OKButton = AddInfoBoxOkButton(this, layout);
 }
 
 void TCustomAboutForm::FormShow()

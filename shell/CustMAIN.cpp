@@ -1455,7 +1455,20 @@ void TCustomMainForm::FormShow()
     AnswerUnbuiltCommands();
     ShowStep(QStringLiteral("scaled form show"));
     TScaledForm::FormShow();
+    showLoadOptions();
+    showCommunicationsCommands();
+    showDebugAndRights();
+    showOfficeSettings();
+    showSession();
+    showLookAndZoom();
+    showServicesAndMenus();
+    showChecks();
+    showPlacement();
+    completeShow();
+}
 
+void TCustomMainForm::showLoadOptions()
+{
     ShowStep(QStringLiteral("default folder"));
     GetDefaultZBVDirectoryPath(DefaultZBVDirectoryPath);
 
@@ -1472,7 +1485,10 @@ void TCustomMainForm::FormShow()
     ShowStep(QStringLiteral("options file"));
     if (MainOptionForm && MainWindowServices()->OptionsFileChanged(MainOptionForm) && MainOptions())
         MainOptions()->RefreshOptionsData();
+}
 
+void TCustomMainForm::showCommunicationsCommands()
+{
     ShowStep(QStringLiteral("communications"));
     if (OptionText(QStringLiteral("UseCommunicationsService")) == QStringLiteral("True")) {
         InitCommunications();
@@ -1484,7 +1500,10 @@ void TCustomMainForm::FormShow()
         OptionText(QStringLiteral("UseCommunicationsServiceForPush")) == QStringLiteral("True");
     BulkPushNotifications1->SetVisible(push);
     PushNotificationsContactsSync1->SetVisible(push);
+}
 
+void TCustomMainForm::showDebugAndRights()
+{
     ShowStep(QStringLiteral("show maximised flag"));
     Application->SetTag(Application->Tag() & ~AllFormsMaximizedTagBit);
 
@@ -1512,7 +1531,10 @@ void TCustomMainForm::FormShow()
 
     ShowStep(QStringLiteral("printer debug"));
     MainWindowServices()->SetPrinterDebugButton(m_debugMode);
+}
 
+void TCustomMainForm::showOfficeSettings()
+{
     ShowStep(QStringLiteral("two-digit years"));
     SetTwoDigitYearOptions();
 
@@ -1548,7 +1570,10 @@ void TCustomMainForm::FormShow()
         GetLocalNumberForVudoriVID(localNumber);
         MainWindowServices()->InitializeSSNHelper(UnionInits, localNumber);
     }
+}
 
+void TCustomMainForm::showSession()
+{
     ShowStep(QStringLiteral("cursor"));
     Screen->SetCursor(crDefault);
 
@@ -1582,7 +1607,10 @@ void TCustomMainForm::FormShow()
             item->SetVisible(false);
         }
     }
+}
 
+void TCustomMainForm::showLookAndZoom()
+{
     ShowStep(QStringLiteral("image mode"));
     ImageMode = quint8(qBound(0, OptionInteger(QStringLiteral("ImageMode"), 0), 255));
     SetAllToolbarImages();
@@ -1612,7 +1640,10 @@ void TCustomMainForm::FormShow()
         if (auto *save = findChild<TToolButton *>(QString::fromLatin1(name)))
             save->SetVisible(false);
     }
+}
 
+void TCustomMainForm::showServicesAndMenus()
+{
     ShowStep(QStringLiteral("hidden audit"));
     MainWindowServices()->SetupHiddenAudit();
 
@@ -1654,7 +1685,10 @@ void TCustomMainForm::FormShow()
 
     ShowStep(QStringLiteral("encrypted-ID item"));
     ConvertEncryptedSSN->SetVisible(IsSysdba());
+}
 
+void TCustomMainForm::showChecks()
+{
     ShowStep(QStringLiteral("folder validation"));
     if (TzbvOptions *options = MainOptions()) {
         options->ClearValidationList();
@@ -1679,7 +1713,10 @@ void TCustomMainForm::FormShow()
 
     // The administrator's password is never written to a table every user can read; switching
     // to the administrator asks for it at that moment instead.
+}
 
+void TCustomMainForm::showPlacement()
+{
     ShowStep(QStringLiteral("placement"));
     if (FormUtility) {
         FormUtility->SetMainFormMode(OptionOn(QStringLiteral("SaveMainSize"))
@@ -1697,7 +1734,10 @@ void TCustomMainForm::FormShow()
     if (findChild<QObject *>(QStringLiteral("LogoImage")) && FormUtility &&
         FormUtility->MainFormMode() == mfmSavedOneMonitor)
         FormResize();
+}
 
+void TCustomMainForm::completeShow()
+{
     ShowStep(QStringLiteral("show complete"));
     ShowFormComplete = true;
     InitialStyleCheck();

@@ -584,6 +584,10 @@ protected:
 
 private:
     // frame commands: menu wiring (FrameCommands.cpp, RecordCommands.cpp)
+    /// Sets the item's click to the handler; a missing item is skipped.
+    void wireMenuItem(TMenuItem *item, void (TCustomMainForm::*handler)(TObject *));
+    /// A menu item found by its name, for the ones without a member.
+    TMenuItem *menuItemNamed(const char *name) const;
     void wireFrameCommands();
     void wireRecordCommands();
     void buildMenus();
@@ -595,6 +599,29 @@ private:
     void buildComponents();
     void markHiddenItems(TMenuItem *item);
     QStringList paramsAsList() const;
+    // The first show's steps, in their order (FormShow).
+    /// The options: the default folder, the options form and its file, the directory override.
+    void showLoadOptions();
+    /// The communications service's commands, shown as the options turn them on.
+    void showCommunicationsCommands();
+    /// Debug mode and its check box, the government-ID and document rights.
+    void showDebugAndRights();
+    /// Years, database version, PDF printer, report folders, union initials and the government-ID
+    /// service.
+    void showOfficeSettings();
+    /// The user's session: staff row, auto-shutdown, bar codes, the splash gone, last reports.
+    void showSession();
+    /// Toolbar images, zoom and scaling, toolbars.
+    void showLookAndZoom();
+    /// Audit, help, the active-form hook, saved toolbar positions and the menus that depend on
+    /// rights and options.
+    void showServicesAndMenus();
+    /// Folder validation, the printer default choice and the transaction check.
+    void showChecks();
+    /// The window's size and place, the options form fitted to it, the logo.
+    void showPlacement();
+    /// The show marked complete, the style and saved settings, the inbound message poll.
+    void completeShow();
     void activeFormChanged();
     void updateClock();
     bool rightsRowExists(const QString &subObject) const;

@@ -211,54 +211,61 @@ void SetFrameCommandServices(TFrameCommandServices *services)
 // ---------------------------------------------------------------------------------------------
 // Wiring
 
+void TCustomMainForm::wireMenuItem(TMenuItem *item, void (TCustomMainForm::*handler)(TObject *))
+{
+    if (item)
+        item->OnClick = [this, handler](TObject *Sender) { (this->*handler)(Sender); };
+}
+
+TMenuItem *TCustomMainForm::menuItemNamed(const char *name) const
+{
+    return findChild<TMenuItem *>(QString::fromLatin1(name));
+}
+
 void TCustomMainForm::wireFrameCommands()
 {
-    auto wire = [this](TMenuItem *item, void (TCustomMainForm::*handler)(TObject *)) {
-        if (item)
-            item->OnClick = [this, handler](TObject *Sender) { (this->*handler)(Sender); };
-    };
-    auto named = [this](const char *name) {
-        return findChild<TMenuItem *>(QString::fromLatin1(name));
-    };
-    wire(PrintSetup1, &TCustomMainForm::PrintSetup1Click);
-    wire(ChangeRole1, &TCustomMainForm::ChangeRole1Click);
-    wire(BulkEmail1, &TCustomMainForm::BulkEmail1Click);
-    wire(BulkText1, &TCustomMainForm::BulkText1Click);
-    wire(BulkPushNotifications1, &TCustomMainForm::BulkPushNotifications1Click);
-    wire(TaxStatement1, &TCustomMainForm::TaxStatement1Click);
-    wire(Security1, &TCustomMainForm::Security1Click);
-    wire(LookupTables1, &TCustomMainForm::LookupTables1Click);
-    wire(Options1, &TCustomMainForm::Options1Click);
-    wire(ConvertEncryptedSSN, &TCustomMainForm::ConvertEncryptedSSNClick);
-    wire(DataSurgery1, &TCustomMainForm::DataSurgery1Click);
-    wire(MenuDesigner1, &TCustomMainForm::MenuDesigner1Click);
-    wire(ImportTextFiles1, &TCustomMainForm::ImportTextFiles1Click);
-    wire(FirebirdManager1, &TCustomMainForm::FirebirdManager1Click);
-    wire(ConnectedUsers1, &TCustomMainForm::ConnectedUsers1Click);
-    wire(PushNotificationsContactsSync1, &TCustomMainForm::PushNotificationsContactsSync1Click);
-    wire(ApplicationUpdate1, &TCustomMainForm::ApplicationUpdate1Click);
-    wire(InboundTextMessages1, &TCustomMainForm::InboundTextMessages1Click);
-    wire(ProgramHelp1, &TCustomMainForm::ProgramHelp1Click);
-    wire(SearchforHelpOn1, &TCustomMainForm::SearchforHelpOn1Click);
-    wire(named("UpdateTallyhall1"), &TCustomMainForm::UpdateTallyhall1Click);
-    wire(named("DatabaseConnectionInfo1"), &TCustomMainForm::DatabaseConnectionInfo1Click);
-    wire(named("VersionHistory1"), &TCustomMainForm::VersionHistory1Click);
-    wire(InstallPDFDriver1, &TCustomMainForm::InstallPDFDriver1Click);
-    wire(named("UseDefaultHeightandWidthProperties1"),
-         &TCustomMainForm::UseDefaultHeightandWidthProperties1Click);
-    wire(ClearFormSettings1, &TCustomMainForm::ClearFormSettings1Click);
-    wire(named("ZWQRemoteAssistance1"), &TCustomMainForm::ZWQRemoteAssistance1Click);
-    wire(RefreshLookupTables1, &TCustomMainForm::RefreshLookupTables1Click);
-    wire(CloseForm1, &TCustomMainForm::CloseForm1Click);
-    wire(CloseAll1, &TCustomMainForm::CloseAll1Click);
+    wireMenuItem(PrintSetup1, &TCustomMainForm::PrintSetup1Click);
+    wireMenuItem(ChangeRole1, &TCustomMainForm::ChangeRole1Click);
+    wireMenuItem(BulkEmail1, &TCustomMainForm::BulkEmail1Click);
+    wireMenuItem(BulkText1, &TCustomMainForm::BulkText1Click);
+    wireMenuItem(BulkPushNotifications1, &TCustomMainForm::BulkPushNotifications1Click);
+    wireMenuItem(TaxStatement1, &TCustomMainForm::TaxStatement1Click);
+    wireMenuItem(Security1, &TCustomMainForm::Security1Click);
+    wireMenuItem(LookupTables1, &TCustomMainForm::LookupTables1Click);
+    wireMenuItem(Options1, &TCustomMainForm::Options1Click);
+    wireMenuItem(ConvertEncryptedSSN, &TCustomMainForm::ConvertEncryptedSSNClick);
+    wireMenuItem(DataSurgery1, &TCustomMainForm::DataSurgery1Click);
+    wireMenuItem(MenuDesigner1, &TCustomMainForm::MenuDesigner1Click);
+    wireMenuItem(ImportTextFiles1, &TCustomMainForm::ImportTextFiles1Click);
+    wireMenuItem(FirebirdManager1, &TCustomMainForm::FirebirdManager1Click);
+    wireMenuItem(ConnectedUsers1, &TCustomMainForm::ConnectedUsers1Click);
+    wireMenuItem(PushNotificationsContactsSync1,
+                 &TCustomMainForm::PushNotificationsContactsSync1Click);
+    wireMenuItem(ApplicationUpdate1, &TCustomMainForm::ApplicationUpdate1Click);
+    wireMenuItem(InboundTextMessages1, &TCustomMainForm::InboundTextMessages1Click);
+    wireMenuItem(ProgramHelp1, &TCustomMainForm::ProgramHelp1Click);
+    wireMenuItem(SearchforHelpOn1, &TCustomMainForm::SearchforHelpOn1Click);
+    wireMenuItem(menuItemNamed("UpdateTallyhall1"), &TCustomMainForm::UpdateTallyhall1Click);
+    wireMenuItem(menuItemNamed("DatabaseConnectionInfo1"),
+                 &TCustomMainForm::DatabaseConnectionInfo1Click);
+    wireMenuItem(menuItemNamed("VersionHistory1"), &TCustomMainForm::VersionHistory1Click);
+    wireMenuItem(InstallPDFDriver1, &TCustomMainForm::InstallPDFDriver1Click);
+    wireMenuItem(menuItemNamed("UseDefaultHeightandWidthProperties1"),
+                 &TCustomMainForm::UseDefaultHeightandWidthProperties1Click);
+    wireMenuItem(ClearFormSettings1, &TCustomMainForm::ClearFormSettings1Click);
+    wireMenuItem(menuItemNamed("ZWQRemoteAssistance1"),
+                 &TCustomMainForm::ZWQRemoteAssistance1Click);
+    wireMenuItem(RefreshLookupTables1, &TCustomMainForm::RefreshLookupTables1Click);
+    wireMenuItem(CloseForm1, &TCustomMainForm::CloseForm1Click);
+    wireMenuItem(CloseAll1, &TCustomMainForm::CloseAll1Click);
     for (TMenuItem *item : {AddUser1, ChangeFBPassword1, ChangePasswordForUser1})
         if (item)
             item->OnClick = [item](TObject *) { RunUserCommand(item->objectName()); };
-    if (TMenuItem *item = named("WhatisthisObject1"))
+    if (TMenuItem *item = menuItemNamed("WhatisthisObject1"))
         item->OnClick = [](TObject *) { FrameCommandServices()->ShowObjectInformation(); };
-    if (TMenuItem *item = named("WhatisthisField1"))
+    if (TMenuItem *item = menuItemNamed("WhatisthisField1"))
         item->OnClick = [](TObject *) { FrameCommandServices()->ShowFieldInformation(); };
-    if (TMenuItem *item = named("ShowSpecialObjects1"))
+    if (TMenuItem *item = menuItemNamed("ShowSpecialObjects1"))
         item->OnClick = [](TObject *) { FrameCommandServices()->ShowSpecialObjects(); };
     if (About1)
         About1->OnClick = [](TObject *) { runModalByName(QStringLiteral("TAboutForm"), nullptr); };
@@ -267,7 +274,7 @@ void TCustomMainForm::wireFrameCommands()
             runModalByName(QStringLiteral("TSystemInfoForm"), nullptr);
         };
     // The remote-assistance command exists only where a page for it is configured.
-    if (TMenuItem *item = named("ZWQRemoteAssistance1"))
+    if (TMenuItem *item = menuItemNamed("ZWQRemoteAssistance1"))
         item->SetVisible(
             !GetGenericRegistryKey(framecmd::RemoteAssistanceUrlValue, QString()).isEmpty());
 

@@ -213,36 +213,30 @@ void restoreCollapsedPanes(QSplitter *splitter)
 
 void TCustomMainForm::wireRecordCommands()
 {
-    auto wire = [this](TMenuItem *item, void (TCustomMainForm::*handler)(TObject *)) {
-        if (item)
-            item->OnClick = [this, handler](TObject *Sender) { (this->*handler)(Sender); };
-    };
-    auto named = [this](const char *name) {
-        return findChild<TMenuItem *>(QString::fromLatin1(name));
-    };
-    wire(Next1, &TCustomMainForm::Next1Click);
-    wire(Previous1, &TCustomMainForm::Previous1Click);
-    wire(First1, &TCustomMainForm::First1Click);
-    wire(Last1, &TCustomMainForm::Last1Click);
-    wire(Insert1, &TCustomMainForm::Insert1Click);
-    wire(Delete1, &TCustomMainForm::Delete1Click);
-    wire(Save1, &TCustomMainForm::Save1Click);
-    wire(Cancelchanges1, &TCustomMainForm::Cancelchanges1Click);
-    wire(RefreshTable1, &TCustomMainForm::RefreshTable1Click);
-    wire(RefreshForm1, &TCustomMainForm::RefreshForm1Click);
-    wire(SelectColumns1, &TCustomMainForm::SelectColumns1Click);
-    wire(AllowMultipleRecordSelection1, &TCustomMainForm::AllowMultipleRecordSelection1Click);
-    wire(PrintScreen1, &TCustomMainForm::PrintScreen1Click);
-    wire(PrintForm1, &TCustomMainForm::PrintForm1Click);
-    wire(PrintTable1, &TCustomMainForm::PrintTable1Click);
-    wire(ExportTable1, &TCustomMainForm::ExportTable1Click);
-    wire(CopyTable1, &TCustomMainForm::CopyTable1Click);
-    wire(OpenTableasSpreadsheet1, &TCustomMainForm::OpenTableasSpreadsheet1Click);
-    wire(named("MoveToTop1"), &TCustomMainForm::MoveToTop1Click);
-    wire(named("MoveToBottom1"), &TCustomMainForm::MoveToBottom1Click);
-    wire(named("MoveToLeft1"), &TCustomMainForm::MoveToLeft1Click);
-    wire(named("MoveToRight1"), &TCustomMainForm::MoveToRight1Click);
-    wire(named("RestoreSplitters1"), &TCustomMainForm::RestoreSplitters1Click);
+    wireMenuItem(Next1, &TCustomMainForm::Next1Click);
+    wireMenuItem(Previous1, &TCustomMainForm::Previous1Click);
+    wireMenuItem(First1, &TCustomMainForm::First1Click);
+    wireMenuItem(Last1, &TCustomMainForm::Last1Click);
+    wireMenuItem(Insert1, &TCustomMainForm::Insert1Click);
+    wireMenuItem(Delete1, &TCustomMainForm::Delete1Click);
+    wireMenuItem(Save1, &TCustomMainForm::Save1Click);
+    wireMenuItem(Cancelchanges1, &TCustomMainForm::Cancelchanges1Click);
+    wireMenuItem(RefreshTable1, &TCustomMainForm::RefreshTable1Click);
+    wireMenuItem(RefreshForm1, &TCustomMainForm::RefreshForm1Click);
+    wireMenuItem(SelectColumns1, &TCustomMainForm::SelectColumns1Click);
+    wireMenuItem(AllowMultipleRecordSelection1,
+                 &TCustomMainForm::AllowMultipleRecordSelection1Click);
+    wireMenuItem(PrintScreen1, &TCustomMainForm::PrintScreen1Click);
+    wireMenuItem(PrintForm1, &TCustomMainForm::PrintForm1Click);
+    wireMenuItem(PrintTable1, &TCustomMainForm::PrintTable1Click);
+    wireMenuItem(ExportTable1, &TCustomMainForm::ExportTable1Click);
+    wireMenuItem(CopyTable1, &TCustomMainForm::CopyTable1Click);
+    wireMenuItem(OpenTableasSpreadsheet1, &TCustomMainForm::OpenTableasSpreadsheet1Click);
+    wireMenuItem(menuItemNamed("MoveToTop1"), &TCustomMainForm::MoveToTop1Click);
+    wireMenuItem(menuItemNamed("MoveToBottom1"), &TCustomMainForm::MoveToBottom1Click);
+    wireMenuItem(menuItemNamed("MoveToLeft1"), &TCustomMainForm::MoveToLeft1Click);
+    wireMenuItem(menuItemNamed("MoveToRight1"), &TCustomMainForm::MoveToRight1Click);
+    wireMenuItem(menuItemNamed("RestoreSplitters1"), &TCustomMainForm::RestoreSplitters1Click);
     Next->OnExecute = [this](TObject *Sender) { Next1Click(Sender); };
     Previous->OnExecute = [this](TObject *Sender) { Previous1Click(Sender); };
     First->OnExecute = [this](TObject *Sender) { First1Click(Sender); };

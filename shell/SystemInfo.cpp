@@ -2,11 +2,11 @@
 
 #include "controls/DPIUtil.h"
 #include "framework/core/SysInfoComp.h"
+#include "shell/InfoBox.h"
 #include "shell/core/SmallDialogRules.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSysInfo>
@@ -52,22 +52,7 @@ TSystemInfoForm::TSystemInfoForm(QWidget *AOwner) : TForm(AOwner)
     ResourcesGroup = makeGroup("ResourcesGroup", "Resources");
     ResourcesGroup->setVisible(false);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    OKButton->setProperty("Default", true);
-    // The only button: Escape closes the box as OK does.
-    OKButton->setProperty("Cancel", true);
-    connect(OKButton, &QPushButton::clicked, this, [this] {
-        if (Modal())
-            SetModalResult(mrOk);
-        else
-            Close();
-    });
-    buttons->addWidget(OKButton);
-    layout->addLayout(buttons);
+    OKButton = AddInfoBoxOkButton(this, layout);
 }
 
 void TSystemInfoForm::FormCreate()

@@ -17,6 +17,7 @@ list(APPEND SHELL_SOURCES
     CustomReport.cpp CustomReport.h
     PleaseWait.cpp PleaseWait.h
     FormPrinter.cpp FormPrinter.h
+    InfoBox.cpp InfoBox.h
     SystemInfo.cpp SystemInfo.h
     CustAbout.cpp CustAbout.h
     About.h

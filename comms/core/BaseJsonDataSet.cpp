@@ -10,29 +10,6 @@ using namespace json_dataset_messages;
 
 namespace {
 
-bool isNumericType(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 /// A number's text in the C locale, whatever the workstation's separators.
 QString numberText(const Variant &value)
 {
@@ -241,7 +218,7 @@ QString TBaseJsonDataSet::FieldToJson(TField *field)
     if (field->IsNull())
         return QStringLiteral("null");
     const TFieldType type = field->DataType();
-    if (isNumericType(type))
+    if (IsNumericType(type))
         return numberText(field->Value());
     if (type == ftBoolean)
         return BoolToJson(field->AsBoolean());
@@ -342,7 +319,7 @@ QString TBaseJsonDataSet::NullFieldToJson(TField *field, const QString &keyField
     if (DoGetNullValue(field, text))
         return text;
     if (field->FieldName().compare(keyFields, Qt::CaseInsensitive) == 0 ||
-        isNumericType(field->DataType()))
+        IsNumericType(field->DataType()))
         return QStringLiteral("null");
     if (field->DataType() == ftBoolean)
         return QStringLiteral("false");

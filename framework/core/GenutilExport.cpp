@@ -16,29 +16,6 @@ using namespace genutil_export_messages;
 
 namespace {
 
-bool isNumeric(const TField *field)
-{
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isText(const TField *field)
 {
     switch (field->DataType()) {
@@ -218,7 +195,7 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
                 if (!field || field->IsNull())
                     continue;
                 const QString text = field->AsString();
-                if (isNumeric(field))
+                if (IsNumericType(field->DataType()))
                     worksheet_write_number(sheet, row, lxw_col_t(c), field->Value().toDouble(),
                                            nullptr);
                 else

@@ -492,8 +492,13 @@ void EntryMainTest::tableModeFilterSortAndCount()
     form->SetFilterButton->Click();
     QVERIFY(!form->FormActive());
 
+    // Clearing opens the closed dataset on its own statement once; no refresh reads it again.
+    int refreshes = 0;
+    form->Employers->AfterRefresh = [&refreshes](TDataSet *) { ++refreshes; };
     form->ClearFilterButton->Click();
+    form->Employers->AfterRefresh = nullptr;
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE(refreshes, 0);
     QCOMPARE(form->Employers->RecordCount(), 3);
     QVERIFY(form->FormActive());
     // The sort chosen before stays in force after the filter is cleared.

@@ -144,6 +144,7 @@ private slots:
     void flashSequence();
     void failedDetailSaveLeavesNothingAndKeepsCache();
     void saveQuestionCancelStopsSilently();
+    void queryModeShowsEveryRecordAndFoldsAway();
 
 private:
     TSamplePersonForm *showForm();
@@ -575,3 +576,29 @@ void MemberStyleFormTest::saveQuestionCancelStopsSilently()
 
 QTEST_MAIN(MemberStyleFormTest)
 #include "tst_memberstyle_form.moc"
+
+void MemberStyleFormTest::queryModeShowsEveryRecordAndFoldsAway()
+{
+    TSamplePersonForm *form = showForm();
+    QVERIFY(!form->Persons->Active());
+    const int height = form->SubWindow()->height();
+    const int panel = ScaleInteger(YvqMainEntryBottomPanelHeight);
+
+    // Table mode opens the whole set, reading it once.
+    int refreshes = 0;
+    form->Persons->AfterRefresh = [&refreshes](TDataSet *) { ++refreshes; };
+    form->QueryCB->SetChecked(true);
+    form->Persons->AfterRefresh = nullptr;
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE(refreshes, 0);
+    QCOMPARE(form->Persons->RecordCount(), 2);
+    QVERIFY(form->FormActive());
+    QVERIFY(form->TableViewShowing());
+    QCOMPARE(form->BottomPanel->Height(), panel);
+    QCOMPARE(form->SubWindow()->height(), height + panel);
+
+    form->QueryCB->SetChecked(false);
+    QVERIFY(!form->TableViewShowing());
+    QVERIFY(!form->BottomPanel->isVisible());
+    QCOMPARE(form->SubWindow()->height(), height);
+}

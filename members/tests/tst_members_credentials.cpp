@@ -381,6 +381,10 @@ void MembersCredentialsTest::typeAhead()
     QVERIFY(dialog->Ticks().last().Ticked);
     QTest::keyClick(dialog->EndorsementGrid, Qt::Key_Enter);
     QVERIFY(!dialog->Ticks().last().Ticked);
+    // Here the space bar is typed, not a flip (the report codes flip with it).
+    QTest::keyClick(dialog->EndorsementGrid, Qt::Key_Space);
+    QCOMPARE(dialog->CurrentSearch, QStringLiteral(" "));
+    QVERIFY(!dialog->Ticks().last().Ticked);
 }
 
 void MembersCredentialsTest::reportCodeDialog()

@@ -215,29 +215,6 @@ bool isTextField(TFieldType type)
            type == ftFixedWideChar || type == ftGuid;
 }
 
-bool isNumberField(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftLargeint:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isDateField(TFieldType type)
 {
     return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
@@ -962,7 +939,7 @@ TRTFReport2::TagValue TRTFReport2::GetDBValue(int DSindex, const QString &FieldN
                 result.Text = FormatMaskText(Format + QStringLiteral(";0;"), value);
             else
                 result.Text = value;
-        } else if (isNumberField(type)) {
+        } else if (IsNumericType(type)) {
             const QString format = Format.isEmpty() ? field->DisplayFormat() : Format;
             if (type == ftBCD || type == ftFMTBcd || type == ftCurrency)
                 result.Text = FormatFloat(format, field->AsCurrency());
@@ -1339,7 +1316,7 @@ double TRTFReport2::GetVal(const QString &Operand)
         const TFieldType type = field->DataType();
         if (type == ftBoolean)
             return field->AsBoolean() ? 1 : 0;
-        if (isNumberField(type))
+        if (IsNumericType(type))
             return type == ftBCD || type == ftFMTBcd || type == ftCurrency
                        ? field->AsCurrency().toDouble()
                        : field->AsFloat();

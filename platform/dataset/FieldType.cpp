@@ -51,3 +51,26 @@ bool IsBlobType(TFieldType type)
         return false;
     }
 }
+
+bool IsNumericType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftExtended:
+    case ftSingle:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -68,3 +68,6 @@ bool FieldTypeFromName(const QString &name, TFieldType &type);
 
 /// The types whose values are held as blobs (bytes or long text).
 bool IsBlobType(TFieldType type);
+/// The types whose values are numbers: integers of every width, floats and fixed decimals
+/// (money among them). Exports align and write these as numbers, not text.
+bool IsNumericType(TFieldType type);

@@ -361,6 +361,19 @@ private slots:
         QVERIFY(!FieldTypeFromName("ftNothing", t));
     }
 
+    // The numeric types are exactly those whose fields are number fields, so an export or a
+    // JSON writer that asks IsNumericType treats every such column as a number.
+    void numericTypesAreTheNumberFields()
+    {
+        QObject owner;
+        for (int i = 0; i < FieldTypeCount; ++i) {
+            const auto type = TFieldType(i);
+            std::unique_ptr<TField> field(CreateFieldOfType(type, &owner));
+            QVERIFY2(IsNumericType(type) == (qobject_cast<TNumericField *>(field.get()) != nullptr),
+                     qPrintable(FieldTypeName(type)));
+        }
+    }
+
     void persistentFieldsAndCalc()
     {
         TMemoryProvider provider;
