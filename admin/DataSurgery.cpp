@@ -236,7 +236,7 @@ void TCustDataSurgeryForm::buildControls()
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { activePageChanged(); });
     DatabaseCombo->OnChange = [this](TObject *) {
         for (TQuery *q : {DataTableQuery, DataQuery}) {
-            if (q->Active() && (q->State() == dsEdit || q->State() == dsInsert))
+            if (q->Active() && q->IsEditing())
                 q->Post();
             q->Close();
             q->SetDatabaseName(DatabaseCombo->Text());
@@ -319,7 +319,7 @@ void TCustDataSurgeryForm::buildNavigator()
             d->Delete();
     });
     add("NavPost", QStringLiteral("Post"), [](TDataSet *d) {
-        if (d->State() == dsEdit || d->State() == dsInsert)
+        if (d->IsEditing())
             d->Post();
     });
     add("NavCancel", QStringLiteral("Cancel"), [](TDataSet *d) { d->Cancel(); });
@@ -620,7 +620,7 @@ bool TCustDataSurgeryForm::CloseQuery()
         return false;
     TDataSet *dataset = gridDataSet();
     if (dataset && dataset->Active() &&
-        (dataset->State() == dsEdit || dataset->State() == dsInsert))
+        (dataset->IsEditing()))
         dataset->Post();
     if (!TestCommit())
         return false;

@@ -67,7 +67,7 @@
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
 #include "querytool/core/kqbBriskQuery.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbQBE.h"
 #include "reportwriter/ReportWriterInstall.h"
@@ -77,7 +77,7 @@
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/UsersPasswords.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 #include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
 

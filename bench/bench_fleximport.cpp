@@ -13,7 +13,7 @@
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberWrite.h"
 #include "platform/fb/Statement.h"

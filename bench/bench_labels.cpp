@@ -6,7 +6,7 @@
 // goal, or below 0.8: then the floor does more than the program and is no floor.
 
 #include "bench/RatioReporter.h"
-#include "output/core/CustYvqLabelForm.h"
+#include "output/core/LabelWizardRules.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reportwriter/core/kzwObjects.h"

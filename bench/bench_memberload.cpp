@@ -12,7 +12,7 @@
 #include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"

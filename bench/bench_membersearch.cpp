@@ -23,7 +23,7 @@
 #include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"

@@ -17,8 +17,8 @@
 #include "platform/fb/Transaction.h"
 #include "reportwriter/kzwReportPack.h"
 #include "schema/DatabaseBuilder.h"
-#include "shell/core/ReportServices.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QApplication>
 #include <QFile>

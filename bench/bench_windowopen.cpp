@@ -11,7 +11,7 @@
 #include "members/CustzbvSearchMember.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Menus.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -8,7 +8,7 @@ set(TH_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
 set(TH_UNITY_SKIP
     platform/core/IniFile.cpp
     controls/ActiveNotifier.cpp
-    controls/core/zbvDBLookupComboDlg.cpp
+    controls/core/LookupSelectRules.cpp
     controls/core/zbvDatasetConverter.cpp
     controls/CSTCPaint.cpp
     controls/core/zbvFilterDialog.cpp

@@ -229,23 +229,20 @@ TCustMemberSmsTabForm::TCustMemberSmsTabForm(QWidget *AOwner) : TForm(AOwner)
     layout->addWidget(CommsPC, 1);
     PreviousBtn->setEnabled(false);
 
-    const auto guarded = [this](void (TCustMemberSmsTabForm::*handler)()) {
-        return [this, handler] { RunGuarded(this, [&] { (this->*handler)(); }); };
-    };
     connect(OptInBtn, &QPushButton::clicked, this, [this] {
         RunGuarded(this, [&] { FOptInMeansOptOut ? OptOutBtnClick() : OptInBtnClick(); });
     });
     connect(SendSmsBtn, &QPushButton::clicked, this,
-            guarded(&TCustMemberSmsTabForm::SendSmsBtnClick));
+            GuardedSlot(this, &TCustMemberSmsTabForm::SendSmsBtnClick));
     connect(ParleyoBtn, &QPushButton::clicked, this,
-            guarded(&TCustMemberSmsTabForm::ParleyoBtnClick));
+            GuardedSlot(this, &TCustMemberSmsTabForm::ParleyoBtnClick));
     connect(RefreshHistBtn, &QPushButton::clicked, this,
-            guarded(&TCustMemberSmsTabForm::RefreshHistBtnClick));
+            GuardedSlot(this, &TCustMemberSmsTabForm::RefreshHistBtnClick));
     connect(PreviousBtn, &QPushButton::clicked, this,
-            guarded(&TCustMemberSmsTabForm::PreviousBtnClick));
-    connect(NextBtn, &QPushButton::clicked, this, guarded(&TCustMemberSmsTabForm::NextBtnClick));
+            GuardedSlot(this, &TCustMemberSmsTabForm::PreviousBtnClick));
+    connect(NextBtn, &QPushButton::clicked, this, GuardedSlot(this, &TCustMemberSmsTabForm::NextBtnClick));
     connect(CommsPC, &QTabWidget::currentChanged, this,
-            guarded(&TCustMemberSmsTabForm::CommsPCChange));
+            GuardedSlot(this, &TCustMemberSmsTabForm::CommsPCChange));
     connect(HistoryGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         const QTableWidgetItem *item = row >= 0 ? HistoryGrid->item(row, 4) : nullptr;
         FullMessageMemo->setPlainText(item ? item->text() : QString());

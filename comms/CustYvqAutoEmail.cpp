@@ -90,7 +90,7 @@ void TCustomYvqAutoEmailForm::saveValue(const QString &Code, const QString &Valu
         }
     } catch (...) {
         // A setting that was not stored must not look saved.
-        if (EmailOptionsSDS->State() == dsEdit || EmailOptionsSDS->State() == dsInsert)
+        if (EmailOptionsSDS->IsEditing())
             EmailOptionsSDS->Cancel();
         throw;
     }

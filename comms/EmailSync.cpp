@@ -616,7 +616,7 @@ void TCustomEmailSyncForm::QueryFileBtnClick()
         main.InitializeQueryBuilder(*builder);
     builder->SetUsePathInFilename(false);
     builder->SetFileName(QString());
-    if (ListsSDS->State() == dsEdit || ListsSDS->State() == dsInsert)
+    if (ListsSDS->IsEditing())
         ListsSDS->Post();
     const QString chosen = builder->Activate(QString());
     if (chosen.isEmpty())

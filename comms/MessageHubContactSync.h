@@ -3,7 +3,7 @@
 // The message hub contact sync window: the hub's contacts a page at a time beside the members
 // they are tied to, matching by hand, and the write-back of every matched contact.
 
-#include "comms/core/MessageHubContactSync.h"
+#include "comms/core/ContactSyncRules.h"
 #include "platform/ui/Forms.h"
 
 #include <functional>

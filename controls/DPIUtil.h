@@ -1,10 +1,10 @@
 #pragma once
 
 // The widget side of the scaling unit: the screen-reading state, form rescaling and glyph rules.
-// The arithmetic and the globals live in controls/core/DPIUtil.h (see there for how the zoom
+// The arithmetic and the globals live in controls/core/DpiScaling.h (see there for how the zoom
 // combines with Qt's own device-pixel ratio).
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/ui/Forms.h"
 
 #include <QPixmap>

@@ -7,7 +7,7 @@
 // lacks falls back to a standard picture of the desktop style. A change of theme touches this
 // unit only.
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <QIcon>
 #include <QList>

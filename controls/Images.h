@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/ui/Forms.h"
 
 class TImageList;

@@ -3,7 +3,7 @@
 # Page and dataset assistants of the tabbed record forms.
 list(APPEND CONTROLS_CORE_SOURCES
     core/zbvDatasetAssistant.cpp
-    core/zbvPageAssistant.cpp
+    core/PageAssistRules.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS th_data_core)
 list(APPEND CONTROLS_SOURCES

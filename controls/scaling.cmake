@@ -1,8 +1,8 @@
 # Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
 # CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
 list(APPEND CONTROLS_CORE_SOURCES
-    core/DPIUtil.cpp
-    core/zbvDBGrid.cpp
+    core/DpiScaling.cpp
+    core/GridColumnRules.cpp
 )
 list(APPEND CONTROLS_SOURCES
     DPIUtil.cpp

@@ -1,7 +1,7 @@
 #include "controls/zbvDBGrid.h"
 
 #include "controls/GetDualStringLists.h"
-#include "controls/core/zbvDBGrid.h"
+#include "controls/core/GridColumnRules.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"

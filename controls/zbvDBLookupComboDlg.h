@@ -4,7 +4,7 @@
 // table with a check-box column. Its text is the comma-separated list of the ticked keys (or
 // descriptions); the ticks live only in the in-memory lookup table and follow the text.
 
-#include "controls/core/zbvDBLookupComboDlg.h"
+#include "controls/core/LookupSelectRules.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"

@@ -300,7 +300,7 @@ void TzbvDBPeriodSpin::UpdateData()
     if (!field || !isModified())
         return;
     TDataSet *dataSet = field->DataSet();
-    const bool editing = dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    const bool editing = dataSet && dataSet->IsEditing();
     if (!editing && field->FieldKind() != fkCalculated)
         return;
     if (text().isEmpty())

@@ -544,7 +544,7 @@ void TzbvDBPostalEdit::keyReleaseEvent(QKeyEvent *event)
 {
     TMaskEdit::keyReleaseEvent(event);
     TDataSet *dataSet = FDataSource ? FDataSource->DataSet() : nullptr;
-    if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert ||
+    if (dataSet && (dataSet->IsEditing() ||
                     dataSet->State() == dsSetKey))
         RunGuarded(this, [this] { WriteData(); });
 }

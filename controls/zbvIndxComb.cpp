@@ -1,7 +1,7 @@
 #include "controls/zbvIndxComb.h"
 
 #include "controls/ImageMap.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/core/zbvIndexComboFields.h"
 #include "platform/core/Exception.h"
 

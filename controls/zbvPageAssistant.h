@@ -5,7 +5,7 @@
 // that a sheet's data is opened, refreshed, activated and deactivated with the sheet.
 
 #include "controls/core/zbvDatasetAssistant.h"
-#include "controls/core/zbvPageAssistant.h"
+#include "controls/core/PageAssistRules.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "data/zbvPasswordDlg.h"
 
 #include "controls/DPIUtil.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"

@@ -79,7 +79,7 @@ QString evalFieldText(TDataSet *DataSet, const char *name)
 
 bool evalEditing(TDataSet *DataSet)
 {
-    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+    return DataSet && DataSet->IsEditing();
 }
 
 void evalPost(TDataSet *DataSet)

@@ -11,14 +11,14 @@
 #include "dispatch/core/ClassReportLayout.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -5,7 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -9,9 +9,9 @@
 #include "members/core/DispatchServices.h"
 #include "platform/core/Exception.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 #include "shell/core/ReportMail.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 namespace {
 

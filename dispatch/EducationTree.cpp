@@ -39,7 +39,7 @@ void SetAdministratorCheck(std::function<bool()> check)
 
 bool IsEditing(const TDataSet *DataSet)
 {
-    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+    return DataSet && DataSet->IsEditing();
 }
 
 fb::Attachment &EducationAttachment()

@@ -18,7 +18,7 @@
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/ReportMail.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "dispatch/ManageCourseRequirements.h"
 
-#include "controls/core/zbvDBLookupComboDlg.h"
+#include "controls/core/LookupSelectRules.h"
 #include "controls/frmValidatedPopup.h"
 #include "controls/zbvDBLookupComboDlg.h"
 #include "data/core/NoBDE.h"

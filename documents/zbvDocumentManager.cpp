@@ -1,6 +1,6 @@
 #include "documents/zbvDocumentManager.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "data/core/zbvDataSource.h"
@@ -255,18 +255,13 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     for (TButton *b : {ViewButton, EditButton, DeleteButton, RefreshButton, EmailButton})
         b->SetEnabled(false);
     EmailButton->SetVisible(false);
-    const auto bind = [this](TButton *button, void (TzbvDocumentManager::*command)()) {
-        button->OnClick = [this, command](TObject *) {
-            RunGuarded(this, [this, command] { (this->*command)(); });
-        };
-    };
-    bind(AddButton, &TzbvDocumentManager::AddRecords);
-    bind(ViewButton, &TzbvDocumentManager::ViewRecord);
-    bind(EditButton, &TzbvDocumentManager::EditRecord);
-    bind(DeleteButton, &TzbvDocumentManager::DeleteDocument);
-    bind(RefreshButton, &TzbvDocumentManager::RefreshListBox);
-    bind(EmailButton, &TzbvDocumentManager::EmailDocuments);
-    bind(ScanButton, &TzbvDocumentManager::DoScan);
+    AddButton->OnClick = GuardedClick(this, &TzbvDocumentManager::AddRecords);
+    ViewButton->OnClick = GuardedClick(this, &TzbvDocumentManager::ViewRecord);
+    EditButton->OnClick = GuardedClick(this, &TzbvDocumentManager::EditRecord);
+    DeleteButton->OnClick = GuardedClick(this, &TzbvDocumentManager::DeleteDocument);
+    RefreshButton->OnClick = GuardedClick(this, &TzbvDocumentManager::RefreshListBox);
+    EmailButton->OnClick = GuardedClick(this, &TzbvDocumentManager::EmailDocuments);
+    ScanButton->OnClick = GuardedClick(this, &TzbvDocumentManager::DoScan);
 
     FPopupMenu = new TPopupMenu(this);
     OpenFileLocationMenuItem = new TMenuItem(FPopupMenu);

@@ -4,7 +4,7 @@
 // chosen table's rows in an editable grid whose titles, check boxes and time formats come from
 // the table's own column definitions.
 
-#include "framework/core/CustLookupEntry.h"
+#include "framework/core/LookupEntryRules.h"
 #include "platform/ui/Forms.h"
 
 #include <QPointer>

@@ -89,7 +89,7 @@ TBitBtn *columnButton(QWidget *parent, const char *name, const QString &caption,
 
 bool isEditing(const TDataSet *dataSet)
 {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet && dataSet->IsEditing();
 }
 
 bool hasRecords(TDataSet *dataSet)
@@ -326,47 +326,43 @@ void TCustomYvqMainEntryForm::buildComponents()
     FlashTimer->setObjectName(QStringLiteral("FlashTimer"));
     FlashTimer->SetEnabled(false);
 
-    auto handler = [this](void (TCustomYvqMainEntryForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    FindButton->OnClick = handler(&TCustomYvqMainEntryForm::FindButtonClick);
-    InsertButton->OnClick = handler(&TCustomYvqMainEntryForm::InsertButtonClick);
-    DeleteButton->OnClick = handler(&TCustomYvqMainEntryForm::DeleteButtonClick);
-    SaveButton->OnClick = handler(&TCustomYvqMainEntryForm::SaveButtonClick);
-    CancelButton->OnClick = handler(&TCustomYvqMainEntryForm::CancelButtonClick);
-    RevertButton->OnClick = handler(&TCustomYvqMainEntryForm::RevertButtonClick);
-    QueryCB->OnClick = handler(&TCustomYvqMainEntryForm::QueryCBClick);
-    SetFilterButton->OnClick = handler(&TCustomYvqMainEntryForm::SetFilterButtonClick);
-    ClearFilterButton->OnClick = handler(&TCustomYvqMainEntryForm::ClearFilterButtonClick);
-    CountRecordsButton->OnClick = handler(&TCustomYvqMainEntryForm::CountRecordsButtonClick);
-    FormBtn->OnClick = handler(&TCustomYvqMainEntryForm::FormBtnClick);
-    TableBtn->OnClick = handler(&TCustomYvqMainEntryForm::TableBtnClick);
-    MainGrid->OnDblClick = handler(&TCustomYvqMainEntryForm::MainGridDblClick);
-    ShowRecordInFormView1->OnClick = handler(&TCustomYvqMainEntryForm::MainGridDblClick);
-    DisplayFieldEditor1->OnClick = handler(&TCustomYvqMainEntryForm::DisplayFieldEditor1Click);
-    zbvSortComboBox1->OnDropDown = handler(&TCustomYvqMainEntryForm::zbvSortComboBox1DropDown);
-    LabelButton->OnClick = handler(&TCustomYvqMainEntryForm::LabelButtonClick);
-    bbPhoto->OnClick = handler(&TCustomYvqMainEntryForm::PhotoButtonClick);
-    PhotoButton->OnClick = handler(&TCustomYvqMainEntryForm::PhotoButtonClick);
-    VerifyAddressButton->OnClick = handler(&TCustomYvqMainEntryForm::VerifyAddressButtonClick);
-    RefreshButton->OnClick = handler(&TCustomYvqMainEntryForm::RefreshButtonClick);
-    Button1->OnClick = handler(&TCustomYvqMainEntryForm::Button1Click);
+    FindButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::FindButtonClick);
+    InsertButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::InsertButtonClick);
+    DeleteButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::DeleteButtonClick);
+    SaveButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::SaveButtonClick);
+    CancelButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::CancelButtonClick);
+    RevertButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::RevertButtonClick);
+    QueryCB->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::QueryCBClick);
+    SetFilterButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::SetFilterButtonClick);
+    ClearFilterButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::ClearFilterButtonClick);
+    CountRecordsButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::CountRecordsButtonClick);
+    FormBtn->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::FormBtnClick);
+    TableBtn->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::TableBtnClick);
+    MainGrid->OnDblClick = GuardedClick(this, &TCustomYvqMainEntryForm::MainGridDblClick);
+    ShowRecordInFormView1->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::MainGridDblClick);
+    DisplayFieldEditor1->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::DisplayFieldEditor1Click);
+    zbvSortComboBox1->OnDropDown = GuardedClick(this, &TCustomYvqMainEntryForm::zbvSortComboBox1DropDown);
+    LabelButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::LabelButtonClick);
+    bbPhoto->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::PhotoButtonClick);
+    PhotoButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::PhotoButtonClick);
+    VerifyAddressButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::VerifyAddressButtonClick);
+    RefreshButton->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::RefreshButtonClick);
+    Button1->OnClick = GuardedClick(this, &TCustomYvqMainEntryForm::Button1Click);
     CloseBtn->OnClick = [this](TObject *Sender) {
         CloseBtnClick(Sender);
         Close();
     };
-    MainNavigator->OnStateChange = handler(&TCustomYvqMainEntryForm::MainNavigatorStateChange);
+    MainNavigator->OnStateChange = GuardedClick(this, &TCustomYvqMainEntryForm::MainNavigatorStateChange);
     PrimaryDataSource->OnStateChange =
-        handler(&TCustomYvqMainEntryForm::PrimaryDataSourceStateChange);
+        GuardedClick(this, &TCustomYvqMainEntryForm::PrimaryDataSourceStateChange);
     PrimaryDataSource->OnDataChange = [this](TObject *Sender, TField *Field) {
         PrimaryDataSourceDataChange(Sender, Field);
     };
-    MainPageControl->OnChange = handler(&TCustomYvqMainEntryForm::MainPageControlChange);
+    MainPageControl->OnChange = GuardedClick(this, &TCustomYvqMainEntryForm::MainPageControlChange);
     MainPageControl->OnChanging = [this](TObject *Sender, int, bool &AllowChange) {
         MainPageControlChanging(Sender, AllowChange);
     };
-    FlashTimer->SetOnTimer(handler(&TCustomYvqMainEntryForm::FlashTimerTimer));
+    FlashTimer->SetOnTimer(GuardedClick(this, &TCustomYvqMainEntryForm::FlashTimerTimer));
     FlashTimer->SetEnabled(false);
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         TField *field = MainGrid->Model() ? MainGrid->Model()->fieldAt(logical) : nullptr;

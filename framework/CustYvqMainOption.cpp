@@ -1,6 +1,6 @@
 #include "framework/CustYvqMainOption.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/Formutil.h"

@@ -285,7 +285,7 @@ void TDetailEntryForm::FormClose(TObject *Sender, TCloseAction &Action)
     // A failed post or a question answered with Cancel keeps the form, and the record, open.
     th::ScopeGuard keepOpen([&Action] { Action = caNone; });
     TDataSet *dataSet = DetailEditSource->DataSet();
-    if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+    if (dataSet && dataSet->IsEditing())
         dataSet->Post();
     TestClose();
     keepOpen.dismiss();

@@ -282,7 +282,7 @@ void TDetailRosterEntryForm::FormClose(TObject *Sender, TCloseAction &Action)
     th::ScopeGuard keepOpen([&Action] { Action = caNone; });
     for (TDataSource *source : {DetailEditSource, RosterSource}) {
         TDataSet *dataSet = source->DataSet();
-        if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+        if (dataSet && dataSet->IsEditing())
             dataSet->Post();
     }
     keepOpen.dismiss();

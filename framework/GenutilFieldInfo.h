@@ -4,7 +4,7 @@
 // control shows, which form and control are active, and which objects of a form cannot be
 // selected. The main window's help commands and the field-history popup call them.
 
-#include "framework/core/GenutilFieldInfo.h"
+#include "framework/core/FieldInfoTexts.h"
 #include "platform/core/Component.h"
 
 #include <QPoint>

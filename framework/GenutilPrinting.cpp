@@ -4,7 +4,7 @@
 #include "framework/GenUtils.h"
 #include "framework/GenutilWidgets.h"
 #include "framework/ReportPrinter.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"

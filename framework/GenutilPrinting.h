@@ -2,9 +2,9 @@
 
 // The general utilities that put things on paper: a data grid as a table, a picture of one
 // control or of a form, and the alignment of the report printers with the printer routing.
-// Their arithmetic lives in framework/core/GenutilPrinting.h.
+// Their arithmetic lives in framework/core/PrintingRules.h.
 
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "framework/GenutilViews.h"
 
-#include "controls/core/zbvDBGrid.h"
+#include "controls/core/GridColumnRules.h"
 #include "controls/zbvDBGrid.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"

@@ -1,8 +1,8 @@
 #include "framework/GenutilWidgets.h"
 
 #include "controls/CSPC.h"
-#include "controls/core/DPIUtil.h"
-#include "controls/core/zbvDBGrid.h"
+#include "controls/core/DpiScaling.h"
+#include "controls/core/GridColumnRules.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/rttlutil.h"
 #include "framework/GenutilViews.h"

@@ -4,7 +4,7 @@
 #include "data/core/NoBDE.h"
 #include "framework/ExportDlg.h"
 #include "framework/GenutilPrinting.h"
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 #include "framework/core/zbvReportEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"

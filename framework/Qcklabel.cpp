@@ -2,8 +2,8 @@
 
 #include "framework/GenutilPrinting.h"
 #include "framework/ReportPrinter.h"
-#include "framework/core/GenutilPrinting.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrintingRules.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"

@@ -2,7 +2,7 @@
 # FRAMEWORK_SOURCES (widgets); extra libraries to FRAMEWORK_CORE_DEPENDS / FRAMEWORK_DEPENDS.
 # The field and object information dialogs.
 list(APPEND FRAMEWORK_CORE_SOURCES
-    core/GenutilFieldInfo.cpp core/GenutilFieldInfo.h
+    core/FieldInfoTexts.cpp core/FieldInfoTexts.h
 )
 list(APPEND FRAMEWORK_SOURCES
     GenutilFieldInfo.cpp GenutilFieldInfo.h

@@ -2,7 +2,7 @@
 # FRAMEWORK_SOURCES (widgets); extra libraries to FRAMEWORK_CORE_DEPENDS / FRAMEWORK_DEPENDS.
 # The code-table editor and the field and object information dialogs.
 list(APPEND FRAMEWORK_CORE_SOURCES
-    core/CustLookupEntry.cpp core/CustLookupEntry.h
+    core/LookupEntryRules.cpp core/LookupEntryRules.h
 )
 list(APPEND FRAMEWORK_SOURCES
     CustLookupEntry.cpp CustLookupEntry.h

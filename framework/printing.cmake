@@ -5,10 +5,10 @@
 # settings helper and the ready-made report data views.
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/GridExport.cpp core/GridExport.h
-    core/GenutilPrinting.cpp core/GenutilPrinting.h
-    core/zbvPrinter.h
+    core/PrintingRules.cpp core/PrintingRules.h
+    core/PrinterRouting.h
     core/zbvReportEngine.cpp core/zbvReportEngine.h
-    core/ReportLauncher.cpp core/ReportLauncher.h
+    core/ReportLauncherRules.cpp core/ReportLauncherRules.h
     core/ReportServices.cpp core/ReportServices.h
     core/zbvPrinterHelper.cpp core/zbvPrinterHelper.h
     core/ReportDataView.cpp core/ReportDataView.h

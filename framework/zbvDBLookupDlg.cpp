@@ -991,7 +991,7 @@ void TzbvSearchForm::closeAndHide()
 void TzbvSearchForm::postHistory()
 {
     if (wwClientDataSet1->Active() &&
-        (wwClientDataSet1->State() == dsInsert || wwClientDataSet1->State() == dsEdit))
+        (wwClientDataSet1->IsEditing()))
         wwClientDataSet1->Post();
     updateCounters();
 }
@@ -1044,7 +1044,7 @@ void TzbvSearchForm::showGrid(const QString &message)
 void TzbvSearchForm::ResetControls()
 {
     if (wwClientDataSet1->Active()) {
-        if (wwClientDataSet1->State() == dsInsert || wwClientDataSet1->State() == dsEdit)
+        if (wwClientDataSet1->IsEditing())
             wwClientDataSet1->Cancel();
         wwClientDataSet1->Append();
     }

@@ -1,7 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/core/PromptService.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"

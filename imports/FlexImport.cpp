@@ -6,7 +6,7 @@
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilGovId.h"
 #include "imports/ManageFlexImport.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberWrite.h"
 #include "platform/core/Exception.h"

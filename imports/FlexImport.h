@@ -2,9 +2,9 @@
 
 // The "Flexible File Import" window: choose a stored import layout and a delimited file,
 // then check the file, keep its rejected lines in an error file and update the members. The
-// work itself is imports/core/FlexImport.h.
+// work itself is imports/core/FlexImportEngine.h.
 
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "platform/ui/Forms.h"
 
 #include <QStringList>

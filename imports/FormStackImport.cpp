@@ -726,7 +726,7 @@ void TCustFormStackImportForm::OnGetDatasetHandler(QObject *, const QString &dat
 void TCustFormStackImportForm::OnSuccessHandler(TFormStackImporter *Sender)
 {
     auto post = [](TDataSet *dataset) {
-        if (dataset->Active() && (dataset->State() == dsEdit || dataset->State() == dsInsert))
+        if (dataset->Active() && dataset->IsEditing())
             dataset->Post();
     };
     try {

@@ -312,7 +312,7 @@ void TCustFormstackConfigForm::ConfigImportTypesBtnClick()
         if (TField *field = types->FindField(QLatin1String(name)))
             field->SetDisplayWidth(width);
     popup->AddQuestion(QString(), grid);
-    if (popup->ShowModal() == mrOk && (types->State() == dsEdit || types->State() == dsInsert))
+    if (popup->ShowModal() == mrOk && types->IsEditing())
         types->Post();
     source->SetDataSet(nullptr);
     popup.reset();

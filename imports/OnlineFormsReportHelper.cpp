@@ -15,7 +15,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -121,7 +121,7 @@ void cnmDefineFields(TClientDataSet *dataSet, std::initializer_list<CnmFieldSpec
 
 bool cnmEditing(const TDataSet *dataSet)
 {
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+    return dataSet->IsEditing();
 }
 
 /// Applies a dataset's cached changes; raises when a row could not be written.

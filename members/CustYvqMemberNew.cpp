@@ -91,7 +91,7 @@ QString optionText(const QString &name)
 
 bool isEditing(const TDataSet *dataSet)
 {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet && dataSet->IsEditing();
 }
 
 QString fieldText(TDataSet *dataSet, const QString &name)
@@ -354,9 +354,7 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
         auto *menuItem = new TMenuItem(menu);
         menuItem->SetName(QLatin1String(name));
         menuItem->SetCaption(caption);
-        menuItem->OnClick = [this, method](TObject *Sender) {
-            RunGuarded(this, [&] { (this->*method)(Sender); });
-        };
+        menuItem->OnClick = GuardedClick(this, method);
         menu->Items()->Add(menuItem);
         return menuItem;
     };
@@ -374,14 +372,10 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
         item(WhatIsThisFieldPopupMenu, "WhatIsThisField2", QStringLiteral("What is this Field?"),
              &TCustomYvqMemberFormNew::WhatIsThisField1Click);
 
-    const auto click = [this](void (TCustomYvqMemberFormNew::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    TransButton->OnClick = click(&TCustomYvqMemberFormNew::TransButtonClick);
-    PrintButton->OnClick = click(&TCustomYvqMemberFormNew::PrintButtonClick);
-    OnlineFormsPrintButton->OnClick = click(&TCustomYvqMemberFormNew::OnlineFormsPrintClick);
-    OnlineFormsPreviewButton->OnClick = click(&TCustomYvqMemberFormNew::OnlineFormsPreviewClick);
+    TransButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::TransButtonClick);
+    PrintButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::PrintButtonClick);
+    OnlineFormsPrintButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::OnlineFormsPrintClick);
+    OnlineFormsPreviewButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::OnlineFormsPreviewClick);
 }
 
 // ---------------------------------------------------------------- life cycle

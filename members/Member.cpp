@@ -309,11 +309,7 @@ void TMemberForm::wireHandlers()
     EmployerLookupBDS->OnFilterRecord = employerRows;
     VesselLookupBDS->OnFilterRecord = employerRows;
 
-    auto click = [this](void (TMemberForm::*method)(TObject *)) {
-        return
-            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
-    };
-    bbEdit->OnClick = click(&TMemberForm::bbEditClick);
+    bbEdit->OnClick = GuardedClick(this, &TMemberForm::bbEditClick);
     memberPage<TMemberPaymentsPage>()->wirePaymentHandlers();
     memberPage<TMemberCredentialsPage>()->wireCredentialHandlers();
     memberPage<TMemberDocumentsPage>()->wireDocumentHandlers();

@@ -332,11 +332,11 @@ void TMemberActivityForm::OKButtonClick(TObject *)
     NotesMemo->setFocus();
     OKButton->setFocus();
     TDataSet *row = activityRow();
-    if (row && (row->State() == dsEdit || row->State() == dsInsert))
+    if (row && row->IsEditing())
         row->UpdateRecord();
     if (BeforeValueDescriptionEdit->Text().isEmpty() && newValueText().isEmpty())
         throw Exception(mamsg::SNoNewValue);
-    if (row && (row->State() == dsEdit || row->State() == dsInsert)) {
+    if (row && row->IsEditing()) {
         if (row->FieldByName(QStringLiteral("ACTIVITY_CODE"))->AsString().isEmpty()) {
             ActivityCodeLookup->setFocus();
             throw Exception(mamsg::SActivityCodeRequired);

@@ -163,18 +163,13 @@ TMemberActivityPage::TMemberActivityPage(TMemberForm *Form) : QObject(Form), m_f
 
 void TMemberActivityPage::buildActivityEntry()
 {
-    auto click = [this](void (TMemberActivityPage::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
     bbActivity = m_form->findChild<TBitBtn *>(QStringLiteral("bbEditActivity"));
     cbShowAllActivities = m_form->findChild<TBitBtn *>(QStringLiteral("cbShowAllActivities"));
     if (bbActivity)
-        bbActivity->OnClick = click(&TMemberActivityPage::bbActivityClick);
+        bbActivity->OnClick = GuardedClick(m_form, this, &TMemberActivityPage::bbActivityClick);
     if (cbShowAllActivities) {
         cbShowAllActivities->setCheckable(true);
-        cbShowAllActivities->OnClick = click(&TMemberActivityPage::cbShowAllActivitiesClick);
+        cbShowAllActivities->OnClick = GuardedClick(m_form, this, &TMemberActivityPage::cbShowAllActivitiesClick);
     }
     buildActivityGrid(ActivityGrid, MemberActivitySDS, [this] {
         return m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
@@ -257,7 +252,7 @@ bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLooku
     const QString previousFilter = list ? list->Filter() : QString();
     const bool previousFiltered = list && list->Filtered();
     const auto restore = qScopeGuard([&] {
-        if (MemberActivitySDS->State() == dsInsert || MemberActivitySDS->State() == dsEdit)
+        if (MemberActivitySDS->IsEditing())
             MemberActivitySDS->Cancel();
         if (list) {
             list->SetFiltered(false);

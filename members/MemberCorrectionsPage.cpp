@@ -109,43 +109,38 @@ TMemberCorrectionsPage::TMemberCorrectionsPage(TMemberForm *Form) : QObject(Form
 
 void TMemberCorrectionsPage::buildCorrectionMenu()
 {
-    auto guarded = [this](void (TMemberCorrectionsPage::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
     TransactionGridPopupMenu = new TPopupMenu(m_form);
     TransactionGridPopupMenu->setObjectName(QStringLiteral("TransactionGridPopupMenu"));
     TPopupMenu *menu = TransactionGridPopupMenu;
     VoidThisTransaction1 =
         correctionItem(menu, "VoidThisTransaction1", cap::SVoid,
-                       guarded(&TMemberCorrectionsPage::VoidThisTransaction1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::VoidThisTransaction1Click));
     AdjustChargeAmount1 =
         correctionItem(menu, "AdjustChargeAmount1", cap::SAdjustAmount,
-                       guarded(&TMemberCorrectionsPage::AdjustChargeAmount1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::AdjustChargeAmount1Click));
     EditChargeNote1 = correctionItem(menu, "EditChargeNote1", cap::SEditChargeNote,
-                                     guarded(&TMemberCorrectionsPage::EditChargeNote1Click));
+                                     GuardedClick(m_form, this, &TMemberCorrectionsPage::EditChargeNote1Click));
     RemoveCharge1 = correctionItem(menu, "RemoveCharge1", cap::SRemoveCharge,
-                                   guarded(&TMemberCorrectionsPage::RemoveCharge1Click));
+                                   GuardedClick(m_form, this, &TMemberCorrectionsPage::RemoveCharge1Click));
     ClearDuesServiceFeeDates1 =
         correctionItem(menu, "ClearDuesServiceFeeDates1", cap::SClearDates,
-                       guarded(&TMemberCorrectionsPage::ClearDuesServiceFeeDates1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::ClearDuesServiceFeeDates1Click));
     AdjustPayPeriodDates1 =
         correctionItem(menu, "AdjustPayPeriodDates1", cap::SAdjustPayPeriod,
-                       guarded(&TMemberCorrectionsPage::AdjustPayPeriodDates1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::AdjustPayPeriodDates1Click));
     AdjustPaidFromToDates1 =
         correctionItem(menu, "AdjustPaidFromToDates1", cap::SAdjustPaidDates,
-                       guarded(&TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
     AdjustPermitFeeDates1 =
         correctionItem(menu, "AdjustPermitFeeDates1", cap::SAdjustPermitDates,
-                       guarded(&TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::AdjustPaidFromToDates1Click));
     TransferItemtodifferentMember1 =
         correctionItem(menu, "TransferItemtodifferentMember1", QString(),
-                       guarded(&TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
     TransferItemToLastTransferredMember =
         correctionItem(menu, "TransferItemToLastTransferredMember", QString(),
-                       guarded(&TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
-    menu->OnPopup = guarded(&TMemberCorrectionsPage::TransactionGridPopupMenuPopup);
+                       GuardedClick(m_form, this, &TMemberCorrectionsPage::TransferItemtodifferentMember1Click));
+    menu->OnPopup = GuardedClick(m_form, this, &TMemberCorrectionsPage::TransactionGridPopupMenuPopup);
     m_form->memberPage<TMemberPaymentsPage>()->TransHistoryGrid->SetPopupMenu(menu);
 }
 

@@ -265,7 +265,7 @@ void TMemberCredentialsPage::DeleteOffshoreLicense()
 
 void TMemberCredentialsPage::EditEndorsements(QChar FirstKey)
 {
-    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+    if (MemberEndorsementSDS->IsEditing())
         MemberEndorsementSDS->Post();
     auto *dialog = TForm::Create<TEndorsementEntryDlg>(m_form);
     const th::FormGuard guard(dialog);
@@ -394,7 +394,7 @@ TCredentialSnapshot TMemberCredentialsPage::CredentialSnapshot()
 
 TEligibilityResult TMemberCredentialsPage::ValidateForDispatchOrPro(bool IsPro)
 {
-    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+    if (MemberEndorsementSDS->IsEditing())
         MemberEndorsementSDS->Post();
     if (m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS->Active())
         m_form->memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS->Refresh();
@@ -425,7 +425,7 @@ TEligibilityResult TMemberCredentialsPage::ValidateForDispatchOrPro(bool IsPro)
 void TMemberCredentialsPage::EditSailingDocuments(QChar FirstKey)
 {
     TzbvSQLDataSet *sailing = SailingDocumentsSDS;
-    if (sailing->State() == dsEdit || sailing->State() == dsInsert)
+    if (sailing->IsEditing())
         sailing->Post();
     if (!sailing->Active())
         sailing->Open();
@@ -433,7 +433,7 @@ void TMemberCredentialsPage::EditSailingDocuments(QChar FirstKey)
     AddingSailing = true;
     auto finish = qScopeGuard([this, sailing, row] {
         AddingSailing = false;
-        if (sailing->State() == dsInsert || sailing->State() == dsEdit)
+        if (sailing->IsEditing())
             sailing->Cancel();
         sailing->Close();
         sailing->Open();

@@ -13,7 +13,7 @@ namespace members {
 /// The dataset is open for an edit or an insert.
 inline bool dispatchEditing(TDataSet *dataSet)
 {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet && dataSet->IsEditing();
 }
 
 inline bool dispatchHasRows(TDataSet *dataSet)

@@ -250,11 +250,6 @@ void TMemberDispatchPage::buildDispatchPages()
         }
     };
 
-    auto wire = [this](TBitBtn *button, void (TMemberDispatchPage::*method)(TObject *)) {
-        button->OnClick = [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
     // The registrations' buttons join the bar of their audit button.
     QWidget *registrationBar =
         m_form->findChild<TPanel *>(QStringLiteral("RegistrationButtonPanel"));
@@ -278,15 +273,15 @@ void TMemberDispatchPage::buildDispatchPages()
     bbAssignmentReport =
         dispatchButton(assignmentBar, "bbAssignmentReport", QStringLiteral("Report"));
     bbAuditDispatch = dispatchButton(assignmentBar, "bbAuditDispatch", QStringLiteral("Audit"));
-    wire(bbRegistrationInsert, &TMemberDispatchPage::bbRegistrationInsertClick);
-    wire(bbRegistrationEdit, &TMemberDispatchPage::bbRegistrationEditClick);
-    wire(bbDispatch, &TMemberDispatchPage::bbDispatchClick);
-    wire(bbCard, &TMemberDispatchPage::bbCardClick);
-    wire(bbRegistrationReport, &TMemberDispatchPage::bbRegistrationReportClick);
-    wire(bbEditAssignment, &TMemberDispatchPage::bbEditAssignmentClick);
-    wire(bbCancelAssignment, &TMemberDispatchPage::bbCancelAssignmentClick);
-    wire(bbPrintLetter, &TMemberDispatchPage::bbPrintLetterClick);
-    wire(bbAssignmentReport, &TMemberDispatchPage::bbAssignmentReportClick);
+    bbRegistrationInsert->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbRegistrationInsertClick);
+    bbRegistrationEdit->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbRegistrationEditClick);
+    bbDispatch->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbDispatchClick);
+    bbCard->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbCardClick);
+    bbRegistrationReport->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbRegistrationReportClick);
+    bbEditAssignment->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbEditAssignmentClick);
+    bbCancelAssignment->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbCancelAssignmentClick);
+    bbPrintLetter->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbPrintLetterClick);
+    bbAssignmentReport->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbAssignmentReportClick);
     bbAuditDispatch->OnClick = [this](TObject *Sender) {
         RunGuarded(m_form, [&] { m_form->memberPage<TMemberNotesPage>()->bbAuditClick(Sender); });
     };
@@ -297,7 +292,7 @@ void TMemberDispatchPage::buildDispatchPages()
 
     bbCourseReport = m_form->findChild<TBitBtn *>(QStringLiteral("CourseReportBtn"));
     if (bbCourseReport)
-        wire(bbCourseReport, &TMemberDispatchPage::bbCourseReportClick);
+        bbCourseReport->OnClick = GuardedClick(m_form, this, &TMemberDispatchPage::bbCourseReportClick);
 
     m_form->memberPage<TMemberProPage>()->buildProPage();
     // The Dispatch, PRO and course pages open these lists themselves: whoever opens one, it

@@ -54,7 +54,7 @@ QString docText(TDataSet *dataSet, const QString &name)
 
 bool docEditing(TDataSet *dataSet)
 {
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+    return dataSet->IsEditing();
 }
 
 bool docHasRows(TDataSet *dataSet)

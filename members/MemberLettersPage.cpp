@@ -13,7 +13,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "members/EditReportCodesDlg.h"
 #include "members/GetMeADuplicateMember.h"
 #include "members/LetterNoteEditor.h"
@@ -33,7 +33,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -65,7 +65,7 @@ QDate date(TDataSet *dataSet, const char *name)
 
 bool editing(const TDataSet *dataSet)
 {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet && dataSet->IsEditing();
 }
 
 void chain(TDataSetNotifyEvent &slot, TDataSetNotifyEvent next)
@@ -263,19 +263,14 @@ void TMemberLettersPage::buildLetterControls()
 void TMemberLettersPage::wireLetterHandlers()
 {
     buildLetterControls();
-    auto click = [this](void (TMemberLettersPage::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
-    m_form->LetterBtn->OnClick = click(&TMemberLettersPage::LetterBtnClick);
-    m_form->ReportButton->OnClick = click(&TMemberLettersPage::ReportButtonClick);
-    m_form->bbMultipleRecords->OnClick = click(&TMemberLettersPage::bbMultipleRecordsClick);
-    EditMemberDate->OnClick = click(&TMemberLettersPage::EditMemberDateClick);
-    ApplicantDateEditMenuItem->OnClick = click(&TMemberLettersPage::ApplicantDateEditMenuItemClick);
-    m_form->cbDuesOptOut->OnClick = click(&TMemberLettersPage::cbDuesOptOutClick);
+    m_form->LetterBtn->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::LetterBtnClick);
+    m_form->ReportButton->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::ReportButtonClick);
+    m_form->bbMultipleRecords->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::bbMultipleRecordsClick);
+    EditMemberDate->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::EditMemberDateClick);
+    ApplicantDateEditMenuItem->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::ApplicantDateEditMenuItemClick);
+    m_form->cbDuesOptOut->OnClick = GuardedClick(m_form, this, &TMemberLettersPage::cbDuesOptOutClick);
     m_form->VesselLookupCombo->OnDropDown =
-        click(&TMemberLettersPage::VesselLookupComboBeforeDropDown);
+        GuardedClick(m_form, this, &TMemberLettersPage::VesselLookupComboBeforeDropDown);
     // The vessel list keeps its division rule and, once it drops down for a member with an
     // employer, shows that employer's vessels; the code is compared, never put into filter text.
     m_form->VesselLookupBDS->OnFilterRecord =

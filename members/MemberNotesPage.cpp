@@ -74,7 +74,7 @@ bool hasRecord(TDataSet *dataSet)
 
 bool editing(TDataSet *dataSet)
 {
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+    return dataSet->IsEditing();
 }
 
 QString oldText(TDataSet *dataSet, const char *name)
@@ -127,11 +127,6 @@ TMemberNotesPage::TMemberNotesPage(TMemberForm *Form) : QObject(Form), m_form(Fo
 
 void TMemberNotesPage::buildNotesAndAddress()
 {
-    auto guarded = [this](void (TMemberNotesPage::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
 
     // The Notes page.
     NotesFilterLabel = new TLabel(NotesNavigator->parentWidget());
@@ -180,16 +175,16 @@ void TMemberNotesPage::buildNotesAndAddress()
     TransferNotestoLastTransferredMember1 =
         menuItem(NotesPopup, "TransferNotestoLastTransferredMember1", STransferNoteToLast);
     for (TMenuItem *item : {TransferNoteToDifferentMember1, TransferNotestoLastTransferredMember1})
-        item->OnClick = guarded(&TMemberNotesPage::TransferNotestoLastTransferredMember1Click);
-    NotesPopup->OnPopup = guarded(&TMemberNotesPage::NotesPopupPopup);
+        item->OnClick = GuardedClick(m_form, this, &TMemberNotesPage::TransferNotestoLastTransferredMember1Click);
+    NotesPopup->OnPopup = GuardedClick(m_form, this, &TMemberNotesPage::NotesPopupPopup);
     NotesGrid->SetPopupMenu(NotesPopup);
 
     // Classification, address and e-mail on the Basic page.
     m_form->ClassificationCustomEdit->OnDblClick =
-        guarded(&TMemberNotesPage::ClassificationCustomEditDblClick);
+        GuardedClick(m_form, this, &TMemberNotesPage::ClassificationCustomEditDblClick);
     m_form->ClassificationCustomEdit->SetHint(
         QStringLiteral("Double-click for the classification history"));
-    m_form->EmailEdit->OnExit = guarded(&TMemberNotesPage::EmailEditExit);
+    m_form->EmailEdit->OnExit = GuardedClick(m_form, this, &TMemberNotesPage::EmailEditExit);
     auto zipMask = [this](TObject *) { UPdateZipPictureMask(false); };
     m_form->CountryEdit->OnChange = zipMask;
     m_form->FakeDivisionEdit->OnChange = zipMask;
@@ -199,13 +194,13 @@ void TMemberNotesPage::buildNotesAndAddress()
                                      QStringLiteral("Temp Remove Formatting Requirements"));
     TempRemoveFormatting1->OnClick = [this](TObject *) { UPdateZipPictureMask(true); };
     m_form->PostalCodeEdit->SetPopupMenu(PostalCodePopup);
-    m_form->VerifyAddressButton->OnClick = guarded(&TMemberNotesPage::AddressButtonClick);
+    m_form->VerifyAddressButton->OnClick = GuardedClick(m_form, this, &TMemberNotesPage::AddressButtonClick);
 
     // The government ID's field popup.
     GenerateMockSSN1 = menuItem(m_form->AuditFieldPopupMenu, "GenerateMockSSN1",
                                 QStringLiteral("Generate Mock SSN"));
     GenerateMockSSN1->SetVisible(false);
-    GenerateMockSSN1->OnClick = guarded(&TMemberNotesPage::GenerateMockSSN1Click);
+    GenerateMockSSN1->OnClick = GuardedClick(m_form, this, &TMemberNotesPage::GenerateMockSSN1Click);
     m_form->AuditFieldPopupMenu->OnPopup =
         [this, previous = m_form->AuditFieldPopupMenu->OnPopup](TObject *S) {
             if (previous)
@@ -215,7 +210,7 @@ void TMemberNotesPage::buildNotesAndAddress()
         };
 
     m_form->Addadditionalmembership1->OnClick =
-        guarded(&TMemberNotesPage::Addadditionalmembership1Click);
+        GuardedClick(m_form, this, &TMemberNotesPage::Addadditionalmembership1Click);
     // The web dues button follows the member's web account.
     m_form->MemberSDS->AfterScroll = [this, previous =
                                                 m_form->MemberSDS->AfterScroll](TDataSet *DataSet) {
@@ -294,7 +289,7 @@ void TMemberNotesPage::buildNotesAndAddress()
     ReportCodesPopup->setObjectName(QStringLiteral("ReportCodesPopup"));
     EnterEditLookupValues1 = menuItem(ReportCodesPopup, "EnterEditLookupValues1",
                                       QStringLiteral("Enter/Edit Lookup Values"));
-    EnterEditLookupValues1->OnClick = guarded(&TMemberNotesPage::EnterEditLookupValues1Click);
+    EnterEditLookupValues1->OnClick = GuardedClick(m_form, this, &TMemberNotesPage::EnterEditLookupValues1Click);
     m_form->memberPage<TMemberLettersPage>()->CodeGridRC->SetPopupMenu(ReportCodesPopup);
 
     // The registrations' audit trail on the Dispatch page.
@@ -308,7 +303,7 @@ void TMemberNotesPage::buildNotesAndAddress()
     bbAudit->SetCaption(QStringLiteral("Audit"));
     bbAudit->SetAlign(alLeft);
     bbAudit->SetWidth(88);
-    bbAudit->OnClick = guarded(&TMemberNotesPage::bbAuditClick);
+    bbAudit->OnClick = GuardedClick(m_form, this, &TMemberNotesPage::bbAuditClick);
 
     m_form->MemberSearchBDS = new TzbvSQLDataSet(m_form);
     m_form->MemberSearchBDS->setObjectName(QStringLiteral("MemberSearchBDS"));

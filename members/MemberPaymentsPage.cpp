@@ -284,28 +284,23 @@ void TMemberPaymentsPage::buildPaymentHistoryControls()
 
 void TMemberPaymentsPage::wirePaymentHandlers()
 {
-    auto click = [this](void (TMemberPaymentsPage::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
     if (m_form->TransButton)
-        m_form->TransButton->OnClick = click(&TMemberPaymentsPage::TransButtonClick);
-    bbTrans2->OnClick = click(&TMemberPaymentsPage::TransButtonClick);
-    OpenTransactionBtn->OnClick = click(&TMemberPaymentsPage::OpenTransactionBtnClick);
-    bbShowTransDetails->OnClick = click(&TMemberPaymentsPage::bbShowTransDetailsClick);
-    TransHistoryGrid->OnDblClick = click(&TMemberPaymentsPage::TransHistoryGridDblClick);
-    PrintBtn->OnClick = click(&TMemberPaymentsPage::PreviewBtnClick);
-    bbAddCharge->OnClick = click(&TMemberPaymentsPage::bbAddChargeClick);
-    bbWaiver->OnClick = click(&TMemberPaymentsPage::bbWaiverClick);
-    bbDckoCharge->OnClick = click(&TMemberPaymentsPage::bbDckoChargeClick);
-    bbTax->OnClick = click(&TMemberPaymentsPage::bbTaxClick);
-    bbReceipt->OnClick = click(&TMemberPaymentsPage::bbReceiptClick);
-    bbEReceipt->OnClick = click(&TMemberPaymentsPage::bbEReceiptClick);
-    TransMedicBtn->OnClick = click(&TMemberPaymentsPage::TransMedicBtnClick);
-    m_form->PayWebDuesBtn->OnClick = click(&TMemberPaymentsPage::PayWebDuesBtnClick);
+        m_form->TransButton->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::TransButtonClick);
+    bbTrans2->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::TransButtonClick);
+    OpenTransactionBtn->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::OpenTransactionBtnClick);
+    bbShowTransDetails->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbShowTransDetailsClick);
+    TransHistoryGrid->OnDblClick = GuardedClick(m_form, this, &TMemberPaymentsPage::TransHistoryGridDblClick);
+    PrintBtn->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::PreviewBtnClick);
+    bbAddCharge->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbAddChargeClick);
+    bbWaiver->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbWaiverClick);
+    bbDckoCharge->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbDckoChargeClick);
+    bbTax->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbTaxClick);
+    bbReceipt->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbReceiptClick);
+    bbEReceipt->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::bbEReceiptClick);
+    TransMedicBtn->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::TransMedicBtnClick);
+    m_form->PayWebDuesBtn->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::PayWebDuesBtnClick);
     for (TCheckBox *box : {cbDisplayAllPayments, cbCharges, cbPayments})
-        box->OnClick = click(&TMemberPaymentsPage::cbDisplayAllPaymentsClick);
+        box->OnClick = GuardedClick(m_form, this, &TMemberPaymentsPage::cbDisplayAllPaymentsClick);
 
     connect(TransHistoryGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) {

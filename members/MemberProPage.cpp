@@ -101,11 +101,6 @@ void TMemberProPage::buildProPage()
     for (TzbvDBGrid *grid : {PRORegGrid, PROAssnGrid})
         grid->SetReadOnly(true);
 
-    auto wire = [this](TBitBtn *button, void (TMemberProPage::*method)(TObject *)) {
-        button->OnClick = [this, method](TObject *Sender) {
-            RunGuarded(m_form, [&] { (this->*method)(Sender); });
-        };
-    };
     TPanel *registrationBar = dispatchBar(PRORegGrid->parentWidget(), "PRORegistrationButtonPanel");
     bbPRORegister = dispatchButton(registrationBar, "bbPRORegister", QStringLiteral("Register"));
     bbPROEdit = dispatchButton(registrationBar, "bbPROEdit", QStringLiteral("Edit"));
@@ -121,15 +116,15 @@ void TMemberProPage::buildProPage()
         dispatchButton(assignmentBar, "bbTimesheet", QStringLiteral("PRO Timesheet"), 100);
     bbReportPROAssign =
         dispatchButton(assignmentBar, "bbReportPROAssign", QStringLiteral("Report"));
-    wire(bbPRORegister, &TMemberProPage::bbPRORegisterClick);
-    wire(bbPROEdit, &TMemberProPage::bbPROEditClick);
-    wire(bbPRODispatch, &TMemberProPage::bbPRODispatchClick);
-    wire(bbPROCard, &TMemberProPage::bbPROCardClick);
-    wire(bbReportPROReg, &TMemberProPage::bbReportPRORegClick);
-    wire(bbCancelPROAssn, &TMemberProPage::bbCancelPROAssnClick);
-    wire(bbPROAssignmentLetter, &TMemberProPage::bbPROAssignmentLetterClick);
-    wire(bbTimesheet, &TMemberProPage::bbTimesheetClick);
-    wire(bbReportPROAssign, &TMemberProPage::bbReportPROAssignClick);
+    bbPRORegister->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbPRORegisterClick);
+    bbPROEdit->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbPROEditClick);
+    bbPRODispatch->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbPRODispatchClick);
+    bbPROCard->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbPROCardClick);
+    bbReportPROReg->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbReportPRORegClick);
+    bbCancelPROAssn->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbCancelPROAssnClick);
+    bbPROAssignmentLetter->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbPROAssignmentLetterClick);
+    bbTimesheet->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbTimesheetClick);
+    bbReportPROAssign->OnClick = GuardedClick(m_form, this, &TMemberProPage::bbReportPROAssignClick);
     bbEditPRODispatch->OnClick = [this](TObject *) {
         RunGuarded(m_form, [&] { EditPRODispatch(); });
     };

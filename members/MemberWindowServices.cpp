@@ -11,7 +11,7 @@
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
 #include "shell/core/MemberSearchHooks.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPointer>
 

@@ -32,7 +32,7 @@ const QString nmeSuperAdminRole = QStringLiteral("SUPER_ADMIN");
 
 bool nmeEditing(const TDataSet *dataSet)
 {
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+    return dataSet->IsEditing();
 }
 
 TLabel *nmeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top)

@@ -1285,7 +1285,7 @@ bool TCustWebUserEditorForm::AccountExists() const
 bool TCustWebUserEditorForm::Editing() const
 {
     return WebUserSDS->Active() &&
-           (WebUserSDS->State() == dsEdit || WebUserSDS->State() == dsInsert);
+           (WebUserSDS->IsEditing());
 }
 
 int TCustWebUserEditorForm::FlagsValue() const

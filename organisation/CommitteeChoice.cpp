@@ -293,7 +293,7 @@ QString TCustomCommitteeEditForm::CommitteeCode() const
 
 void TCustomCommitteeEditForm::postPending(TDataSet *DataSet)
 {
-    if (DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert))
+    if (DataSet && DataSet->IsEditing())
         DataSet->Post();
 }
 

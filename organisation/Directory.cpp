@@ -80,7 +80,7 @@ TDataSource *directorySource(QObject *Owner, const char *Name, TDataSet *DataSet
 
 bool directoryEditing(TDataSet *DataSet)
 {
-    return DataSet->Active() && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+    return DataSet->Active() && DataSet->IsEditing();
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "framework/core/FormRegistry.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/LetterNoteEditor.h"
 #include "members/MemberExternalPanels.h"
@@ -36,8 +36,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -175,7 +175,7 @@ fb::Value dateValue(TDataSet *dataSet, const char *field)
 
 bool formEditing(TDataSet *dataSet)
 {
-    return dataSet->Active() && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet->Active() && dataSet->IsEditing();
 }
 
 TDatabase *employerDatabase()

@@ -28,7 +28,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDir>
 #include <QMenu>
@@ -95,7 +95,7 @@ QDateTime dateOf(TDataSet *ds, const char *field)
 
 bool editing(TDataSet *ds)
 {
-    return ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert);
+    return ds && ds->Active() && ds->IsEditing();
 }
 
 /// Whether a failed write means that another workstation holds the value (unique key or lock

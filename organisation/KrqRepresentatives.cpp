@@ -402,7 +402,7 @@ void TKrqRepresentativesDlg::AssignBtnClick(TObject *)
         code = JurisdictionCDS->FieldByName(QStringLiteral("JURISDICTION_CODE"))->AsString();
     else if (list.Kind != organisation::JurisdictionKind::DivisionWide)
         return;
-    if (KrqRepresentativeSDS->State() == dsEdit || KrqRepresentativeSDS->State() == dsInsert)
+    if (KrqRepresentativeSDS->IsEditing())
         KrqRepresentativeSDS->Post();
     const int member =
         KrqRepresentativeSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();

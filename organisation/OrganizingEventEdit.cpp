@@ -579,7 +579,7 @@ void TCustomOrgEventEditForm::UpdateCount()
 
 void TCustomOrgEventEditForm::postRoster()
 {
-    if (EventMemberSDS->State() == dsEdit || EventMemberSDS->State() == dsInsert)
+    if (EventMemberSDS->IsEditing())
         EventMemberSDS->Post();
 }
 
@@ -594,7 +594,7 @@ void TCustomOrgEventEditForm::freezeAndReopenRoster()
 void TCustomOrgEventEditForm::CreateAddClick(TObject *)
 {
     TDataSet *event = DetailEditSource->DataSet();
-    if (event && (event->State() == dsEdit || event->State() == dsInsert))
+    if (event && event->IsEditing())
         event->Post();
     CreateAddParameterLists();
     if (!CreateConditionsOK())
@@ -657,7 +657,7 @@ void TCustomOrgEventEditForm::ClearListClick(TObject *)
     if (MessageDlg(omsg::SAboutToClear, mtConfirmation, mbOKCancel) != mrOk)
         return;
     ClearEventMembers(CodeGroupConnection(), EventCode());
-    if (EventMemberSDS->State() == dsEdit || EventMemberSDS->State() == dsInsert)
+    if (EventMemberSDS->IsEditing())
         EventMemberSDS->Cancel();
     RefreshDataSet(EventMemberSDS);
     ShowMessage(omsg::SCleared);

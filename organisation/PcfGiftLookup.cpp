@@ -226,7 +226,7 @@ void TPCFLookupForm::FormShow()
 void TPCFLookupForm::FormClose(TCloseAction &Action)
 {
     for (TzbvSQLDataSet *ds : {GiftSizeColorSDS, GiftSDS})
-        if (ds->State() == dsEdit || ds->State() == dsInsert)
+        if (ds->IsEditing())
             ds->Post();
     Action = caFree;
 }
@@ -256,7 +256,7 @@ void TPCFLookupForm::RefreshLists()
 
 void TPCFLookupForm::RefreshSizes()
 {
-    if (GiftSizeColorSDS->State() == dsEdit || GiftSizeColorSDS->State() == dsInsert)
+    if (GiftSizeColorSDS->IsEditing())
         return;
     int current = 0;
     if (GiftSizeColorSDS->Active() && !GiftSizeColorSDS->IsEmpty())
@@ -284,7 +284,7 @@ void TPCFLookupForm::LoadImage(GiftImage Which)
     if (file.isEmpty())
         return;
     const QByteArray bitmap = GiftImageBitmap(file);
-    if (GiftSDS->State() == dsEdit || GiftSDS->State() == dsInsert)
+    if (GiftSDS->IsEditing())
         GiftSDS->Post();
     organisation::GiftImageStore(organisation::StewardUpdateAttachment())
         .Store(gift, Which, bitmap, file);
@@ -296,7 +296,7 @@ void TPCFLookupForm::ClearImage(GiftImage Which)
     const int gift = currentGift();
     if (!gift)
         return;
-    if (GiftSDS->State() == dsEdit || GiftSDS->State() == dsInsert)
+    if (GiftSDS->IsEditing())
         GiftSDS->Post();
     organisation::GiftImageStore(organisation::StewardUpdateAttachment()).Clear(gift, Which);
     reopenGifts(gift);

@@ -286,7 +286,7 @@ DivisionKey TCustomDivisionEditForm::CurrentDivision() const
 void TCustomDivisionEditForm::AddMemberFromSearch()
 {
     TDataSet *division = DetailEditSource->DataSet();
-    if (division && (division->State() == dsEdit || division->State() == dsInsert))
+    if (division && division->IsEditing())
         division->Post();
     MemberLookupDlg->Execute();
 }

@@ -6,7 +6,7 @@
 
 #include "framework/DetailRosterEntry.h"
 #include "framework/TreeChoiceEntry.h"
-#include "organisation/core/PoliticalDivisions.h"
+#include "organisation/core/DivisionRules.h"
 
 class TDBEdit;
 class TzbvSQLDataSet;

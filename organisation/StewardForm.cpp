@@ -417,7 +417,7 @@ void TKrqStewardForm::RefreshList()
 
 void TKrqStewardForm::postPending()
 {
-    if (StewardSDS->State() == dsEdit || StewardSDS->State() == dsInsert)
+    if (StewardSDS->IsEditing())
         StewardSDS->Post();
 }
 

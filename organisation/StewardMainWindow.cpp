@@ -4,7 +4,7 @@
 #include "organisation/core/StewardReimbursement.h"
 #include "platform/core/Exception.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QScopeGuard>
 

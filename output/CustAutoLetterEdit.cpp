@@ -488,7 +488,7 @@ void TCustomAutoLetterEditForm::DocumentButtonClick(TObject *Sender)
         return;
     }
     TDataSet *d = letter();
-    if (d->State() == dsEdit || d->State() == dsInsert)
+    if (d->IsEditing())
         d->Post();
     if (const auto &prepare = framework::GetEntryMainWindowServices().InitializeZorvanForm)
         prepare();
@@ -520,7 +520,7 @@ void TCustomAutoLetterEditForm::SendMessageButtonClick(TObject *)
         return;
     }
     TDataSet *d = letter();
-    if (d->State() == dsEdit || d->State() == dsInsert)
+    if (d->IsEditing())
         d->Post();
     auto *merge = dynamic_cast<TCustomzbvMergeProcessForm *>(MergeProcessForm.get());
     if (!merge)

@@ -6,7 +6,7 @@
 // the template's message.
 
 #include "framework/ProcessEntry.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPointer>
 

@@ -33,8 +33,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // caller hands over (RunLabel). The labels are layout templates (".rtm") of the label template
 // folder printed by the report pack over the records the wizard selected.
 
-#include "output/core/CustYvqLabelForm.h"
+#include "output/core/LabelWizardRules.h"
 #include "platform/ui/Forms.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 // show when none exists and frees it on close when it made it.
 
 #include "framework/CustListChoiceEntry.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QStringList>
 

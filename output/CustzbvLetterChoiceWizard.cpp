@@ -27,7 +27,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -265,7 +265,7 @@ void TCustomzbvAutoLetterChoiceWizardForm::buildRecipientPage()
         if (AutoLetterSDS->Active() && AutoLetterSDS->State() == dsBrowse &&
             !AutoLetterSDS->IsEmpty())
             AutoLetterSDS->Edit();
-        if (AutoLetterSDS->State() == dsEdit || AutoLetterSDS->State() == dsInsert)
+        if (AutoLetterSDS->IsEditing())
             setFieldText(QStringLiteral("RECIPIENTS"), TypeRadioGroup->ItemIndex() == 1
                                                            ? QStringLiteral("E")
                                                            : QStringLiteral("M"));
@@ -690,7 +690,7 @@ bool TCustomzbvAutoLetterChoiceWizardForm::ValidateQueryType(const QString &Quer
 void TCustomzbvAutoLetterChoiceWizardForm::postWorkRow()
 {
     if (AutoLetterSDS->Active() &&
-        (AutoLetterSDS->State() == dsEdit || AutoLetterSDS->State() == dsInsert))
+        (AutoLetterSDS->IsEditing()))
         AutoLetterSDS->Post();
 }
 
@@ -1255,7 +1255,7 @@ void TCustomzbvAutoLetterChoiceWizardForm::bbFinishClick(TObject *)
 void TCustomzbvAutoLetterChoiceWizardForm::bbCancelClick(TObject *)
 {
     if (AutoLetterSDS->Active() &&
-        (AutoLetterSDS->State() == dsEdit || AutoLetterSDS->State() == dsInsert))
+        (AutoLetterSDS->IsEditing()))
         AutoLetterSDS->Cancel();
     close();
 }

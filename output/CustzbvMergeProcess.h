@@ -9,7 +9,7 @@
 #include "framework/zbvScaledForm.h"
 #include "output/core/LetterMerge.h"
 #include "output/core/msWordMerge.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPointer>
 #include <QStringList>

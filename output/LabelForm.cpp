@@ -1,6 +1,6 @@
 #include "output/LabelForm.h"
 
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPointer>
 

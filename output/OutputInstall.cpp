@@ -1,5 +1,5 @@
 #include "output/OutputInstall.h"
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportDataView.h"
 
 #include "output/CustLetterChoiceWizard.h"
 #include "output/CustReportManager.h"
@@ -23,9 +23,9 @@
 #include "shell/CustYvqMAIN.h"
 #include "shell/FrameCommands.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // numbers of the settings file are mapped to Qt's page sizes, paper sources and duplex modes in
 // one place here.
 
-#include "output/core/PrinterSystem.h"
+#include "platform/core/PrinterSystem.h"
 
 #include <QHash>
 #include <QPrinter>

@@ -6,7 +6,7 @@
 // fields («NAME»), and a Merge menu whose Preview and Print run the merge form's RunMerge.
 
 #include "platform/ui/Forms.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <functional>
 

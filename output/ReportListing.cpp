@@ -194,7 +194,7 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->SetCaption(QStringLiteral("Cancel"));
     CancelButton->OnClick = [this](TObject *) {
-        if (ReportListingSDS->State() == dsEdit || ReportListingSDS->State() == dsInsert)
+        if (ReportListingSDS->IsEditing())
             ReportListingSDS->Cancel();
         SetModalResult(mrCancel);
     };
@@ -381,14 +381,14 @@ QStringList TReportListingForm::ValidateRecord() const
 
 bool TReportListingForm::AcceptChanges()
 {
-    if (ReportListingSDS->State() == dsEdit || ReportListingSDS->State() == dsInsert) {
+    if (ReportListingSDS->IsEditing()) {
         const QStringList problems = ValidateRecord();
         if (!problems.isEmpty() && MessageDlg(ListingErrorsMessage(problems), mtWarning,
                                               TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
             return false;
         ReportListingSDS->Post();
     }
-    if (ReportGroupSDS->State() == dsEdit || ReportGroupSDS->State() == dsInsert)
+    if (ReportGroupSDS->IsEditing())
         ReportGroupSDS->Post();
     return true;
 }

@@ -1,11 +1,11 @@
 #include "output/RtfReader.h"
 
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "output/core/RTFReport2.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/Printers.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

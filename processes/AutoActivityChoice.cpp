@@ -20,7 +20,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -39,7 +39,7 @@
 #include "processes/core/ChargeSetupReader.h"
 #include "processes/core/QueryFieldsSQL.h"
 #include "shell/core/DebugMode.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -259,7 +259,7 @@ PreparedData TCustomAutoActivityPrepareForm::Data() const
 {
     PreparedData prepared = m_shape;
     prepared.IndexFieldNames = PrepareCDS->IndexFieldNames();
-    if (PrepareCDS->State() == dsEdit || PrepareCDS->State() == dsInsert)
+    if (PrepareCDS->IsEditing())
         PrepareCDS->Post();
     for (PrepareCDS->First(); !PrepareCDS->Eof(); PrepareCDS->Next()) {
         std::vector<QVariant> row;

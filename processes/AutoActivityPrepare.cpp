@@ -23,7 +23,7 @@
 #include "processes/core/LongTermSick.h"
 #include "shell/CustMAIN.h"
 #include "shell/CustYvqMAIN.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -202,7 +202,7 @@ bool TCustomAutoActivityPrepareForm::FillFromMember(int memberTableID)
 
 void TCustomAutoActivityPrepareForm::closeEvent(QCloseEvent *event)
 {
-    if (PrepareCDS->State() == dsEdit || PrepareCDS->State() == dsInsert)
+    if (PrepareCDS->IsEditing())
         PrepareCDS->Post();
     PrepareCDS->AfterInsert = nullptr;
     TForm::closeEvent(event);

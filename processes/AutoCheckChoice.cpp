@@ -11,7 +11,7 @@
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
@@ -28,7 +28,7 @@
 #include "processes/ProcessConnection.h"
 #include "processes/core/AutoActivity.h"
 #include "processes/core/ProcessRunner.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,7 +247,7 @@ void TCustomAutoCheckExportForm::lockColumns(bool locked)
 
 std::vector<processes::CheckChange> TCustomAutoCheckExportForm::PendingChanges()
 {
-    if (MemberCheckSDS->State() == dsEdit || MemberCheckSDS->State() == dsInsert)
+    if (MemberCheckSDS->IsEditing())
         MemberCheckSDS->Post();
     std::vector<processes::CheckChange> changes;
     std::vector<bool> seen(m_checks.size(), false);
@@ -861,7 +861,7 @@ void TCustomAutoCheckEditForm::CheckAmountRadioGroupClick()
     const QString type = index == 0 ? QStringLiteral("F") : QStringLiteral("D");
     if (field && index >= 0 && field->AsString().trimmed() != type) {
         DetailEditSource->Edit();
-        if (rows->State() == dsEdit || rows->State() == dsInsert)
+        if (rows->IsEditing())
             field->SetAsString(type);
     }
     CheckAmountEdit->setEnabled(index == 0);

@@ -1,6 +1,6 @@
 #include "processes/ChargesBatches.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"

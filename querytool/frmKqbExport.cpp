@@ -2,7 +2,7 @@
 
 #include "platform/core/PromptService.h"
 #include "platform/ui/FormGuard.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbUtilUI.h"
 

@@ -1,7 +1,7 @@
 #include "querytool/kqbAbout.h"
 
 #include "platform/ui/FormGuard.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 
 TfrmKqbAbout::TfrmKqbAbout(QWidget *AOwner) : TKzwScaledForm(AOwner)

@@ -2,7 +2,7 @@
 
 #include "controls/ImageMap.h"
 #include "querytool/core/kqbJoinsGeometry.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbTypes.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbQBE.h"

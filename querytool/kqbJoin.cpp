@@ -1,7 +1,7 @@
 #include "querytool/kqbJoin.h"
 
 #include "querytool/core/kqbJoinsGeometry.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbUtilUI.h"
 

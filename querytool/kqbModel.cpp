@@ -2,7 +2,7 @@
 
 #include "controls/ImageMap.h"
 #include "platform/ui/ExtCtrls.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbQBE.h"

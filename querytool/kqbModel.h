@@ -2,7 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/ui/StdCtrls.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/zbvKZWScaledForm.h"
 
 #include <QPointer>

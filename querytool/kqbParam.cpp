@@ -14,7 +14,7 @@
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Spin.h"
 #include "querytool/core/kqbClass.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbUtilUI.h"
 

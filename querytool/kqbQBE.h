@@ -1,7 +1,7 @@
 #pragma once
 
 #include "querytool/core/kqbJoinsGeometry.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbValueGrid.h"
 

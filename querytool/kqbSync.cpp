@@ -1,7 +1,7 @@
 #include "querytool/kqbSync.h"
 
 #include "platform/ui/FormGuard.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Captions.h"
 
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/kqbUtilUI.h"
 
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include "platform/ui/Menus.h"
 #include "querytool/core/kqbClass.h"
 #include "querytool/core/kqbKeywords.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/kqbValueEdit.h"

@@ -5,7 +5,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/kqbValueEdit.h"
 #include "querytool/core/kqb_BDE.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/PromptService.h"
 #include "querytool/core/kqbBriskQuery.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
 

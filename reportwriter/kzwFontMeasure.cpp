@@ -1,6 +1,6 @@
 #include "reportwriter/kzwFontMeasure.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <QFont>
 #include <QFontMetrics>

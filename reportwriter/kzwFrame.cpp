@@ -1,6 +1,6 @@
 #include "reportwriter/kzwFrame.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "querytool/kqbCtrls.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Captions.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/Controls.h"

@@ -1,6 +1,6 @@
 #include "reportwriter/kzwLayoutControls.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/ui/Controls.h"
 #include "querytool/core/kqbUtil.h"
 #include "reportwriter/core/kzwObjects.h"

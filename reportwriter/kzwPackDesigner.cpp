@@ -1,9 +1,9 @@
 #include "reportwriter/kzwPackDesigner.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "data/core/NoBDE.h"
 #include "framework/core/ReportDataView.h"
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"

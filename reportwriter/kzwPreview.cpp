@@ -1,6 +1,6 @@
 #include "reportwriter/kzwPreview.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "framework/core/zbvPrinterHelper.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PrinterSystem.h"

@@ -1,7 +1,7 @@
 #include "reportwriter/kzwPreviewToolbar.h"
 
 #include "controls/ImageMap.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Controls.h"
 #include "querytool/kqbUtilUI.h"

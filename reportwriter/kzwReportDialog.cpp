@@ -1,6 +1,6 @@
 #include "reportwriter/kzwReportDialog.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "framework/core/GenutilExport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"

@@ -4,7 +4,7 @@
 #include "framework/core/GenutilExport.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/ReportDataView.h"
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"

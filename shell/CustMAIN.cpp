@@ -31,7 +31,7 @@
 #include "shell/Startup.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/StartupRules.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 #include "shell/tools/YvqMagnifier.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "framework/zbvScaledForm.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/Menus.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/FrameCommands.h"
-#include "shell/core/ReportLauncher.h"
+#include "shell/core/MainWindowRules.h"
+#include "shell/core/FrameCommandRules.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QPointer>
 #include <QStringList>

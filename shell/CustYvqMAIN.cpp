@@ -1,7 +1,7 @@
 #include "shell/CustYvqMAIN.h"
 
 #include "shell/core/MemberSearchHooks.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
 #include "controls/ImageMap.h"

@@ -6,7 +6,7 @@
 // reconciliation of the member window with the payments window.
 
 #include "shell/CustMAIN.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include <QList>
 #include <QPointer>

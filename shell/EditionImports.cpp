@@ -7,7 +7,7 @@
 #include "platform/core/TDateTime.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The edition's three client-file imports as the Financial menu runs them: the questions, the
-// file choice, the import itself (shell/core/EditionImports.h) and the closing message.
+// file choice, the import itself (shell/core/EditionImportReaders.h) and the closing message.
 
 class QWidget;
 

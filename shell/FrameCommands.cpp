@@ -12,7 +12,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/HarborneUtil.h"
 #include "framework/core/OptionUtil.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
@@ -21,8 +21,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Spin.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/FrameCommands.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/FrameCommandRules.h"
+#include "shell/core/HelpViewerService.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -7,7 +7,7 @@
 #include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilSql.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -15,7 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QScopeGuard>

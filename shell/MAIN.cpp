@@ -3,7 +3,7 @@
 #include "shell/EditionImports.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/MemberSearchHooks.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
 #include "controls/ImageMap.h"

@@ -10,8 +10,8 @@
 #include "shell/CustBarcode.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/Startup.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/MainWindowRules.h"
+#include "shell/core/HelpViewerService.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "framework/GenutilPrinting.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GridExport.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ActnList.h"
@@ -24,7 +24,7 @@
 #include "shell/CustMAIN.h"
 #include "shell/FormPrinter.h"
 #include "shell/FrameCommands.h"
-#include "shell/core/FrameCommands.h"
+#include "shell/core/FrameCommandRules.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -304,7 +304,7 @@ void TCustomMainForm::Records1Click(TObject *)
     framecmd::RecordSourceFacts facts;
     facts.navigation = dataSet != nullptr;
     NavigationOn = facts.navigation;
-    EditModeOn = dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    EditModeOn = dataSet && dataSet->IsEditing();
     ReadOnlyOn =
         (dataSet && !dataSet->CanModify()) ||
         (grid && (grid->ReadOnly() || grid->editTriggers() == QAbstractItemView::NoEditTriggers));

@@ -3,7 +3,7 @@
 // print and export reports and to adjust report SQL. The engines are behind ReportServices.
 
 #include "data/zbvDatabase.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
@@ -12,7 +12,7 @@
 #include "shell/CustMAIN.h"
 #include "shell/CustomReport.h"
 #include "shell/core/DebugMode.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -3,7 +3,7 @@
 # The frame's File, Tools, Window and Help commands, the Edit and Records menus, grid printing
 # and export, and the Advanced Screen Tools.
 list(APPEND SHELL_CORE_SOURCES
-    core/FrameCommands.cpp core/FrameCommands.h
+    core/FrameCommandRules.cpp core/FrameCommandRules.h
 )
 list(APPEND SHELL_SOURCES
     FrameCommands.cpp FrameCommands.h

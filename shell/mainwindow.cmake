@@ -2,7 +2,7 @@
 # (widgets); extra libraries to SHELL_CORE_DEPENDS / SHELL_DEPENDS.
 # The main window: the generic frame, its first show and the concrete class.
 list(APPEND SHELL_CORE_SOURCES
-    core/CustMAIN.cpp core/CustMAIN.h
+    core/MainWindowRules.cpp core/MainWindowRules.h
 )
 list(APPEND SHELL_SOURCES
     CustMAIN.cpp CustMAIN.h

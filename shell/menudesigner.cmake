@@ -2,7 +2,7 @@
 # (widgets); extra libraries to SHELL_CORE_DEPENDS / SHELL_DEPENDS.
 # The menu designer.
 list(APPEND SHELL_CORE_SOURCES
-    core/MenuDesigner.cpp core/MenuDesigner.h
+    core/MenuDesignerStore.cpp core/MenuDesignerStore.h
 )
 list(APPEND SHELL_SOURCES
     security/MenuDesigner.cpp security/MenuDesigner.h

@@ -2,10 +2,6 @@
 # (widgets); extra libraries to SHELL_CORE_DEPENDS / SHELL_DEPENDS.
 # The report launcher, labels and letters. The launcher's rules and the report engines'
 # interfaces live in framework/, below the tools that fill them in.
-list(APPEND SHELL_CORE_SOURCES
-    core/ReportLauncher.h
-    core/ReportServices.h
-)
 list(APPEND SHELL_SOURCES
     ReportLauncher.cpp
     LabelsLetters.cpp

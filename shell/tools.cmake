@@ -2,7 +2,7 @@
 # (widgets); extra libraries to SHELL_CORE_DEPENDS / SHELL_DEPENDS.
 # The screen magnifier.
 list(APPEND SHELL_CORE_SOURCES
-    core/YvqMagnifier.cpp core/YvqMagnifier.h
+    core/MagnifierRules.cpp core/MagnifierRules.h
 )
 list(APPEND SHELL_SOURCES
     tools/YvqMagnifier.cpp tools/YvqMagnifier.h

@@ -2,7 +2,7 @@
 # (widgets). The union-administration layer of the main window: its menus, Forms toolbars,
 # window tabs, start-up forms and the member and payments reconciliation.
 list(APPEND SHELL_CORE_SOURCES
-    core/CustYvqMAIN.cpp core/CustYvqMAIN.h
+    core/EditionMainRules.cpp core/EditionMainRules.h
     core/WindowTabs.cpp core/WindowTabs.h
 )
 list(APPEND SHELL_SOURCES

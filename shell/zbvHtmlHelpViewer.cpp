@@ -1,6 +1,6 @@
 #include "shell/zbvHtmlHelpViewer.h"
 
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 
 #include <QApplication>
 #include <QDesktopServices>

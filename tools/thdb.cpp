@@ -15,7 +15,7 @@
 #include "platform/sql/SQLConnection.h"
 #include "querytool/core/kqbQorlDataModel.h"
 #include "schema/DatabaseBuilder.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "schema/SqlScript.h"
 #include "schema/tests/SchemaTestSupport.h"
 #include "shell/Startup.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include <QApplication>
 #include <QDir>

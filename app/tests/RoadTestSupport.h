@@ -25,7 +25,7 @@
 #include "schema/demo/DemoGroups.h"
 #include "shell/MAIN.h"
 #include "shell/Startup.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QApplication>

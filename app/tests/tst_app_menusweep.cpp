@@ -24,7 +24,7 @@
 #include "schema/DatabaseBuilder.h"
 #include "shell/MAIN.h"
 #include "shell/Startup.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QApplication>

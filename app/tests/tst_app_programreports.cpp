@@ -25,7 +25,7 @@
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/zorvviewer.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

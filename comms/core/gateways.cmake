@@ -9,7 +9,7 @@ list(APPEND COMMS_CORE_SOURCES
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
     core/PlivoGateway.cpp core/PlivoGateway.h
     core/ChannelStore.cpp core/ChannelStore.h
-    core/MessageHubContactSync.cpp core/MessageHubContactSync.h
+    core/ContactSyncRules.cpp core/ContactSyncRules.h
 )
 list(APPEND COMMS_CORE_SOURCES
     core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h

@@ -11,7 +11,7 @@ namespace {
 
 bool isEditing(const TDataSet *dataset)
 {
-    return dataset->State() == dsEdit || dataset->State() == dsInsert;
+    return dataset->IsEditing();
 }
 
 QString datasetName(const TDataSet *dataset)

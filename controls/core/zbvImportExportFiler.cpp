@@ -901,7 +901,7 @@ void TzbvImportExportFiler::takeBackAppended()
         if (!ds || !ds->Active())
             continue;
         try {
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
+            if (ds->IsEditing())
                 ds->Cancel();
             if (ds->BookmarkValid(it->second)) {
                 ds->GotoBookmark(it->second);

@@ -1,7 +1,7 @@
 // The lookup dialog's remembered layout: bounds scaled to the screen's pixels per inch and kept
 // inside the nearest work area, and column widths in characters applied to field lines.
 
-#include "controls/core/zbvDBLookupComboDlg.h"
+#include "controls/core/LookupSelectRules.h"
 #include "platform/core/Registry.h"
 #include "platform/core/StringList.h"
 

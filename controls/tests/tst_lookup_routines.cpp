@@ -2,7 +2,7 @@
 // turned into an IN condition that selects the right members on a real database (a code with
 // an apostrophe included), the other list forms, writing ticks back, and the errors.
 
-#include "controls/core/zbvDBLookupComboDlg.h"
+#include "controls/core/LookupSelectRules.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "platform/core/StringList.h"
 #include "platform/dataset/ClientDataSet.h"

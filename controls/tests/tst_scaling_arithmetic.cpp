@@ -1,4 +1,4 @@
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <QtTest>
 

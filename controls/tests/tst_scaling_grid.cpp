@@ -1,5 +1,5 @@
 #include "controls/GetDualStringLists.h"
-#include "controls/core/zbvDBGrid.h"
+#include "controls/core/GridColumnRules.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvGridHelperUtils.h"
 #include "controls/zbvGridSortOrder.h"

@@ -24,7 +24,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
 #include "reportwriter/kzwPreview.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "platform/core/Exception.h"
 #include "shell/CustMAIN.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFileInfo>
 

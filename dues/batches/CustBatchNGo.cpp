@@ -753,7 +753,7 @@ void TCustomBatchNGoForm::BatchChanged(int BatchTableID)
     if (!BatchSDS->Active() || BatchSDS->IsEmpty() || CurrentBatchID() != BatchTableID)
         return;
     // An edit in the list is the user's; it is not thrown away for someone else's posting.
-    if (TransSDS->State() == dsEdit || TransSDS->State() == dsInsert)
+    if (TransSDS->IsEditing())
         return;
     const int current =
         TransSDS->Active() && !TransSDS->IsEmpty()
@@ -1005,7 +1005,7 @@ QString TCustomBatchNGoForm::GetValidBatchFilterString()
 
 void TCustomBatchNGoForm::UpdateBatchPeriod(const QDate &NewBatchPeriod)
 {
-    if (BatchSDS->State() == dsEdit || BatchSDS->State() == dsInsert)
+    if (BatchSDS->IsEditing())
         BatchSDS->FieldByName(QStringLiteral("BATCH_PERIOD"))
             ->SetAsDateTime(TDateTime::fromDate(NewBatchPeriod));
 }

@@ -15,7 +15,7 @@
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
 #include "shell/Startup.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 #include "shell/core/MemberSearchHooks.h"
 
 using namespace data_messages;

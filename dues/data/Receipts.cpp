@@ -7,9 +7,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "shell/core/ReportMail.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -18,7 +18,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

@@ -136,7 +136,7 @@ const std::vector<std::pair<const char *, const char *>> chargeCaptions{
 
 bool editing(TDataSet *dataset)
 {
-    return dataset->State() == dsEdit || dataset->State() == dsInsert;
+    return dataset->IsEditing();
 }
 
 } // namespace

@@ -23,7 +23,7 @@ QString auditText(const Variant &value)
 void postPending(TCustomClientDataSet *dataset)
 {
     if (dataset && dataset->Active() &&
-        (dataset->State() == dsEdit || dataset->State() == dsInsert))
+        (dataset->IsEditing()))
         dataset->Post();
 }
 
@@ -136,7 +136,7 @@ void CancelAllRepairs(const std::vector<TransRepairDataset> &datasets)
     for (const TransRepairDataset &d : datasets) {
         if (!d.DataSet || !d.DataSet->Active())
             continue;
-        if (d.DataSet->State() == dsEdit || d.DataSet->State() == dsInsert)
+        if (d.DataSet->IsEditing())
             d.DataSet->Cancel();
         if (d.DataSet->ChangeCount() > 0)
             d.DataSet->CancelUpdates();

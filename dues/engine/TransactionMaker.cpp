@@ -9,11 +9,11 @@
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "framework/core/SearchTerms.h"
 #include "framework/core/zbvNumberGenerator.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 using namespace transmaker_messages;
 

@@ -14,9 +14,9 @@
 #include "platform/ui/Controls.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 #include "shell/core/ReportMail.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QComboBox>
 #include <QFile>

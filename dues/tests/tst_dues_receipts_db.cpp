@@ -20,9 +20,9 @@
 #include "reportwriter/tests/PackReportFixture.h"
 #include "shell/MAIN.h"
 #include "shell/core/MemberSearchHooks.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "shell/core/ReportMail.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 #include "shell/tests/MainWindowTestSupport.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/GridTitles.h"
 #include "shell/CustYvqMAIN.h"
-#include "shell/core/CustYvqMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/EditionMainRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

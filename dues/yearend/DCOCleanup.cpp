@@ -6,8 +6,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/GridTitles.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/GridTitles.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "dues/yearend/YearEndReports.h"
 
 #include "dues/yearend/TaxSummary.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDir>
 #include <QFile>

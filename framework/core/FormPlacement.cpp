@@ -1,6 +1,6 @@
 #include "framework/core/FormPlacement.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <algorithm>
 #include <limits>

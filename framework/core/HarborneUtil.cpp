@@ -3,7 +3,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvSQLWriter.h"
-#include "framework/core/CustLookupEntry.h"
+#include "framework/core/LookupEntryRules.h"
 #include "framework/core/GenutilExport.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/EnvironmentService.h"

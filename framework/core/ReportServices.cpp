@@ -1,6 +1,6 @@
 #include "framework/core/ReportServices.h"
 
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 

@@ -8,7 +8,7 @@
 // Until then the defaults raise "Feature not enabled" (or, for the printer facts, report no
 // routing and no printers).
 
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QList>
 #include <QPair>

@@ -561,7 +561,7 @@ void TzbvNoFormOptionItem::store(const QString &value)
     } catch (const std::exception &e) {
         if (TDataSet *table = owner->OptionTable()) {
             try {
-                if (table->State() == dsEdit || table->State() == dsInsert)
+                if (table->IsEditing())
                     table->Cancel();
             } catch (const std::exception &) {
             }

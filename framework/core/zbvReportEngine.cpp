@@ -1,6 +1,6 @@
 #include "framework/core/zbvReportEngine.h"
 
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 
 IzbvReportEngine::~IzbvReportEngine() = default;
 TzbvPrinter::~TzbvPrinter() = default;

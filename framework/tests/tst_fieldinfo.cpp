@@ -3,7 +3,7 @@
 
 #include "controls/zbvDBPhoneEdits.h"
 #include "framework/GenutilFieldInfo.h"
-#include "framework/core/GenutilFieldInfo.h"
+#include "framework/core/FieldInfoTexts.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetTableModel.h"

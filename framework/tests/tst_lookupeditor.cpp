@@ -8,7 +8,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/LookupEntry.h"
-#include "framework/core/CustLookupEntry.h"
+#include "framework/core/LookupEntryRules.h"
 #include "framework/core/GenutilSql.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"

@@ -5,7 +5,7 @@
 #include "data/core/NoBDE.h"
 #include "framework/GetMeADate.h"
 #include "framework/GetMeAGenericDatasetRecord.h"
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 #include "framework/core/zbvReportEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"

@@ -2,7 +2,7 @@
 // the text, HTML and XML writers, page arithmetic, address label lines and the routing values.
 
 #include "framework/core/GenutilExport.h"
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 #include "framework/core/GridExport.h"
 #include "platform/core/Exception.h"
 #include "tst_printing_support.h"

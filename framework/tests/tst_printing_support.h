@@ -3,7 +3,7 @@
 // A printer routing for tests: routing records in a client dataset (values kept as text so a
 // test can store one that is no number), and a record of the printers it was asked to set.
 
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>

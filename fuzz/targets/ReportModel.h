@@ -3,7 +3,7 @@
 // The small data model report files are read against: members (as the program's own reports
 // name the members' tables), dues and employers.
 
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 
 namespace fuzz {

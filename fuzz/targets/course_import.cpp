@@ -5,7 +5,7 @@
 #include "framework/core/HarborneUtil.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/SysUtils.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 int fuzz::course_import::fuzzOne(const uint8_t *Data, size_t Size)
 {

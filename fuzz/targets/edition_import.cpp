@@ -3,7 +3,7 @@
 
 #include "framework/core/HarborneUtil.h"
 #include "fuzz/FuzzSupport.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 int fuzz::edition_import::fuzzOne(const uint8_t *Data, size_t Size)
 {

@@ -5,7 +5,7 @@
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/HarborneUtil.h"
 #include "fuzz/FuzzSupport.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 
 int fuzz::flex_import::fuzzOne(const uint8_t *Data, size_t Size)
 {

@@ -2,7 +2,7 @@
 
 #include "framework/core/GenutilGovId.h"
 #include "imports/core/ConfigurationSql.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"

@@ -5,7 +5,7 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/GenutilGovId.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "imports/core/ImportTables.h"
 #include "members/core/MemberWrite.h"
 #include "platform/core/FileReaders.h"

@@ -7,7 +7,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FlexImport.h"
 #include "imports/ManageFlexImport.h"
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 #include "members/core/MemberDuesServices.h"
 #include "platform/core/FileReaders.h"
 #include "platform/core/ScriptedPromptService.h"

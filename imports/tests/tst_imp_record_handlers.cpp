@@ -263,7 +263,7 @@ QString TestImpRecordHandlers::runImport(int submission, int member, QStringList
     importer.OnSuccess = [&](TFormStackImporter *) {
         // The window's part: every dataset is written inside the import's transaction.
         for (auto &[name, rows] : tables) {
-            if (rows->rows.State() == dsEdit || rows->rows.State() == dsInsert)
+            if (rows->rows.IsEditing())
                 rows->rows.Post();
             if (rows->rows.ApplyUpdates(0) != 0)
                 throw Exception(QStringLiteral("the %1 rows were not written").arg(name));

@@ -316,7 +316,7 @@ void TCustMemberSelectionDlg::SearchButtonClick(TObject *)
 
 void TCustMemberSelectionDlg::DeleteButtonClick(TObject *)
 {
-    if (MemberCDS->State() == dsInsert || MemberCDS->State() == dsEdit)
+    if (MemberCDS->IsEditing())
         MemberCDS->Cancel();
     if (!MemberCDS->IsEmpty() && MessageDlg(msg::SDeleteRecord, mtConfirmation, mbYesNo) == mrYes)
         MemberCDS->Delete();

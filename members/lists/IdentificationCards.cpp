@@ -5,7 +5,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/lists/core/MemberListRules.h"
 #include "platform/core/SysUtils.h"
@@ -13,7 +13,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDate>
 #include <QStringList>

@@ -203,7 +203,7 @@ void MembersDocumentsTest::cleanup()
     // Edits a test left open are dropped, not posted as the windows go.
     for (TForm *form : Screen->Forms())
         for (TDataSet *dataSet : form->findChildren<TDataSet *>())
-            if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
+            if (dataSet->IsEditing())
                 dataSet->Cancel();
     SetReportMailer({});
     SetScannerServices({});

@@ -41,7 +41,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustYvqMAIN.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include <QApplication>
 #include <QClipboard>

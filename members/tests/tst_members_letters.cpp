@@ -31,7 +31,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDir>

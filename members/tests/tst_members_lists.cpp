@@ -8,7 +8,7 @@
 #include "framework/core/GenutilExport.h"
 #include "framework/core/Ini.h"
 #include "framework/core/SearchTerms.h"
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/lists/ApplicantsToMembers.h"
 #include "members/lists/IdentificationCards.h"

@@ -1,7 +1,7 @@
 # Political divisions, events, offices, skills and organising events: officials by level,
 # division rosters, event names, target lists, occurrences and the attendance view.
 list(APPEND ORGANISATION_CORE_SOURCES
-    core/PoliticalDivisions.cpp
+    core/DivisionRules.cpp
     core/EventRecords.cpp
     core/OrganizingEvents.cpp
 )

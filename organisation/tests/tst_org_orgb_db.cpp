@@ -5,7 +5,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "organisation/core/EventRecords.h"
 #include "organisation/core/OrganizingEvents.h"
-#include "organisation/core/PoliticalDivisions.h"
+#include "organisation/core/DivisionRules.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/SQLDataSet.h"

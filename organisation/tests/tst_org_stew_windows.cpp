@@ -31,7 +31,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QHeaderView>
 #include <QtTest>

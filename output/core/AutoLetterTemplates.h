@@ -4,7 +4,7 @@
 // list's display SQL, which Send commands a template allows, the repair of an AUTO_LETTER table
 // from an older program, and the editor's file-name rules and save checks.
 
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QString>
 #include <QStringList>

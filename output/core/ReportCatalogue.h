@@ -5,7 +5,7 @@
 // three report folders, the checks of the listing editor and the batch file the manager writes.
 
 #include "processes/core/ReportBatch.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QHash>

@@ -6,7 +6,7 @@
 // is converted back to the letter's format for showing and saving.
 
 #include "platform/core/Component.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QString>
 #include <QStringList>

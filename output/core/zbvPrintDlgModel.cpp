@@ -148,7 +148,7 @@ void TzbvPrintDlgModel::ChooseJobType(const QString &JobType)
     if (m_setup || JobType.isEmpty())
         return;
     TClientDataSet *table = Table();
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->IsEditing())
         table->Post();
     const TzbvPrinterListItem *item = m_component.PrinterList.ItemByName(JobType);
     if (item)
@@ -226,7 +226,7 @@ bool TzbvPrintDlgModel::CopyToAll()
         mrYes)
         return false;
     TClientDataSet *table = Table();
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->IsEditing())
         table->Post();
     const QString shown = m_selected.JobType;
     QList<Variant> buffer;
@@ -269,7 +269,7 @@ bool TzbvPrintDlgModel::CopyToAll()
 void TzbvPrintDlgModel::Cancel()
 {
     TClientDataSet *table = Table();
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->IsEditing())
         table->Cancel();
     table->SetSavePoint(m_savePoint);
     IPrinterSystem &system = PrinterSystem();
@@ -287,7 +287,7 @@ void TzbvPrintDlgModel::Cancel()
 void TzbvPrintDlgModel::Ok()
 {
     TClientDataSet *table = Table();
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->IsEditing())
         table->Post();
 }
 

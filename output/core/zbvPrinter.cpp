@@ -398,7 +398,7 @@ bool TzbvPrinter::SetupPrinterCDS()
 void TzbvPrinter::SavePrinterFile()
 {
     PrinterCDS();
-    if (m_cds->State() == dsEdit || m_cds->State() == dsInsert)
+    if (m_cds->IsEditing())
         m_cds->Post();
     m_cds->MergeChangeLog();
     QSaveFile file(m_settingsFile);
@@ -698,7 +698,7 @@ void TzbvPrinter::ShowSetupDialog(const QString &JobType, bool ShowCopyButton)
     }
     if (iniChanged)
         WriteIniSettings();
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->IsEditing())
         table->Post();
     if (table->ChangeCount() > 0)
         SavePrinterFile();

@@ -5,8 +5,8 @@
 // printer the program's current printer with those settings, so whichever print engine runs next
 // prints there. When a job type has no usable set-up the printer set-up dialog opens once.
 
-#include "framework/core/zbvPrinter.h"
-#include "output/core/zbvPrinterHelper.h"
+#include "framework/core/PrinterRouting.h"
+#include "framework/core/zbvPrinterHelper.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // duplex and device modes; which is current; a busy state that clears after a number of looks;
 // printers that refuse to be selected or give no device mode for a number of fetches.
 
-#include "output/core/PrinterSystem.h"
+#include "platform/core/PrinterSystem.h"
 #include "platform/core/Exception.h"
 
 #include <QHash>

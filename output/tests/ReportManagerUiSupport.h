@@ -11,7 +11,7 @@
 #include "platform/core/Registry.h"
 #include "platform/ui/Forms.h"
 #include "processes/core/ReportBatch.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>

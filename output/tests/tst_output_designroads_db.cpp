@@ -20,7 +20,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 #include <QDir>
 #include <QFile>

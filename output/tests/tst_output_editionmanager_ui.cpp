@@ -18,7 +18,7 @@
 #include "platform/core/TDateTime.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QFile>

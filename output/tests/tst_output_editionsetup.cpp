@@ -6,7 +6,7 @@
 #include "platform/core/SysUtils.h"
 #include "reportwriter/kzwReportPack.h"
 #include "reportwriter/tests/PackReportFixture.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>

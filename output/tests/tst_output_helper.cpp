@@ -2,7 +2,7 @@
 // alone, custom paper sizes in the units the device mode and the forms take, the retry while a
 // printer gives no device mode, and a Retry that is always given ends all the same.
 
-#include "output/core/zbvPrinterHelper.h"
+#include "framework/core/zbvPrinterHelper.h"
 #include "output/tests/FakePrinterSystem.h"
 #include "platform/core/ScriptedPromptService.h"
 

@@ -10,7 +10,7 @@
 #include "output/LabelForm.h"
 #include "output/OutputInstall.h"
 #include "output/QtPrinterSystem.h"
-#include "output/core/CustYvqLabelForm.h"
+#include "output/core/LabelWizardRules.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
@@ -20,9 +20,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "reportwriter/kzwPackDesigner.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

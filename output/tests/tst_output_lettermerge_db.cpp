@@ -16,7 +16,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/sql/SQLDataSet.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>

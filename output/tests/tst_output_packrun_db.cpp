@@ -28,8 +28,8 @@
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwReportPack.h"
 #include "reportwriter/tests/PackReportFixture.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDialog>
 #include <QDir>

@@ -13,8 +13,8 @@
 #include "platform/ui/Printers.h"
 #include "shell/FrameCommands.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QPrinterInfo>
 #include <QProcess>

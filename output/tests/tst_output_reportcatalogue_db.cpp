@@ -6,7 +6,7 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "output/core/ReportCatalogue.h"
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportDataView.h"
 #include "platform/core/Exception.h"
 #include "platform/core/IniFile.h"
 #include "platform/fb/Attachment.h"

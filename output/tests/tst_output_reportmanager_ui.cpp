@@ -25,7 +25,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/core/ReportBatch.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QApplication>
 #include <QFile>

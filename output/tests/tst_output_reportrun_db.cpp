@@ -15,7 +15,7 @@
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwReportPack.h"
 #include "reportwriter/tests/PackReportFixture.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -24,8 +24,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

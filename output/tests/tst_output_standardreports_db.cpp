@@ -30,8 +30,8 @@
 #include "reportwriter/ReportWriterInstall.h"
 #include "querytool/core/kqbBriskQuery.h"
 #include "reportwriter/kzwReportPack.h"
-#include "shell/core/ReportLauncher.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportServices.h"
 
 #include <QDir>
 #include <QFile>

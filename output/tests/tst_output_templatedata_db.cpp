@@ -3,7 +3,7 @@
 // without its master statement says so when it is first read.
 
 #include "data/tests/FacadeTestSupport.h"
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportDataView.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"

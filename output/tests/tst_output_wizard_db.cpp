@@ -27,7 +27,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>

@@ -391,7 +391,7 @@ void TCustomClientDataSet::CreateDataSet()
 void TCustomClientDataSet::EmptyDataSet()
 {
     CheckActive();
-    if (State() == dsEdit || State() == dsInsert)
+    if (IsEditing())
         Cancel();
     m_store->records.clear();
     m_store->log.clear();
@@ -970,7 +970,7 @@ void TCustomClientDataSet::undoEntry(size_t index)
 void TCustomClientDataSet::SetSavePoint(int value)
 {
     CheckActive();
-    if (State() == dsEdit || State() == dsInsert)
+    if (IsEditing())
         Cancel();
     while (int(m_store->log.size()) > std::max(value, 0))
         undoEntry(m_store->log.size() - 1);
@@ -985,7 +985,7 @@ void TCustomClientDataSet::CancelUpdates()
 bool TCustomClientDataSet::UndoLastChange(bool followChange)
 {
     CheckActive();
-    if (State() == dsEdit || State() == dsInsert)
+    if (IsEditing())
         Cancel();
     if (m_store->log.empty())
         return false;
@@ -1011,7 +1011,7 @@ void TCustomClientDataSet::revertRecord(int id)
 void TCustomClientDataSet::RevertRecord()
 {
     CheckActive();
-    if (State() == dsEdit || State() == dsInsert)
+    if (IsEditing())
         Cancel();
     const int id = currentRecordId();
     if (id < 0)
@@ -1214,7 +1214,7 @@ Variant TCustomClientDataSet::GetOldValue(const TField *field) const
 
 Variant TCustomClientDataSet::GetNewValue(const TField *field) const
 {
-    if (State() == dsEdit || State() == dsInsert || field->FieldKind() != fkData)
+    if (IsEditing() || field->FieldKind() != fkData)
         return TDataSet::GetNewValue(field);
     const int id = currentRecordId();
     if (id < 0)

@@ -303,7 +303,7 @@ QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
     auto read = [&] { return role == Qt::DisplayRole ? field->DisplayText() : field->Text(); };
     const int row = index.row();
     if (row == currentRow() &&
-        (ds->State() == dsEdit || ds->State() == dsInsert || m_insertRow >= 0))
+        (ds->IsEditing() || m_insertRow >= 0))
         return read();
     int recNo = row + 1;
     if (m_insertRow >= 0 && row > m_insertRow)

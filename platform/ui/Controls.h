@@ -96,6 +96,15 @@ std::function<void(TObject *)> GuardedClick(Form *form, void (Base::*method)())
 {
     return [form, method](TObject *) { RunGuarded(form, [&] { (form->*method)(); }); };
 }
+/// The same for a part of a window (a page) whose errors the window reports.
+template <class Part, class Base>
+std::function<void(TObject *)> GuardedClick(QObject *window, Part *part,
+                                            void (Base::*method)(TObject *))
+{
+    return [window, part, method](TObject *Sender) {
+        RunGuarded(window, [&] { (part->*method)(Sender); });
+    };
+}
 /// The same for a Qt signal with no arguments (a button's clicked, an action's triggered).
 template <class Form, class Base>
 std::function<void()> GuardedSlot(Form *form, void (Base::*method)())

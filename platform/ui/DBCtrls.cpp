@@ -746,7 +746,7 @@ bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
         if (dataSet->State() != dsEdit && dataSet->State() != dsInsert && field->CanModify())
             source->Edit();
         editing =
-            (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field->CanModify();
+            (dataSet->IsEditing()) && field->CanModify();
     });
     if (!editing)
         return false;
@@ -768,7 +768,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
     TDataSet *dataSet = m_model->DataSet();
     if (event->key() == Qt::Key_Escape && dataSet &&
-        (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
+        (dataSet->IsEditing())) {
         RunGuarded(this, [dataSet] { dataSet->Cancel(); });
         event->accept();
         return;

@@ -1,6 +1,6 @@
 #include "querytool/core/ZorvViewerFiles.h"
 
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 #include "platform/core/Exception.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "querytool/core/kqbBriskQuery.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/core/zbvNoticeEngine.h"
 #include "data/core/NoBDE.h"
 #include "platform/core/FileReaders.h"
@@ -8,7 +8,7 @@
 #include "platform/dataset/Field.h"
 #include "querytool/core/kqbExport.h"
 #include "querytool/core/kqbKeywords.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/core/kqb_BDE.h"

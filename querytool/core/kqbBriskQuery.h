@@ -2,7 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "querytool/core/ObjectText.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kzwGraphics.h"
 #include "querytool/core/kzwRows.h"

@@ -5,7 +5,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 
 #include <QDir>

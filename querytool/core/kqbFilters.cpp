@@ -2,7 +2,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "querytool/core/kqbClass.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
 

@@ -174,7 +174,7 @@ bool DropFieldOnField(TkqbSchema &schema, const QString &sourceAlias, const QStr
 
 } // namespace kqbdiagram
 
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 
 namespace kqbdiagram {
 

@@ -1,7 +1,7 @@
 #include "querytool/core/kqbQuery.h"
 
 #include "platform/core/SysUtils.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbUtil.h"
 
 #include <memory>

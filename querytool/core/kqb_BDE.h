@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dataset/FieldType.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "querytool/core/kzwGraphics.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 TkzwFont::TkzwFont(QObject *parent) : QObject(parent), PixelsPerInch(zbvPixelsPerInch)
 {

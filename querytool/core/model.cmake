@@ -6,7 +6,7 @@ list(APPEND QUERYTOOL_CORE_SOURCES
     core/kqbKeywords.cpp
     core/kqbUtil.cpp
     core/kqbSchema.cpp
-    core/kqbModel.cpp
+    core/kqbDataModelClasses.cpp
     core/kqbQuery.cpp
 )
 list(APPEND QUERYTOOL_CORE_DEPENDS th_dataset)

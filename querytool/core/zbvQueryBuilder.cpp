@@ -10,7 +10,7 @@
 #include "platform/dataset/Field.h"
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/kqbBriskQuery.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQorlDataModel.h"
 
 #include <QDir>

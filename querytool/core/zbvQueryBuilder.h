@@ -4,7 +4,7 @@
 #include "framework/core/EntryServices.h"
 #include "framework/core/ReportServices.h"
 #include "platform/core/Component.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 
 #include <QPointer>
 #include <QStringList>

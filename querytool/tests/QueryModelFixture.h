@@ -1,6 +1,6 @@
 #pragma once
 
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
 #include "data/tests/FacadeTestSupport.h"
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/fb/Metadata.h"

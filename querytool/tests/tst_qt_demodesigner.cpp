@@ -2,7 +2,7 @@
 // and EMPLOYER tables bound through the data model and joined on EMPLOYER_CODE, as the
 // program's data model offers them.
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "controls/frmValidatedPopup.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"

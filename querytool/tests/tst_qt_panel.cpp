@@ -1,5 +1,5 @@
 #include "QueryModelFixture.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "querytool/kqbJoin.h"
 #include "querytool/kqbMenu.h"

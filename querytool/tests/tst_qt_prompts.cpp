@@ -7,7 +7,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Spin.h"
 #include "querytool/core/kqbClass.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbParam.h"

@@ -5,7 +5,7 @@
 
 #include "controls/zbvDBGrid.h"
 #include "data/tests/FacadeTestSupport.h"
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 #include "output/OutputInstall.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/core/Registry.h"

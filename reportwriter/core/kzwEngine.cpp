@@ -3,7 +3,7 @@
 
 #include "reportwriter/core/kzwReport.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/SysUtils.h"
 #include "querytool/core/kqbUtil.h"
 #include "reportwriter/core/kzwTextWrap.h"

@@ -1,6 +1,6 @@
 #include "reportwriter/core/kzwOlderFiles.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/Colors.h"
 #include "platform/core/FileReaders.h"
 #include "platform/core/PromptService.h"

@@ -1,6 +1,6 @@
 #include "reportwriter/core/kzwReport.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "querytool/core/kqbUtil.h"

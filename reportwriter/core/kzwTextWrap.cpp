@@ -1,6 +1,6 @@
 #include "reportwriter/core/kzwTextWrap.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 TkzwTextMeasure::~TkzwTextMeasure() = default;
 

@@ -3,11 +3,11 @@
 
 #include "reportwriter/core/kzwReport.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 #include "reportwriter/core/kzwTextWrap.h"
 
 #include <QDateTime>

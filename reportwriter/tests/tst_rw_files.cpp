@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "querytool/core/kqbQuery.h"

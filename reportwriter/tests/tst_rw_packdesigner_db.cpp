@@ -4,8 +4,8 @@
 // member with only that member's notes; a ready-made set that cannot be read says why.
 
 #include "data/tests/FacadeTestSupport.h"
-#include "framework/core/ReportLauncher.h"
-#include "output/core/ReportDataView.h"
+#include "framework/core/ReportLauncherRules.h"
+#include "framework/core/ReportDataView.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/frmKzwDesign.h"

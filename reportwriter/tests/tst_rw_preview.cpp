@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "output/QtPrinterSystem.h"
 #include "output/tests/FakePrinterSystem.h"
 #include "platform/ui/Dialogs.h"

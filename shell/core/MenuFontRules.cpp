@@ -1,6 +1,6 @@
 #include "shell/core/MenuFontRules.h"
 
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "shell/core/ReportMail.h"
 
 #include "platform/core/Exception.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 namespace {
 

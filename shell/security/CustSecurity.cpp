@@ -6,7 +6,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/Controls.h"
 #include "shell/core/SecurityAdmin.h"
-#include "shell/core/FrameCommands.h"
+#include "shell/core/FrameCommandRules.h"
 #include "shell/core/SecurityCodeRoles.h"
 #include "shell/security/SecurityCodeTabs.h"
 

@@ -4,7 +4,7 @@
 // open by themselves at start-up, stored as the role's differences in ZBV_ROLE_DATA.
 
 #include "platform/ui/Forms.h"
-#include "shell/core/MenuDesigner.h"
+#include "shell/core/MenuDesignerStore.h"
 
 #include <QPointer>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/GridTitles.h"
-#include "shell/core/FrameCommands.h"
+#include "shell/core/FrameCommandRules.h"
 
 #include <QComboBox>
 #include <QGroupBox>

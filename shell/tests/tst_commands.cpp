@@ -24,7 +24,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "shell/FrameCommands.h"
 #include "shell/MAIN.h"
-#include "shell/core/FrameCommands.h"
+#include "shell/core/FrameCommandRules.h"
 #include "shell/tests/MainWindowTestSupport.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
 #include "platform/core/SettableEnvironment.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 
 #include <QDir>
 #include <QFile>

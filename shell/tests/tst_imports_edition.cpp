@@ -11,7 +11,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "shell/EditionImports.h"
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 #include "shell/core/MemberSearchHooks.h"
 
 #include <QApplication>

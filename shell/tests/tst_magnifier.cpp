@@ -5,7 +5,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/ui/Menus.h"
-#include "shell/core/YvqMagnifier.h"
+#include "shell/core/MagnifierRules.h"
 #include "shell/tools/YvqMagnifier.h"
 
 #include <QTemporaryDir>

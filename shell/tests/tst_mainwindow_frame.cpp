@@ -17,9 +17,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
 #include "shell/FrameCommands.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 #include "shell/core/DebugMode.h"
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 #include "shell/tests/MainWindowTestSupport.h"
 #include "shell/zbvHtmlHelpViewer.h"
 

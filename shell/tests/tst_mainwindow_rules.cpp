@@ -2,7 +2,7 @@
 // count, toolbar binding, saved placement, the options form's fit, the development folder
 // override, the style check, the backup warning and the government-ID and document rights.
 
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 #include <QMap>
 #include <QTest>

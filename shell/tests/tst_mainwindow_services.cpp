@@ -25,7 +25,7 @@
 #include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 #include "shell/tests/MainWindowTestSupport.h"
 
 #include <QScopeGuard>

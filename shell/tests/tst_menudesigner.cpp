@@ -7,7 +7,7 @@
 #include "framework/core/GenutilSql.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Menus.h"
-#include "shell/core/MenuDesigner.h"
+#include "shell/core/MenuDesignerStore.h"
 #include "shell/security/MenuDesigner.h"
 
 #include <QAction>

@@ -19,7 +19,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 #include "shell/core/DebugMode.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 #include "shell/tests/MainWindowTestSupport.h"
 
 #include <QDir>

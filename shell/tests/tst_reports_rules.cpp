@@ -5,7 +5,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SettableEnvironment.h"
-#include "shell/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include <QtTest>
 

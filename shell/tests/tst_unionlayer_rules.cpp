@@ -4,7 +4,7 @@
 // with the payments window.
 
 #include "platform/core/Exception.h"
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 #include "shell/core/WindowTabs.h"
 
 #include <QObject>

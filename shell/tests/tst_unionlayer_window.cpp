@@ -6,7 +6,7 @@
 
 #include "controls/DPIUtil.h"
 #include "controls/Images.h"
-#include "controls/core/DPIUtil.h"
+#include "controls/core/DpiScaling.h"
 #include "data/core/NoBDE.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/CustMainOption.h"
@@ -25,8 +25,8 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "shell/MAIN.h"
-#include "shell/core/CustMAIN.h"
-#include "shell/core/ReportServices.h"
+#include "shell/core/MainWindowRules.h"
+#include "framework/core/ReportServices.h"
 #include "shell/core/WindowTabs.h"
 #include "shell/tests/MainWindowTestSupport.h"
 

@@ -4,7 +4,7 @@
 // shows the area around it enlarged, with its commands on the Window menu.
 
 #include "platform/core/Component.h"
-#include "shell/core/YvqMagnifier.h"
+#include "shell/core/MagnifierRules.h"
 
 #include <QPixmap>
 #include <QPointer>

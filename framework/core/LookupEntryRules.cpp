@@ -1,4 +1,4 @@
-#include "framework/core/CustLookupEntry.h"
+#include "framework/core/LookupEntryRules.h"
 
 #include "platform/core/Registry.h"
 

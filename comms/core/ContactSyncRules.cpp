@@ -1,4 +1,4 @@
-#include "comms/core/MessageHubContactSync.h"
+#include "comms/core/ContactSyncRules.h"
 
 #include "comms/core/ChannelConfiguration.h"
 #include "comms/core/CommunicationsDatabase.h"

@@ -1,4 +1,4 @@
-#include "shell/core/CustYvqMAIN.h"
+#include "shell/core/EditionMainRules.h"
 
 #include "platform/core/Exception.h"
 

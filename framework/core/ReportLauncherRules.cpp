@@ -1,4 +1,4 @@
-#include "framework/core/ReportLauncher.h"
+#include "framework/core/ReportLauncherRules.h"
 
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"

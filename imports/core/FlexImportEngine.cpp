@@ -1,4 +1,4 @@
-#include "imports/core/FlexImport.h"
+#include "imports/core/FlexImportEngine.h"
 
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/GenutilNames.h"

@@ -1,4 +1,4 @@
-#include "controls/core/zbvDBGrid.h"
+#include "controls/core/GridColumnRules.h"
 
 namespace controls {
 

@@ -1,4 +1,4 @@
-#include "controls/core/zbvDBLookupComboDlg.h"
+#include "controls/core/LookupSelectRules.h"
 
 #include "controls/core/zbvSearchCommon.h"
 #include "controls/core/zbvstrfunc.h"

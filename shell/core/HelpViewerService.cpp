@@ -1,4 +1,4 @@
-#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/core/HelpViewerService.h"
 
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"

@@ -1,6 +1,6 @@
-#include "framework/core/GenutilPrinting.h"
+#include "framework/core/PrintingRules.h"
 
-#include "framework/core/zbvPrinter.h"
+#include "framework/core/PrinterRouting.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 

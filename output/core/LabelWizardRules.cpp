@@ -1,10 +1,10 @@
-#include "output/core/CustYvqLabelForm.h"
+#include "output/core/LabelWizardRules.h"
 
 #include "data/core/SqlParsingService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
-#include "shell/core/ReportServices.h"
+#include "framework/core/ReportServices.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileReaders.h"
 

@@ -1,4 +1,4 @@
-#include "controls/core/zbvPageAssistant.h"
+#include "controls/core/PageAssistRules.h"
 
 #include "data/core/zbvParmDataset.h"
 #include "data/core/zbvSQLDataSet.h"

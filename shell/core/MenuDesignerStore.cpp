@@ -1,4 +1,4 @@
-#include "shell/core/MenuDesigner.h"
+#include "shell/core/MenuDesignerStore.h"
 
 #include "data/core/NoBDE.h"
 #include "platform/dataset/Field.h"

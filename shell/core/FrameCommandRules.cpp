@@ -1,4 +1,4 @@
-#include "shell/core/FrameCommands.h"
+#include "shell/core/FrameCommandRules.h"
 
 #include "framework/core/HarborneUtil.h"
 #include "platform/core/Exception.h"

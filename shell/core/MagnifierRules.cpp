@@ -1,4 +1,4 @@
-#include "shell/core/YvqMagnifier.h"
+#include "shell/core/MagnifierRules.h"
 
 #include "platform/core/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/CustMAIN.h"
+#include "shell/core/MainWindowRules.h"
 
 #include "platform/core/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "organisation/core/PoliticalDivisions.h"
+#include "organisation/core/DivisionRules.h"
 
 #include "organisation/core/CodeGroupRosters.h"
 

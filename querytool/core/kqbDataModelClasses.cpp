@@ -1,4 +1,4 @@
-#include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbDataModelClasses.h"
 
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/SysUtils.h"

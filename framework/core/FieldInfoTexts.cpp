@@ -1,4 +1,4 @@
-#include "framework/core/GenutilFieldInfo.h"
+#include "framework/core/FieldInfoTexts.h"
 
 #include "platform/dataset/Field.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/EditionImports.h"
+#include "shell/core/EditionImportReaders.h"
 
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-// The report data views sit below the report writer that offers them.
-#include "framework/core/ReportDataView.h"

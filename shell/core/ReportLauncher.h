@@ -1,4 +1,0 @@
-#pragma once
-
-// The report launcher's rules sit below the tools that share them.
-#include "framework/core/ReportLauncher.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-// The report engines' interfaces sit below the tools that fill them in.
-#include "framework/core/ReportServices.h"
