@@ -13,7 +13,6 @@
 
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Attachment.h"

@@ -10,5 +10,4 @@ list(APPEND DATA_CORE_SOURCES
 list(APPEND DATA_CORE_DEPENDS pam)
 list(APPEND DATA_SOURCES
     zbvDatabase.cpp zbvDatabase.h
-    zbvPasswordDlg.cpp zbvPasswordDlg.h
 )

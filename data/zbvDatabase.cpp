@@ -1,15 +1,12 @@
 #include "data/zbvDatabase.h"
 
-#include "controls/zbvDBPeriodSpin.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvStoredProc.h"
-#include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/PromptServiceLogin.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
-#include "platform/ui/FormGuard.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
 
 using namespace zbvdatabase_messages;
 
@@ -235,58 +232,116 @@ void TzbvDatabase::repaintControl()
         fRepaintControl->repaint();
 }
 
+/// One login: the check connection the steps prove the user on, the steps, and what the login
+/// form shows and settles.
+struct TzbvDatabase::LoginRun
+{
+    explicit LoginRun(TzbvDatabase *owner)
+        : database(new TDatabase(owner)), check(database), steps(check, ApplicationTitle())
+    {
+        database->setObjectName(QStringLiteral("CheckDatabase"));
+        database->SetLoginPrompt(false);
+        database->SetKeepConnection(false);
+    }
+    ~LoginRun()
+    {
+        check.Disconnect();
+        delete database;
+    }
+    LoginRun(const LoginRun &) = delete;
+    LoginRun &operator=(const LoginRun &) = delete;
+
+    TDatabase *database;
+    TzbvCheckConnection check;
+    TzbvLoginSteps steps;
+    LoginRequest request;
+};
+
 void TzbvDatabase::loginEvent(TSQLConnection *connection, TStringList &loginParams)
 {
     LoginOK = false;
-    auto *dialog = TForm::Create<TzbvPasswordDlg>(nullptr);
-    const th::FormGuard guard(dialog);
-    fzbvPassworddlg = dialog;
-    const th::ScopeGuard forget([this] { fzbvPassworddlg = nullptr; });
-    dialog->CheckDatabase->SetAliasName(AliasName());
+    LoginRun run(this);
+    m_login = &run;
+    const th::ScopeGuard forget([this] { m_login = nullptr; });
+    run.database->SetAliasName(AliasName());
     if (OldOnLogin)
         OldOnLogin(connection, loginParams);
-    dialog->SetLoginSystem(FLoginSystem);
-    dialog->SetOnCustomLogin(OnCustomLogin);
-    dialog->SetReloadUserName(FReloadUserName);
-    dialog->SetNewLoginOptions(FNewLoginOptions);
-    newLogin(loginParams);
+    run.steps.LoginSystem = FLoginSystem;
+    run.steps.OnCustomLogin = OnCustomLogin;
+    run.steps.ReloadUserName = FReloadUserName;
+    run.steps.NewLoginOptions = FNewLoginOptions;
+    newLogin(run, loginParams);
     if (fUseNewLogin) {
-        dialog->AddParams(loginParams);
-        dialog->AddParams(Params());
+        run.steps.AddParams(loginParams);
+        run.steps.AddParams(Params());
         if (FNewLoginOptions.testFlag(loPeriod))
-            FWorkingPeriod = dialog->LoginPeriodSpin->GetDate();
+            FWorkingPeriod = run.request.period;
         if (OnNewLoginComplete)
-            OnNewLoginComplete(dialog);
+            OnNewLoginComplete(this);
     }
 }
 
-void TzbvDatabase::newLogin(TStringList &loginParams)
+void TzbvDatabase::newLogin(LoginRun &run, TStringList &loginParams)
 {
-    TzbvPasswordDlg *dialog = fzbvPassworddlg;
-    dialog->SetMainDataBase(this);
+    TzbvLoginSteps &steps = run.steps;
+    LoginRequest &request = run.request;
+    steps.MainDataBase = LoginHost();
     if (FDoNotAcceptConnection)
         throw EAbort();
     // A login that does not complete leaves no credentials behind.
     th::ScopeGuard clearParams([&loginParams] { loginParams.Clear(); });
     loginParams.Assign(Params());
+    request.showName = FNewLoginOptions.testFlag(loName);
+    request.showPassword = FNewLoginOptions.testFlag(loPassword);
+    request.showRole = FNewLoginOptions.testFlag(loRole);
+    request.showPeriod = FNewLoginOptions.testFlag(loPeriod);
+    request.reloadUserName = FReloadUserName;
     if (fAutoLogin) {
-        dialog->UserEdit->SetText(Params().Values(QStringLiteral("AUTO USER NAME")));
-        dialog->PasswordEdit->SetText(Params().Values(QStringLiteral("AUTO PASSWORD")));
-        dialog->RoleEdit->SetText(Params().Values(QStringLiteral("AUTO ROLE")));
-        dialog->RoleComboBox->SetText(QStringLiteral("ADM"));
-        if (!dialog->UserEdit->Text().isEmpty() && !dialog->PasswordEdit->Text().isEmpty())
-            dialog->SetAutoLogin(true);
+        request.user = Params().Values(QStringLiteral("AUTO USER NAME"));
+        request.password = Params().Values(QStringLiteral("AUTO PASSWORD"));
+        request.role = Params().Values(QStringLiteral("AUTO ROLE"));
+        request.roleChoice = QStringLiteral("ADM");
+        request.automatic = !request.user.isEmpty() && !request.password.isEmpty();
     }
-    if (OnNewLoginShow)
-        OnNewLoginShow(dialog);
-    if (TForm *mainForm = Application->MainForm())
-        dialog->setParent(mainForm, dialog->windowFlags());
-    if (dialog->ShowModal() != mrOk)
+    steps.AutoLogin = request.automatic;
+    steps.OnChanged = [&steps, &request] {
+        request.status = steps.Status();
+        request.progress = steps.Progress();
+        if (request.changed)
+            request.changed();
+    };
+    request.check = [&steps, &request] {
+        steps.UserText = request.user;
+        steps.PasswordText = request.password;
+        steps.RoleText = request.role;
+        steps.RoleListVisible = request.roleListShown;
+        steps.RoleListChoice = request.roleChoice;
+        // The steps' outcome reaches the form also when they fail (a status, a role list).
+        const th::ScopeGuard answer([&steps, &request] {
+            request.role = steps.RoleText;
+            request.roleListShown = steps.RoleListVisible;
+            if (steps.RoleListVisible) {
+                request.roleList = steps.RoleListItems;
+                request.roleChoice = steps.RoleListChoice;
+            }
+            if (steps.Accepted) {
+                request.user = steps.UserText;
+                request.password = steps.PasswordText;
+            }
+        });
+        steps.OkPressed();
+        return steps.Accepted;
+    };
+    request.shown = OnNewLoginShow;
+    const bool accepted = AskLogin(request);
+    // The check connection closes with the login form, before the main connection opens.
+    run.check.Disconnect();
+    if (!accepted)
         throw EAbort();
-    fCurrentUserid = dialog->UserName();
-    fCurrentPassword = dialog->Password();
-    SetCurrentRole(dialog->Role());
-    dialog->SetStatusLabel(login_messages::SUserValidated);
+    fCurrentUserid = steps.UserName;
+    fCurrentPassword = steps.Password;
+    SetCurrentRole(steps.Role);
+    steps.SetStatusLabel(login_messages::SUserValidated);
     repaintControl();
     clearParams.dismiss();
 }
@@ -297,16 +352,16 @@ void TzbvDatabase::databaseNotify(TDatabaseEvent event, void *param)
         return;
     // The rights could not be loaded: the open fails and leaves the connection closed.
     th::ScopeGuard closeOnFailure([this] { Close(); });
-    if (fzbvPassworddlg) {
-        fzbvPassworddlg->SetStatusLabel(login_messages::SConfiguring + ApplicationTitle());
-        fzbvPassworddlg->Steps().SetProgress(70);
+    if (m_login) {
+        m_login->steps.SetStatusLabel(login_messages::SConfiguring + ApplicationTitle());
+        m_login->steps.SetProgress(70);
     }
     if (fUseNewLogin) {
         QString master;
         LoadRoles(GetCurrentRole(), master);
     }
-    if (fzbvPassworddlg)
-        fzbvPassworddlg->Steps().SetProgress(90);
+    if (m_login)
+        m_login->steps.SetProgress(90);
     LoginOK = fupdateDatabase != nullptr;
     Register_ZBV_User_SESSION();
     closeOnFailure.dismiss();
@@ -377,7 +432,7 @@ bool TzbvDatabase::RegisterUserSession(int engineVersion)
     return false;
 }
 
-TzbvPasswordDlg *TzbvDatabase::PasswordDialog() const
+TzbvLoginSteps *TzbvDatabase::LoginSteps() const
 {
-    return fzbvPassworddlg.data();
+    return m_login ? &m_login->steps : nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program's main connection: shows the login dialog when it opens, connects under the
-// credentials the dialog settles, remembers the user and role, loads the role's rights and
-// registers the session with the database.
+// The program's main connection: asks for a login (through the prompt service) when it opens,
+// connects under the credentials the login settles, remembers the user and role, loads the role's
+// rights and registers the session with the database.
 
 #include "data/core/NTPasswordUtils.h"
 #include "data/core/NoBDE.h"
@@ -14,12 +14,14 @@
 #include <QPointer>
 #include <functional>
 
-class TzbvPasswordDlg;
 class TzbvRoleRights;
 class TzbvStoredProc;
 class TMainMenu;
 
-using TOnLoginShowEvent = std::function<void(TzbvPasswordDlg *Dialog)>;
+class TzbvDatabase;
+/// The login form about to show (tests drive it from here).
+using TOnLoginShowEvent = std::function<void(QObject *Form)>;
+using TOnLoginCompleteEvent = std::function<void(TzbvDatabase *Database)>;
 using TCustomResetMenuEvent = std::function<void(TMainMenu *Menu)>;
 using TCustomSetDataControlsEvent = std::function<void(QObject *Form, bool ClearAll)>;
 
@@ -44,7 +46,7 @@ inline const QString MainConnectionAlias = QStringLiteral("YvqKrq");
 inline const QString MainConnectionDatabaseName = QStringLiteral("Tallyhall32Q");
 
 /// The main connection. Requires an owner. The owner sets the published properties and then
-/// calls Loaded(), which prepares the secure login; every open then runs the login dialog.
+/// calls Loaded(), which prepares the secure login; every open then asks for a login.
 /// Owns its role rights (TzbvRoleRights) and delegates the rights calls to them. While one
 /// exists, the SQL datasets write through GetUpdateDataBase and accept only main connections.
 class TzbvDatabase : public TDatabase, private IzbvLoginHost
@@ -136,9 +138,9 @@ public:
     void SetDoNotAcceptConnection(bool v) { FDoNotAcceptConnection = v; }
     QWidget *Repaintcontrol() const { return fRepaintControl; }
     void SetRepaintcontrol(QWidget *control) { fRepaintControl = control; }
-    /// The login dialog while a login runs, else nullptr.
-    TzbvPasswordDlg *PasswordDialog() const;
-    /// What the login dialog reads of this connection.
+    /// The login's steps while a login runs, else nullptr.
+    TzbvLoginSteps *LoginSteps() const;
+    /// What the login reads of this connection.
     IzbvLoginHost *LoginHost() { return this; }
 
     /// Registers the session when the engine is newer than 2.0 (the version read at connect).
@@ -152,7 +154,7 @@ public:
     TNotifyEvent OnLoginComplete;
     TCustomLoginEvent OnCustomLogin;
     TOnLoginShowEvent OnNewLoginShow;
-    TOnLoginShowEvent OnNewLoginComplete;
+    TOnLoginCompleteEvent OnNewLoginComplete;
     QString TableID;
     bool LoginOK = false;
 
@@ -162,7 +164,8 @@ protected:
 private:
     void prepareSecureLogin();
     void loginEvent(TSQLConnection *connection, TStringList &loginParams);
-    void newLogin(TStringList &loginParams);
+    struct LoginRun;
+    void newLogin(LoginRun &run, TStringList &loginParams);
     void databaseNotify(TDatabaseEvent event, void *param);
     void repaintControl();
     void removeNotifyHandler();
@@ -177,7 +180,7 @@ private:
     TLiteQuery *FQuery;
     TzbvStoredProc *fStoredProc;
     TDatabase *fupdateDatabase;
-    QPointer<TzbvPasswordDlg> fzbvPassworddlg;
+    LoginRun *m_login = nullptr;
     QString fCurrentUserid;
     QString fCurrentPassword;
     QString fCurrentRole;

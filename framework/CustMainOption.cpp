@@ -2,7 +2,6 @@
 
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/core/MainOptionRules.h"
 #include "framework/core/MainOptionServices.h"

@@ -3,7 +3,6 @@
 #include "controls/DPIUtil.h"
 #include "controls/core/zbvLibUtils.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/GenUtils.h"
 #include "framework/core/GenutilParams.h"

@@ -2,7 +2,6 @@
 
 #include "controls/DPIUtil.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h" // zbvDatabase.h converts a QPointer to the dialog inline
 #include "framework/Formutil.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"

@@ -6,7 +6,6 @@
 #include "controls/Images.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/GenutilWidgets.h"
 #include "framework/core/GenutilFiles.h"

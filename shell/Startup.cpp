@@ -1,11 +1,10 @@
 #include "shell/Startup.h"
 
 #include "controls/ImageMap.h"
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/DBUtility.h"
 #include "data/core/DMLookup.h"
-// The login dialog first: the connection header uses it inline.
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/GenUtils.h"
 #include "framework/core/GenutilFiles.h"
@@ -295,6 +294,8 @@ void ResetStartupCreateSteps()
 StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(arguments))
 {
     m_elapsed.start();
+    // The main connection asks for its login through the prompt service; this form answers.
+    InstallLoginForm();
     m_steps.applyStyle = [] { ApplySavedStyle(); };
     m_steps.showSplash = [] {
         Screen->SetCursor(crHourGlass);

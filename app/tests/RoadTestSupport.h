@@ -8,10 +8,10 @@
 // so no road can hang.
 
 #include "app/ProgramInstall.h"
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
@@ -248,14 +248,14 @@ public:
              const QString &role = QStringLiteral("CLERK"))
     {
         SetMainConnectionPreparer([role](TzbvDatabase *database) {
-            database->OnNewLoginShow = [role](TzbvPasswordDlg *dialog) {
+            database->OnNewLoginShow = OnLoginDialog([role](TzbvPasswordDlg *dialog) {
                 QTimer::singleShot(0, dialog, [dialog, role] {
                     dialog->UserEdit->SetText(QStringLiteral("DEMO"));
                     dialog->PasswordEdit->SetText(QStringLiteral("demo"));
                     dialog->RoleEdit->SetText(role);
                     dialog->BitBtn1->Click();
                 });
-            };
+            });
         });
         bool reached = false;
         StartupSequence startup({QStringLiteral("tallyhall")});

@@ -9,9 +9,9 @@
 // start-up's globals live once per process); the parent reports what the child found.
 
 #include "app/ProgramInstall.h"
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
@@ -409,14 +409,14 @@ void AppMenuSweepTest::allowedNotEnabledAreInReadme()
 void AppMenuSweepTest::startProgram(const QString &user, const QString &role)
 {
     SetMainConnectionPreparer([user, role](TzbvDatabase *database) {
-        database->OnNewLoginShow = [user, role](TzbvPasswordDlg *dialog) {
+        database->OnNewLoginShow = OnLoginDialog([user, role](TzbvPasswordDlg *dialog) {
             QTimer::singleShot(0, dialog, [dialog, user, role] {
                 dialog->UserEdit->SetText(user);
                 dialog->PasswordEdit->SetText(QStringLiteral("demo"));
                 dialog->RoleEdit->SetText(role);
                 dialog->BitBtn1->Click();
             });
-        };
+        });
     });
     StartupSequence startup({QStringLiteral("tallyhall")});
     startup.steps().showSplash = [] {};

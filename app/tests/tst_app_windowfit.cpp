@@ -9,9 +9,9 @@
 
 #include "app/ProgramInstall.h"
 #include "controls/CSPC.h"
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "members/Member.h"
 #include "platform/core/Registry.h"
@@ -485,13 +485,13 @@ void AppWindowFitTest::everyWindowFits()
 void AppWindowFitTest::startProgram(int dpi)
 {
     SetMainConnectionPreparer([](TzbvDatabase *database) {
-        database->OnNewLoginShow = [](TzbvPasswordDlg *dialog) {
+        database->OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
                 dialog->UserEdit->SetText(QStringLiteral("FITADM"));
                 dialog->PasswordEdit->SetText(QStringLiteral("fit"));
                 dialog->BitBtn1->Click();
             });
-        };
+        });
     });
     StartupSequence startup({QStringLiteral("tallyhall")});
     startup.steps().showSplash = [] {};

@@ -91,37 +91,17 @@ TConcurrencyErrorModel::TConcurrencyErrorModel(TzbvSQLDataSet *DataSet,
 
 std::vector<QStringList> TConcurrencyErrorModel::Rows(std::vector<int> *fieldIndexes) const
 {
-    std::vector<QStringList> rows;
-    std::vector<int> indexes;
-    const TReconcileAction action = SelectedAction();
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        const TFieldData &d = Fields[i];
-        if (ConflictsOnlyChecked && d.PostError != peCurrentFieldChange)
-            continue;
-        if (ChangedOnlyChecked && d.PostError != peDiffFieldChange &&
-            d.PostError != peCurrentFieldChange)
-            continue;
-        QStringList row;
-        for (int c = 0; c < Columns.size(); ++c)
-            row << QString();
-        row[0] = d.Field ? d.Field->DisplayName() : QString();
-        if (NewColIdx > 0) {
-            if (action == raCorrect)
-                row[NewColIdx] = d.Edited ? d.EditValue : d.NewValue;
-            else if (action == raCancel || action == raRefresh)
-                row[NewColIdx] = SUnchanged;
-            else
-                row[NewColIdx] = d.NewValue;
-        }
-        if (CurColIdx > 0)
-            row[CurColIdx] = d.CurValue;
-        if (OldColIdx > 0)
-            row[OldColIdx] =
-                (action == raRefresh && d.CurValue != d.OldValue) ? d.CurValue : d.OldValue;
-        rows.push_back(row);
-        indexes.push_back(int(i));
-    }
-    return finishRows(std::move(rows), std::move(indexes), fieldIndexes);
+    return buildRows(
+        [this](const TFieldData &d) {
+            if (ConflictsOnlyChecked && d.PostError != peCurrentFieldChange)
+                return false;
+            return !ChangedOnlyChecked || d.PostError == peDiffFieldChange ||
+                   d.PostError == peCurrentFieldChange;
+        },
+        [](const TFieldData &d, TReconcileAction action) {
+            return action == raRefresh && d.CurValue != d.OldValue;
+        },
+        fieldIndexes);
 }
 
 void TErrorQuestionModel::SetEditText(int fieldIndex, const QString &text)
@@ -139,14 +119,43 @@ void TErrorQuestionModel::SetFieldValues()
             d.Field->SetAsString(d.EditValue);
 }
 
-std::vector<QStringList> TErrorQuestionModel::finishRows(std::vector<QStringList> rows,
-                                                         std::vector<int> indexes,
-                                                         std::vector<int> *fieldIndexes) const
+std::vector<QStringList> TErrorQuestionModel::buildRows(
+    const std::function<bool(const TFieldData &)> &shown,
+    const std::function<bool(const TFieldData &, TReconcileAction)> &currentAsOld,
+    std::vector<int> *fieldIndexes) const
 {
-    if (rows.empty()) {
+    std::vector<QStringList> rows;
+    std::vector<int> indexes;
+    const TReconcileAction action = SelectedAction();
+    const auto emptyRow = [this] {
         QStringList row;
         for (int c = 0; c < Columns.size(); ++c)
             row << QString();
+        return row;
+    };
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const TFieldData &d = Fields[i];
+        if (!shown(d))
+            continue;
+        QStringList row = emptyRow();
+        row[0] = d.Field ? d.Field->DisplayName() : QString();
+        if (NewColIdx > 0) {
+            if (action == raCorrect)
+                row[NewColIdx] = d.Edited ? d.EditValue : d.NewValue;
+            else if (action == raCancel || action == raRefresh)
+                row[NewColIdx] = SUnchanged;
+            else
+                row[NewColIdx] = d.NewValue;
+        }
+        if (CurColIdx > 0)
+            row[CurColIdx] = d.CurValue;
+        if (OldColIdx > 0)
+            row[OldColIdx] = currentAsOld(d, action) ? d.CurValue : d.OldValue;
+        rows.push_back(row);
+        indexes.push_back(int(i));
+    }
+    if (rows.empty()) {
+        QStringList row = emptyRow();
         row[0] = SNoRecords;
         rows.push_back(row);
         indexes.push_back(-1);
@@ -265,38 +274,16 @@ TReconcileErrorModel::TReconcileErrorModel(TCustomClientDataSet *DataSet, TUpdat
 
 std::vector<QStringList> TReconcileErrorModel::Rows(std::vector<int> *fieldIndexes) const
 {
-    std::vector<QStringList> rows;
-    std::vector<int> indexes;
-    const TReconcileAction action = SelectedAction();
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        const TFieldData &d = Fields[i];
-        if (ConflictsOnlyChecked && d.CurValue == SUnchanged)
-            continue;
-        if (ChangedOnlyChecked && d.NewValue == SUnchanged)
-            continue;
-        QStringList row;
-        for (int c = 0; c < Columns.size(); ++c)
-            row << QString();
-        row[0] = d.Field ? d.Field->DisplayName() : QString();
-        if (NewColIdx > 0) {
-            if (action == raCorrect)
-                row[NewColIdx] = d.Edited ? d.EditValue : d.NewValue;
-            else if (action == raCancel || action == raRefresh)
-                row[NewColIdx] = SUnchanged;
-            else
-                row[NewColIdx] = d.NewValue;
-        }
-        if (CurColIdx > 0)
-            row[CurColIdx] = d.CurValue;
-        if (OldColIdx > 0)
-            row[OldColIdx] =
-                ((action == raMerge || action == raRefresh) && d.CurValue != SUnchanged)
-                    ? d.CurValue
-                    : d.OldValue;
-        rows.push_back(row);
-        indexes.push_back(int(i));
-    }
-    return finishRows(std::move(rows), std::move(indexes), fieldIndexes);
+    return buildRows(
+        [this](const TFieldData &d) {
+            if (ConflictsOnlyChecked && d.CurValue == SUnchanged)
+                return false;
+            return !ChangedOnlyChecked || d.NewValue != SUnchanged;
+        },
+        [](const TFieldData &d, TReconcileAction action) {
+            return (action == raMerge || action == raRefresh) && d.CurValue != SUnchanged;
+        },
+        fieldIndexes);
 }
 
 IConcurrencyErrorAsker::~IConcurrencyErrorAsker() = default;

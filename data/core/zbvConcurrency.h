@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TzbvSQLDataSet;
@@ -61,9 +62,14 @@ public:
     void SetFieldValues();
 
 protected:
-    /// Ends a Rows() result: the "<No Records>" row when nothing is shown, and the indexes.
-    std::vector<QStringList> finishRows(std::vector<QStringList> rows, std::vector<int> indexes,
-                                        std::vector<int> *fieldIndexes) const;
+    /// The grid's rows for the selected action: one per field `shown` admits (the
+    /// "<No Records>" row when none is), the new value as the action leaves it, the current
+    /// value, and the original value or, where `currentAsOld` says so, the current one.
+    /// `fieldIndexes` receives the position in Fields of each row (-1 for "<No Records>").
+    std::vector<QStringList>
+    buildRows(const std::function<bool(const TFieldData &)> &shown,
+              const std::function<bool(const TFieldData &, TReconcileAction)> &currentAsOld,
+              std::vector<int> *fieldIndexes) const;
 };
 
 /// The conflict question for one record.

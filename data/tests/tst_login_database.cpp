@@ -5,11 +5,12 @@
 #include "data/tests/LoginTestSupport.h"
 
 #include "controls/zbvDBPeriodSpin.h"
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Transaction.h"
 #include "platform/sql/AttachmentHold.h"
@@ -30,7 +31,7 @@ namespace {
 void answerDialog(TzbvDatabase &db, const QString &user, const QString &password,
                   std::function<void(TzbvPasswordDlg *)> then = {})
 {
-    db.OnNewLoginShow = [user, password, then](TzbvPasswordDlg *dialog) {
+    db.OnNewLoginShow = OnLoginDialog([user, password, then](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [dialog, user, password, then] {
             dialog->UserEdit->SetText(user);
             dialog->PasswordEdit->SetText(password);
@@ -38,7 +39,7 @@ void answerDialog(TzbvDatabase &db, const QString &user, const QString &password
             if (then)
                 then(dialog);
         });
-    };
+    });
 }
 
 } // namespace
@@ -54,6 +55,7 @@ private slots:
     void loginWithOneRole();
     void mainConnectionGoesOnWithTheCheckAttachment();
     void loginChoosingAmongRoles();
+    void loginAnsweredByThePromptService();
     void apostropheInUserName();
     void cancelAbortsSilently();
     void programmerOverrideSkipsDialog();
@@ -79,6 +81,7 @@ void TestLoginDatabase::initTestCase()
 {
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
+    InstallLoginForm();
     m_db = std::make_unique<TestDatabase>();
     m_folder = std::make_unique<ProgramFolder>();
     ProgramFolder::write(
@@ -140,7 +143,7 @@ void TestLoginDatabase::loginWithOneRole()
     QVERIFY(!db->IsAdminRole());
     // Ordinary users reach the server through the technical account.
     QCOMPARE(db->Params().Values(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
-    QVERIFY(db->PasswordDialog() == nullptr);
+    QVERIFY(db->LoginSteps() == nullptr);
     QCOMPARE(ConnectionServices().GetUpdateDataBase(db.get()), db.get());
     QVERIFY(ConnectionServices().IsZBVDatabase(db.get()));
 
@@ -226,6 +229,32 @@ void TestLoginDatabase::loginChoosingAmongRoles()
     db->Close();
 }
 
+void TestLoginDatabase::loginAnsweredByThePromptService()
+{
+    // Without a login form the prompt service answers: the second press picks the role.
+    SetLoginForm(nullptr);
+    const th::ScopeGuard restore([] { InstallLoginForm(); });
+    m_prompts.clear();
+    m_prompts.expectLogin(QStringLiteral("carol"), QStringLiteral("pw"));
+    m_prompts.expectLogin(QStringLiteral("carol"), QStringLiteral("pw"), QString(),
+                          QStringLiteral("OFFSHORE_REMOTE"));
+    QObject owner;
+    auto db = connect(&owner);
+    db->Open();
+    QCOMPARE(db->GetCurrentUserID(), QStringLiteral("CAROL"));
+    QCOMPARE(db->GetCurrentRole(), QStringLiteral("OFFSHORE_REMOTE"));
+    QCOMPARE(m_prompts.prompts().size(), 2);
+    QCOMPARE(m_prompts.prompts().at(0).detail, login_messages::SSelectRole);
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    db->Close();
+
+    m_prompts.expectLoginCancelled();
+    QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
+    QVERIFY(!db->Connected());
+    QVERIFY(!db->LoginOK);
+    QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
 void TestLoginDatabase::apostropheInUserName()
 {
     run(*m_db, QStringLiteral("GRANT CLERK TO \"O'NEIL\""));
@@ -258,15 +287,15 @@ void TestLoginDatabase::cancelAbortsSilently()
 {
     QObject owner;
     auto db = connect(&owner);
-    db->OnNewLoginShow = [](TzbvPasswordDlg *dialog) {
+    db->OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [dialog] { dialog->Cancelbitbtn->Click(); });
-    };
+    });
     QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
     QVERIFY(!db->Connected());
     QVERIFY(!db->LoginOK);
 
     db->SetDoNotAcceptConnection(true);
-    db->OnNewLoginShow = [](TzbvPasswordDlg *) { QFAIL("the dialog showed"); };
+    db->OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *) { QFAIL("the dialog showed"); });
     QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
 }
 
@@ -279,7 +308,7 @@ void TestLoginDatabase::programmerOverrideSkipsDialog()
     db.Params().SetValues(QStringLiteral("User_Name"), m_db->params().user);
     db.Params().SetValues(QStringLiteral("Password"), m_db->params().password);
     db.Loaded();
-    db.OnNewLoginShow = [](TzbvPasswordDlg *) { QFAIL("the dialog showed"); };
+    db.OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *) { QFAIL("the dialog showed"); });
     db.Open();
     QVERIFY(db.Connected());
     QCOMPARE(db.GetCurrentUserID(), m_db->params().user);
@@ -308,7 +337,7 @@ void TestLoginDatabase::autoLogin()
     db->Params().SetValues(QStringLiteral("AUTO PASSWORD"), password);
     bool timerOn = false;
     QString shownUser;
-    db->OnNewLoginShow = [&](TzbvPasswordDlg *dialog) {
+    db->OnNewLoginShow = OnLoginDialog([&](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [&, dialog] {
             timerOn = dialog->Timer1->Enabled();
             shownUser = dialog->UserEdit->Text();
@@ -319,7 +348,7 @@ void TestLoginDatabase::autoLogin()
             else
                 dialog->Cancelbitbtn->Click();
         });
-    };
+    });
     if (pressesOk) {
         db->Open();
         QVERIFY(db->Connected());
@@ -345,20 +374,20 @@ void TestLoginDatabase::loginHandlersAndPeriod()
     QVERIFY(db->OldOnLogin);
     db->SetNewLoginOptions(TLoginOptions(loName | loPassword | loRole | loPeriod));
     const TDateTime period = EncodeDate(2024, 3, 31);
-    TzbvPasswordDlg *completedWith = nullptr;
+    TzbvDatabase *completedWith = nullptr;
     bool periodPanelShown = false;
-    db->OnNewLoginComplete = [&](TzbvPasswordDlg *dialog) { completedWith = dialog; };
+    db->OnNewLoginComplete = [&](TzbvDatabase *database) { completedWith = database; };
     answerDialog(*db, QStringLiteral("bob"), QStringLiteral("pw"));
     const auto press = db->OnNewLoginShow;
-    db->OnNewLoginShow = [&, press](TzbvPasswordDlg *dialog) {
+    db->OnNewLoginShow = OnLoginDialog([&, press](TzbvPasswordDlg *dialog) {
         dialog->LoginPeriodSpin->SetDate(period);
         QTimer::singleShot(0, dialog,
                            [&, dialog] { periodPanelShown = dialog->PeriodPanel->Visible(); });
         press(dialog);
-    };
+    });
     db->Open();
     QCOMPARE(earlierHandler, 1);
-    QVERIFY(completedWith != nullptr);
+    QCOMPARE(completedWith, db.get());
     QVERIFY(periodPanelShown);
     QCOMPARE(double(db->WorkingPeriod()), double(period));
     // The main connection logs in with the credentials the dialog settled, not the stored ones.

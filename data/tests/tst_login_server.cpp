@@ -5,8 +5,8 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/tests/LoginTestSupport.h"
 
+#include "controls/zbvPasswordDlg.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
@@ -60,6 +60,7 @@ void TestLoginServer::initTestCase()
 {
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
+    InstallLoginForm();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Where::OnServer);
     m_folder = std::make_unique<ProgramFolder>();
     ProgramFolder::write(
@@ -113,7 +114,7 @@ std::unique_ptr<TzbvDatabase> TestLoginServer::mainConnection()
 void TestLoginServer::drive(TzbvDatabase &db, const QString &user, const QString &password,
                             const QString &role, std::function<void(TzbvPasswordDlg *)> then)
 {
-    db.OnNewLoginShow = [user, password, role, then](TzbvPasswordDlg *dialog) {
+    db.OnNewLoginShow = OnLoginDialog([user, password, role, then](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [dialog, user, password, role, then] {
             dialog->UserEdit->SetText(user);
             dialog->PasswordEdit->SetText(password);
@@ -121,13 +122,13 @@ void TestLoginServer::drive(TzbvDatabase &db, const QString &user, const QString
             dialog->BitBtn1->Click();
             if (then) {
                 then(dialog);
-            } else if (!dialog->Steps().Accepted) {
+            } else if (!dialog->Accepted()) {
                 // Never leave the dialog waiting: the failed press ends the login.
                 qWarning() << "login refused:" << dialog->StatusLabel->Text();
                 dialog->Cancelbitbtn->Click();
             }
         });
-    };
+    });
 }
 
 void TestLoginServer::userWithOneRole()
@@ -167,7 +168,7 @@ void TestLoginServer::userWithThreeRoles()
               offered = d->RoleComboBox->Items();
               d->RoleComboBox->SetItemIndex(d->RoleComboBox->IndexOf(QStringLiteral("CLERK")));
               d->BitBtn1->Click();
-              if (!d->Steps().Accepted) {
+              if (!d->Accepted()) {
                   unexpected = d->StatusLabel->Text();
                   d->Cancelbitbtn->Click();
               }
@@ -237,7 +238,7 @@ void TestLoginServer::serverDown()
     ProgramFolder::write(folder.runTimeFile(),
                          QStringLiteral("[Aliases]\nYvqKrq=127.0.0.1/1:/nowhere/x.fdb\n"));
     auto db = mainConnection();
-    db->OnNewLoginShow = [](TzbvPasswordDlg *) { QFAIL("the dialog showed"); };
+    db->OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *) { QFAIL("the dialog showed"); });
     QVERIFY_THROWS_EXCEPTION(EServerCheckError, db->Open());
     QVERIFY(!db->Connected());
 }
@@ -248,7 +249,7 @@ void TestLoginServer::checkAccountMissing()
     settings.CheckUser = QStringLiteral("THNONE_") + m_suffix;
     SetLoginSettingsOverride(&settings);
     auto db = mainConnection();
-    db->OnNewLoginShow = [](TzbvPasswordDlg *) { QFAIL("the dialog showed"); };
+    db->OnNewLoginShow = OnLoginDialog([](TzbvPasswordDlg *) { QFAIL("the dialog showed"); });
     try {
         db->Open();
         QFAIL("the open succeeded without the check account");

@@ -7,9 +7,9 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/tests/LoginTestSupport.h"
 
+#include "controls/zbvPasswordDlg.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -25,13 +25,14 @@
 inline TDataForm *duesLoginAs(const QString &user)
 {
     auto *module = TForm::Create<TDataForm>(nullptr);
-    module->DatabaseYvq->OnNewLoginShow = [user](TzbvPasswordDlg *dialog) {
+    InstallLoginForm();
+    module->DatabaseYvq->OnNewLoginShow = OnLoginDialog([user](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [dialog, user] {
             dialog->UserEdit->SetText(user);
             dialog->PasswordEdit->SetText(QStringLiteral("pw"));
             dialog->BitBtn1->Click();
         });
-    };
+    });
     module->DatabaseYvq->Open();
     return module;
 }

@@ -8,7 +8,6 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "dues/data/yvqAudit.h"
 #include "dues/tests/DuesTestSupport.h"

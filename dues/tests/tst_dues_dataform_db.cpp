@@ -10,7 +10,6 @@
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "dues/tests/DuesTestSupport.h"
 #include "platform/core/Registry.h"

@@ -45,6 +45,7 @@ void DuesPaymentServerTest::initTestCase()
     QVERIFY2(testsupport::testServerConfigured(&why), qPrintable(why));
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
+    InstallLoginForm();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Where::OnServer);
     m_folder = std::make_unique<ProgramFolder>();
     ProgramFolder::write(
@@ -101,18 +102,18 @@ void DuesPaymentServerTest::batchClosedJustBeforeTheSave()
                                    "(77, 'B77', 'PAYMENTS', 'F', CURRENT_TIMESTAMP)"));
 
     std::unique_ptr<TDataForm> module(TForm::Create<TDataForm>(nullptr));
-    module->DatabaseYvq->OnNewLoginShow = [this](TzbvPasswordDlg *dialog) {
+    module->DatabaseYvq->OnNewLoginShow = OnLoginDialog([this](TzbvPasswordDlg *dialog) {
         QTimer::singleShot(0, dialog, [dialog, this] {
             dialog->UserEdit->SetText(m_clerk.toLower());
             dialog->PasswordEdit->SetText(QStringLiteral("pw"));
             dialog->BitBtn1->Click();
-            if (!dialog->Steps().Accepted) {
+            if (!dialog->Accepted()) {
                 // Never leave the dialog waiting: the failed press ends the login.
                 qWarning() << "login refused:" << dialog->StatusLabel->Text();
                 dialog->Cancelbitbtn->Click();
             }
         });
-    };
+    });
     module->DatabaseYvq->Open();
     QVERIFY(module->DatabaseYvq->Connected());
     DataForm = module.get();

@@ -9,7 +9,6 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "dues/data/PaymentRules.h"
 #include "dues/tests/DuesTestSupport.h"

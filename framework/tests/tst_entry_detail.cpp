@@ -10,7 +10,6 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/CustMemoEdit.h"
 #include "framework/DetailEntry.h"
 #include "framework/Formutil.h"

@@ -15,7 +15,6 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/DetailEntry.h"
 #include "framework/Formutil.h"
 #include "framework/MainEntry.h"

@@ -19,6 +19,8 @@ const char *kindName(ScriptedPromptService::Kind kind)
         return "save file";
     case ScriptedPromptService::Kind::Directory:
         return "directory";
+    case ScriptedPromptService::Kind::Login:
+        return "login";
     }
     return "?";
 }
@@ -43,6 +45,17 @@ void ScriptedPromptService::expectFile(const QString &fileName)
 void ScriptedPromptService::expectFiles(const QStringList &fileNames)
 {
     m_files.enqueue(fileNames);
+}
+
+void ScriptedPromptService::expectLogin(const QString &user, const QString &password,
+                                        const QString &role, const QString &roleChoice)
+{
+    m_logins.enqueue(QStringList{user, password, role, roleChoice});
+}
+
+void ScriptedPromptService::expectLoginCancelled()
+{
+    m_logins.enqueue(std::nullopt);
 }
 
 QStringList ScriptedPromptService::messageTexts() const
@@ -75,7 +88,7 @@ QString ScriptedPromptService::unexpectedReport() const
 
 int ScriptedPromptService::pendingCount() const
 {
-    return int(m_messages.size() + m_inputs.size() + m_files.size());
+    return int(m_messages.size() + m_inputs.size() + m_files.size() + m_logins.size());
 }
 
 void ScriptedPromptService::clear()
@@ -83,6 +96,7 @@ void ScriptedPromptService::clear()
     m_messages.clear();
     m_inputs.clear();
     m_files.clear();
+    m_logins.clear();
     m_prompts.clear();
 }
 
@@ -171,6 +185,40 @@ QString ScriptedPromptService::chooseDirectory(const QString &caption, const QSt
 {
     const auto answer = takeFiles(Kind::Directory, caption, directory, QString());
     return answer && !answer->isEmpty() ? answer->first() : QString();
+}
+
+bool ScriptedPromptService::login(LoginRequest &request)
+{
+    if (m_logins.isEmpty()) {
+        if (HasLoginForm())
+            return LoginThroughForm(request);
+        Prompt prompt;
+        prompt.kind = Kind::Login;
+        prompt.caption = ApplicationTitle();
+        prompt.text = request.user;
+        prompt.expected = false;
+        m_prompts.append(prompt);
+        // As the service without a form answers.
+        return request.automatic && !request.user.isEmpty() && !request.password.isEmpty() &&
+               request.submit(request.user, request.password, request.role);
+    }
+    while (!m_logins.isEmpty()) {
+        const std::optional<QStringList> answer = m_logins.dequeue();
+        if (!answer)
+            return false;
+        if (!answer->at(3).isEmpty())
+            request.roleChoice = answer->at(3);
+        Prompt prompt;
+        prompt.kind = Kind::Login;
+        prompt.caption = ApplicationTitle();
+        prompt.text = answer->at(0);
+        const bool accepted = request.submit(answer->at(0), answer->at(1), answer->at(2));
+        prompt.detail = request.status;
+        m_prompts.append(prompt);
+        if (accepted)
+            return true;
+    }
+    return false;
 }
 
 PromptServiceScope::PromptServiceScope(PromptService &service) : m_previous(&Prompts())

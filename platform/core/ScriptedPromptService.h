@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/PromptService.h"
+#include "platform/core/PromptServiceLogin.h"
 
 #include <QQueue>
 #include <QVector>
@@ -10,22 +11,25 @@
 /// so a test can assert on the exact texts. A prompt with no queued answer of its kind is
 /// answered as the non-interactive service would (default button, cancel) and counted as
 /// unexpected; so is a message whose text lacks the fragment its queued answer expects.
-/// Messages, text inputs and file choices have separate queues.
-class ScriptedPromptService : public PromptService
+/// Messages, text inputs, file choices and logins have separate queues. A login with no queued
+/// answer goes to the registered login form when there is one (tests that drive the form).
+class ScriptedPromptService : public PromptService, public LoginPromptService
 {
 public:
-    enum class Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Directory };
+    enum class Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Directory, Login };
 
     struct Prompt
     {
         Kind kind = Kind::Message;
         QString caption;
-        /// The message text, the input prompt, or the file dialog's start folder or file name.
+        /// The message text, the input prompt, the file dialog's start folder or file name, or
+        /// the user name a login was submitted with.
         QString text;
         TMsgDlgType type = mtCustom;
         TMsgDlgButtons buttons;
         TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
-        /// For input queries: the start value offered; for file choices: the filter.
+        /// For input queries: the start value offered; for file choices: the filter; for logins:
+        /// the status after the press.
         QString detail;
         bool password = false;
         /// False when no answer was queued or the queued answer's fragment did not match.
@@ -42,6 +46,13 @@ public:
     void expectFile(const QString &fileName);
     /// The next multiple file choice answers `fileNames`.
     void expectFiles(const QStringList &fileNames);
+    /// The next OK press of a login types these; `roleChoice`, when given, is picked in the
+    /// role list. A login presses OK with each queued answer until one is accepted, and is
+    /// cancelled when the answers run out.
+    void expectLogin(const QString &user, const QString &password, const QString &role = QString(),
+                     const QString &roleChoice = QString());
+    /// The next login is cancelled without pressing OK.
+    void expectLoginCancelled();
 
     const QVector<Prompt> &prompts() const { return m_prompts; }
     /// The message texts of every message box shown, in order.
@@ -65,6 +76,7 @@ public:
     QString chooseSaveFile(const QString &caption, const QString &fileName,
                            const QString &filter) override;
     QString chooseDirectory(const QString &caption, const QString &directory) override;
+    bool login(LoginRequest &request) override;
 
 private:
     struct MessageAnswer
@@ -79,6 +91,8 @@ private:
     QQueue<MessageAnswer> m_messages;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QStringList> m_files;
+    /// Empty: cancel.
+    QQueue<std::optional<QStringList>> m_logins;
     QVector<Prompt> m_prompts;
 };
 

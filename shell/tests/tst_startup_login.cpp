@@ -4,8 +4,8 @@
 
 #include "shell/Startup.h"
 
+#include "controls/zbvPasswordDlg.h"
 #include "data/zbvDatabase.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "platform/core/Registry.h"
@@ -117,7 +117,7 @@ void TestStartupLogin::writeAliasFile(const QString &text)
 void TestStartupLogin::answerLogin(const QString &user, const QString &password, bool cancel)
 {
     SetMainConnectionPreparer([user, password, cancel](TzbvDatabase *database) {
-        database->OnNewLoginShow = [user, password, cancel](TzbvPasswordDlg *dialog) {
+        database->OnNewLoginShow = OnLoginDialog([user, password, cancel](TzbvPasswordDlg *dialog) {
             QTimer::singleShot(0, dialog, [dialog, user, password, cancel] {
                 if (cancel) {
                     dialog->Cancelbitbtn->Click();
@@ -127,7 +127,7 @@ void TestStartupLogin::answerLogin(const QString &user, const QString &password,
                 dialog->PasswordEdit->SetText(password);
                 dialog->BitBtn1->Click();
             });
-        };
+        });
     });
 }
 

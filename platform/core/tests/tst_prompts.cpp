@@ -15,6 +15,7 @@ private slots:
     void unexpectedPromptsAreRecordedAndDefaulted();
     void inputsAndConfirmByTyping();
     void fileChoices();
+    void logins();
     void scopeRestoresPrevious();
     void nonInteractiveDefaults_data();
     void nonInteractiveDefaults();
@@ -116,6 +117,75 @@ void PromptsTest::fileChoices()
     QCOMPARE(prompts.unexpectedCount(), 0);
     QCOMPARE(prompts.prompts().at(0).detail, QStringLiteral("CSV (*.csv)"));
     QCOMPARE(prompts.prompts().at(1).kind, ScriptedPromptService::Kind::SaveFile);
+}
+
+void PromptsTest::logins()
+{
+    // A check that wants the password "pw" and, for "carol", a role picked from her list.
+    QStringList pressed;
+    LoginRequest request;
+    request.check = [&] {
+        pressed << request.user + u'/' + request.roleChoice;
+        if (request.user == QStringLiteral("carol") && request.roleChoice.isEmpty()) {
+            request.roleListShown = true;
+            request.status = QStringLiteral("Please Select Role");
+            return false;
+        }
+        request.status =
+            request.password == QStringLiteral("pw") ? QString() : QStringLiteral("refused");
+        return request.status.isEmpty();
+    };
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+
+    // Each queued answer is one OK press, until one is accepted.
+    prompts.expectLogin(QStringLiteral("bob"), QStringLiteral("wrong"));
+    prompts.expectLogin(QStringLiteral("carol"), QStringLiteral("pw"));
+    prompts.expectLogin(QStringLiteral("carol"), QStringLiteral("pw"), QString(),
+                        QStringLiteral("CLERK"));
+    prompts.expectLogin(QStringLiteral("never"), QStringLiteral("pressed"));
+    QVERIFY(AskLogin(request));
+    QCOMPARE(pressed, (QStringList{"bob/", "carol/", "carol/CLERK"}));
+    QCOMPARE(prompts.prompts().size(), 3);
+    QCOMPARE(prompts.prompts().at(0).kind, ScriptedPromptService::Kind::Login);
+    QCOMPARE(prompts.prompts().at(0).detail, QStringLiteral("refused"));
+    QCOMPARE(prompts.prompts().at(1).detail, QStringLiteral("Please Select Role"));
+    QCOMPARE(prompts.pendingCount(), 1);
+
+    // Answers that run out, and Cancel, end the login unaccepted.
+    prompts.clear();
+    pressed.clear();
+    request.roleChoice.clear();
+    prompts.expectLogin(QStringLiteral("bob"), QStringLiteral("wrong"));
+    QVERIFY(!AskLogin(request));
+    prompts.expectLoginCancelled();
+    QVERIFY(!AskLogin(request));
+    QCOMPARE(pressed, QStringList{"bob/"});
+    QCOMPARE(prompts.unexpectedCount(), 0);
+
+    // Unasked, the login is unexpected: an automatic one is submitted with its presets, as
+    // without a user; any other is cancelled.
+    request.user = QStringLiteral("dora");
+    request.password = QStringLiteral("pw");
+    QVERIFY(!AskLogin(request));
+    request.automatic = true;
+    QVERIFY(AskLogin(request));
+    QCOMPARE(pressed, (QStringList{"bob/", "dora/"}));
+    QCOMPARE(prompts.unexpectedCount(), 2);
+
+    // A registered login form answers what no queued answer does.
+    int formShown = 0;
+    SetLoginForm([&](LoginRequest &) {
+        ++formShown;
+        return true;
+    });
+    prompts.clear();
+    QVERIFY(AskLogin(request));
+    prompts.expectLoginCancelled();
+    QVERIFY(!AskLogin(request));
+    SetLoginForm(nullptr);
+    QCOMPARE(formShown, 1);
+    QCOMPARE(prompts.unexpectedCount(), 0);
 }
 
 void PromptsTest::scopeRestoresPrevious()

@@ -1,17 +1,19 @@
-#include "data/zbvPasswordDlg.h"
+#include "controls/zbvPasswordDlg.h"
 
 #include "controls/DPIUtil.h"
 #include "controls/core/DpiScaling.h"
 #include "controls/zbvDBPeriodSpin.h"
-#include "data/core/NoBDE.h"
-#include "data/zbvDatabase.h"
+#include "data/core/zbvLoginSteps.h"
+#include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -61,10 +63,6 @@ TzbvPasswordDlg::TzbvPasswordDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     setFont(font);
     SetClientWidth(392);
 
-    CheckDatabase = new TDatabase(this);
-    CheckDatabase->setObjectName(QStringLiteral("CheckDatabase"));
-    CheckDatabase->SetLoginPrompt(false);
-    CheckDatabase->SetKeepConnection(false);
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetEnabled(false);
@@ -130,65 +128,66 @@ TzbvPasswordDlg::TzbvPasswordDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
         edit->installEventFilter(this);
     }
 
-    m_check = std::make_unique<TzbvCheckConnection>(CheckDatabase);
-    m_steps = std::make_unique<TzbvLoginSteps>(*m_check, ApplicationTitle());
-    m_steps->OnChanged = [this] { showState(); };
-    applyPanels();
+    m_ownRequest.showRole = false;
+    SetRequest(&m_ownRequest);
 }
 
 TzbvPasswordDlg::~TzbvPasswordDlg()
 {
-    // The steps refer to the check connection: they go first.
-    m_steps.reset();
-    m_check.reset();
+    // The request outlives the form: it must not call back into it.
+    m_request->changed = nullptr;
 }
 
 void TzbvPasswordDlg::FormCreate()
 {
     TScaledLibraryForm::FormCreate();
     SetCaption(ApplicationTitle() + QStringLiteral(" Login"));
-    m_steps->AutoLogin = false;
 }
 
-void TzbvPasswordDlg::SetMainDataBase(TzbvDatabase *database)
+void TzbvPasswordDlg::SetRequest(LoginRequest *request)
 {
-    m_mainDataBase = database;
-    m_steps->MainDataBase = database ? database->LoginHost() : nullptr;
+    m_request->changed = nullptr;
+    m_request = request ? request : &m_ownRequest;
+    m_request->changed = [this] { showState(); };
+    UserEdit->SetText(m_request->user);
+    PasswordEdit->SetText(m_request->password);
+    RoleEdit->SetText(m_request->role);
+    RoleComboBox->SetText(m_request->roleChoice);
+    applyPanels();
 }
 
-void TzbvPasswordDlg::AddParams(TStringList &params)
+void TzbvPasswordDlg::SetNewLoginOptions(TLoginOptions options)
 {
-    m_steps->AddParams(params);
-}
-
-void TzbvPasswordDlg::SetStatusLabel(const QString &text)
-{
-    m_steps->SetStatusLabel(text);
+    m_request->showName = options.testFlag(loName);
+    m_request->showPassword = options.testFlag(loPassword);
+    m_request->showRole = options.testFlag(loRole);
+    m_request->showPeriod = options.testFlag(loPeriod);
+    applyPanels();
 }
 
 void TzbvPasswordDlg::showState()
 {
-    StatusLabel->SetText(m_steps->Status());
-    ProgressBar1->SetPosition(m_steps->Progress());
+    StatusLabel->SetText(m_request->status);
+    ProgressBar1->SetPosition(m_request->progress);
     StatusLabel->repaint();
     ProgressBar1->repaint();
 }
 
 void TzbvPasswordDlg::applyPanels()
 {
-    const TLoginOptions options = m_steps->NewLoginOptions;
-    NamePanel->SetVisible(options.testFlag(loName));
-    PasswordPanel->SetVisible(options.testFlag(loPassword));
-    RolePanel->SetVisible(options.testFlag(loRole));
-    PeriodPanel->SetVisible(options.testFlag(loPeriod));
+    const LoginRequest &r = *m_request;
+    NamePanel->SetVisible(r.showName);
+    PasswordPanel->SetVisible(r.showPassword);
+    RolePanel->SetVisible(r.showRole);
+    PeriodPanel->SetVisible(r.showPeriod);
     int height = ScaleInteger(10) + ProgressBar1->Height() + StatusHeight + ScaleInteger(10);
-    // Counted from the options: before the first show no panel reports itself visible.
-    const std::pair<TPanel *, TLoginOption> panels[] = {{NamePanel, loName},
-                                                        {PasswordPanel, loPassword},
-                                                        {RolePanel, loRole},
-                                                        {PeriodPanel, loPeriod}};
-    for (const auto &[panel, option] : panels)
-        if (options.testFlag(option))
+    // Counted from the request: before the first show no panel reports itself visible.
+    const std::pair<TPanel *, bool> panels[] = {{NamePanel, r.showName},
+                                                {PasswordPanel, r.showPassword},
+                                                {RolePanel, r.showRole},
+                                                {PeriodPanel, r.showPeriod}};
+    for (const auto &[panel, shown] : panels)
+        if (shown)
             height += panel->Height();
     // The buttons need their own room when few panels show.
     SetClientHeight(std::max(height, ProgressHeight + StatusHeight + 82));
@@ -207,21 +206,22 @@ void TzbvPasswordDlg::FormShow()
     RoleComboBox->SetVisible(false);
     UserEdit->setFocus();
     SetActiveControl(UserEdit);
-    m_steps->SetProgress(0);
-    if (m_steps->AutoLogin) {
+    m_request->progress = 0;
+    showState();
+    if (m_request->automatic) {
+        // An automatic login presses OK as soon as the show has been handled: the timer only
+        // marks the press as pending (and presses should the queued call not run).
         Timer1->SetEnabled(true);
-    } else if (m_steps->ReloadUserName && !UserEdit->Text().isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (Timer1->Enabled())
+                Timer1Timer(Timer1);
+        });
+    } else if (m_request->reloadUserName && !UserEdit->Text().isEmpty()) {
         PasswordEdit->setFocus();
         SetActiveControl(PasswordEdit);
     }
     applyPanels();
     TScaledLibraryForm::FormShow();
-}
-
-void TzbvPasswordDlg::FormClose(TCloseAction &Action)
-{
-    m_check->Disconnect();
-    TScaledLibraryForm::FormClose(Action);
 }
 
 void TzbvPasswordDlg::Timer1Timer(TObject *)
@@ -253,30 +253,50 @@ bool TzbvPasswordDlg::eventFilter(QObject *watched, QEvent *event)
 void TzbvPasswordDlg::BitBtn1Click(TObject *)
 {
     SetModalResult(mrNone);
-    TzbvLoginSteps &steps = *m_steps;
-    steps.UserText = UserEdit->Text();
-    steps.PasswordText = PasswordEdit->Text();
-    steps.RoleText = RoleEdit->Text();
-    steps.RoleListVisible = RoleComboBox->Visible();
-    steps.RoleListChoice = RoleComboBox->Text();
-    // The steps' outcome reaches the controls also when they fail (a status, a role list).
-    th::ScopeGuard apply([this, &steps] {
-        RoleEdit->SetText(steps.RoleText);
-        if (steps.RoleListVisible) {
-            RoleComboBox->SetItems(steps.RoleListItems);
-            RoleComboBox->SetItemIndex(RoleComboBox->IndexOf(steps.RoleListChoice));
+    LoginRequest &r = *m_request;
+    r.user = UserEdit->Text();
+    r.password = PasswordEdit->Text();
+    r.role = RoleEdit->Text();
+    r.roleListShown = RoleComboBox->Visible();
+    r.roleChoice = RoleComboBox->Text();
+    if (r.showPeriod)
+        r.period = LoginPeriodSpin->GetDate();
+    m_accepted = false;
+    // The check's outcome reaches the controls also when it fails (a status, a role list).
+    th::ScopeGuard apply([this, &r] {
+        RoleEdit->SetText(r.role);
+        if (r.roleListShown) {
+            RoleComboBox->SetItems(r.roleList);
+            RoleComboBox->SetItemIndex(RoleComboBox->IndexOf(r.roleChoice));
             RoleComboBox->SetVisible(true);
             RoleComboBox->setFocus();
         } else {
             RoleComboBox->SetVisible(false);
         }
-        if (steps.Accepted) {
-            UserEdit->SetText(steps.UserText);
-            PasswordEdit->SetText(steps.PasswordText);
+        if (m_accepted) {
+            UserEdit->SetText(r.user);
+            PasswordEdit->SetText(r.password);
         }
     });
-    steps.OkPressed();
+    m_accepted = !r.check || r.check();
     apply.runNow();
-    if (steps.Accepted)
+    if (m_accepted)
         SetModalResult(mrOk);
+}
+
+bool RunLoginForm(LoginRequest &request)
+{
+    auto *dialog = TForm::Create<TzbvPasswordDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->SetRequest(&request);
+    if (request.shown)
+        request.shown(dialog);
+    if (TForm *mainForm = Application->MainForm())
+        dialog->setParent(mainForm, dialog->windowFlags());
+    return dialog->ShowModal() == mrOk;
+}
+
+void InstallLoginForm()
+{
+    SetLoginForm(&RunLoginForm);
 }
