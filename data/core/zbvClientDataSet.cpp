@@ -143,7 +143,7 @@ void TzbvCustomClientDataset::asCoder(bool &right, const std::function<void()> &
     const th::ScopeGuard restoreReadOnly([this, oldReadOnly] {
         // Making the dataset read-only posts a pending row, so a row the coder has just begun
         // gets its ReadOnly back once it is posted or cancelled.
-        if (oldReadOnly && (State() == dsInsert || State() == dsEdit))
+        if (oldReadOnly && IsEditing())
             m_readOnlyAfterEdit = true;
         else
             SetReadOnly(oldReadOnly);

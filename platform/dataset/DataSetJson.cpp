@@ -2,33 +2,11 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldType.h"
 
 #include <QLocale>
 
 namespace {
-
-bool isNumber(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
 
 /// Whatever the workstation's separators, JSON numbers use the C locale's.
 QString numberJson(const Variant &value)
@@ -62,7 +40,7 @@ QString fieldJson(const TField &field)
 {
     if (field.IsNull())
         return QStringLiteral("null");
-    if (isNumber(field.DataType()))
+    if (IsNumericType(field.DataType()))
         return numberJson(field.Value());
     if (field.DataType() == ftBoolean)
         return field.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");

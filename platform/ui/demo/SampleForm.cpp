@@ -290,4 +290,4 @@ int main(int argc, char *argv[])
     return Application->Run();
 }
 
-#include "main.moc"
+#include "SampleForm.moc"
