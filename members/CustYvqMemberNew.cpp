@@ -7,12 +7,12 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/GenutilWidgets.h"
 #include "framework/core/GenutilGovId.h"
-#include "framework/core/GenutilPhoto.h"
 #include "framework/core/MemberStyleServices.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/GetMeAnSSN.h"
+#include "members/MemberMediaPart.h"
 #include "members/MemberExternalPanels.h"
 #include "members/core/MemberDeleteRules.h"
 #include "members/core/MemberDuesServices.h"
@@ -32,13 +32,9 @@
 #include "shell/MAIN.h"
 
 #include <QAction>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QVBoxLayout>
 
 #include <optional>
 
@@ -127,33 +123,7 @@ TMemberFormBaseServices &baseServices()
     return services;
 }
 
-TSharePointDocumentsLoader &sharePointLoader()
-{
-    static TSharePointDocumentsLoader loader;
-    return loader;
-}
-
-/// The photo routines' view of the documents panel.
-class PanelDocumentStore : public IzbvDocumentStore
-{
-public:
-    explicit PanelDocumentStore(TMemberDocumentsPanel *Panel) : m_panel(Panel) {}
-    bool DocumentsActive() const override { return m_panel && m_panel->Active(); }
-    TDataSet *DocumentTable() const override
-    {
-        return m_panel ? m_panel->DocumentTable() : nullptr;
-    }
-
-private:
-    TMemberDocumentsPanel *m_panel;
-};
-
 } // namespace
-
-void SetSharePointDocumentsLoader(TSharePointDocumentsLoader Loader)
-{
-    sharePointLoader() = std::move(Loader);
-}
 
 void SetMemberFormBaseServices(TMemberFormBaseServices Services)
 {
@@ -256,7 +226,8 @@ using namespace custyvqmembernew;
 // ---------------------------------------------------------------- construction
 
 TCustomYvqMemberFormNew::TCustomYvqMemberFormNew(QWidget *AOwner)
-    : TCustomYvqMainEntryForm(AOwner), AuditedDataSetList(std::make_unique<QList<TDataSet *>>())
+    : TCustomYvqMainEntryForm(AOwner), AuditedDataSetList(std::make_unique<QList<TDataSet *>>()),
+      FMediaPart(new TMemberMediaPart(this))
 {
     buildMemberComponents();
 }
@@ -374,8 +345,10 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
 
     TransButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::TransButtonClick);
     PrintButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::PrintButtonClick);
-    OnlineFormsPrintButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::OnlineFormsPrintClick);
-    OnlineFormsPreviewButton->OnClick = GuardedClick(this, &TCustomYvqMemberFormNew::OnlineFormsPreviewClick);
+    OnlineFormsPrintButton->OnClick =
+        GuardedClick(this, FMediaPart, &TMemberMediaPart::OnlineFormsPrintClick);
+    OnlineFormsPreviewButton->OnClick =
+        GuardedClick(this, FMediaPart, &TMemberMediaPart::OnlineFormsPreviewClick);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -479,7 +452,7 @@ void TCustomYvqMemberFormNew::FormShow(TObject *Sender)
     }
     if (FAutoHistoryEnabled)
         SetupAutoHistory();
-    InitializeDocumentPhotos();
+    FMediaPart->InitializeDocumentPhotos();
     if (optionOn(QStringLiteral("FormStackEnabled"))) {
         FormStackSDS->Close();
         FormStackSDS->Open();
@@ -493,9 +466,9 @@ void TCustomYvqMemberFormNew::FormShow(TObject *Sender)
         OnlineFormsReportCombo->SetItems(reports);
         OnlineFormsReportCombo->SetItemIndex(-1);
     }
-    SetupNotificationsTab();
-    SetupSharePointTab();
-    HookDocumentManagerEmail();
+    FMediaPart->SetupNotificationsTab();
+    FMediaPart->SetupSharePointTab();
+    FMediaPart->HookDocumentManagerEmail();
 }
 
 void TCustomYvqMemberFormNew::FormActivate()
@@ -509,24 +482,6 @@ void TCustomYvqMemberFormNew::FormActivate()
 
 bool TCustomYvqMemberFormNew::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == PhotoDropWinControl && DoDocumentPhotos) {
-        if (Event->type() == QEvent::DragEnter) {
-            auto *drag = static_cast<QDragEnterEvent *>(Event);
-            if (drag->mimeData()->hasUrls()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (Event->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(Event);
-            QStringList files;
-            for (const QUrl &url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    files << url.toLocalFile();
-            drop->acceptProposedAction();
-            RunGuarded(this, [&] { PhotoDropFileTarget1Drop(files); });
-            return true;
-        }
-    }
     if (Watched == TargetSSNEdit && Event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(Event)->button();
         RunGuarded(this, [&] { HookedMouseEvent(TargetSSNEdit, button); });
@@ -790,13 +745,13 @@ void TCustomYvqMemberFormNew::AfterSearch()
 {
     TCustomYvqMainEntryForm::AfterSearch();
     UpdateSSNDisplay(ShowFullSSN1->Checked() && FullSSNAllowed(), true);
-    LoadPhotoID();
+    FMediaPart->LoadPhotoID();
     QString matchField = optionText(QStringLiteral("SharePointMatchFieldName"));
     if (matchField.isEmpty())
         matchField = SDefaultSharePointMatchField;
     TDataSet *dataSet = PrimaryDataset();
     const bool hasRecord = dataSet && dataSet->Active() && !dataSet->IsEmpty();
-    LoadSharePointDocuments(hasRecord ? fieldText(dataSet, matchField) : QString());
+    FMediaPart->LoadSharePointDocuments(hasRecord ? fieldText(dataSet, matchField) : QString());
 }
 
 // ---------------------------------------------------------------- government ID
@@ -1011,154 +966,6 @@ void TCustomYvqMemberFormNew::PrintButtonClick(TObject *)
     VeryGoodButSlowFormPrinter(MainPageControl->ActivePage(), false);
 }
 
-// ---------------------------------------------------------------- online forms
-
-void TCustomYvqMemberFormNew::OnlineFormsPrintClick(TObject *)
-{
-    runOnlineFormReport(false);
-}
-
-void TCustomYvqMemberFormNew::OnlineFormsPreviewClick(TObject *)
-{
-    runOnlineFormReport(true);
-}
-
-void TCustomYvqMemberFormNew::runOnlineFormReport(bool Preview)
-{
-    const QString reportName = OnlineFormsReportCombo->Text().trimmed();
-    if (reportName.isEmpty()) {
-        OnlineFormsReportCombo->SetFocus();
-        throw Exception(SSelectReport);
-    }
-    if (!FormStackSDS->Active() || FormStackSDS->IsEmpty())
-        throw Exception(SNoOnlineFormsData);
-    OFReportListingSDS->Close();
-    OFReportListingSDS->Open();
-    if (!OFReportListingSDS->Locate(QStringLiteral("REPORT_NAME"), Variant(reportName), {}))
-        throw Exception(SSelectReport);
-    TOnlineFormPrintRequest request;
-    request.FileName = OFReportListingSDS->FieldByName(QStringLiteral("FILE_NAME"))->AsString();
-    request.Kind = OnlineFormTemplateKind(request.FileName);
-    if (request.Kind == TOnlineFormTemplateKind::Invalid)
-        throw Exception(SInvalidFileExtension);
-    request.FormStackID = FormStackSDS->FieldByName(QStringLiteral("FORMSTACK_ID"))->AsInteger();
-    request.ParamsJson = OFReportListingSDS->FieldByName(QStringLiteral("PARAMS_JSON"))->AsString();
-    request.MemberTableID = MemberTableID();
-    request.ReportName = reportName;
-    request.FullMemberID =
-        encryptedSSN()
-            ? SSNHelper.CoderGetSSN(fieldText(PrimaryDataset(), SEncryptedIdField).trimmed())
-            : fieldText(PrimaryDataset(), SMemberIdField);
-    // Only a user with the full-ID right gets the number in clear on a form.
-    if (!FullSSNAllowed())
-        request.FullMemberID = Genutil::ConvertRealMemberIDToLast4(request.FullMemberID, false);
-    request.Preview = Preview;
-    const TMemberFormBaseServices &services = MemberFormBaseServices();
-    if (!services.PrintOnlineForm) {
-        ShowMessage(SFeatureNotEnabled);
-        return;
-    }
-    services.PrintOnlineForm(request);
-}
-
-// ---------------------------------------------------------------- optional pages and e-mail
-
-namespace {
-
-/// Runs `work` each time the watched widget is shown.
-class ShowWatcher : public QObject
-{
-public:
-    ShowWatcher(QWidget *watched, std::function<void()> work)
-        : QObject(watched), m_work(std::move(work))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            RunGuarded(watched, m_work);
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
-
-} // namespace
-
-void TCustomYvqMemberFormNew::SetupNotificationsTab()
-{
-    // The text-message page's form belongs to the communications subsystem; without it the
-    // page stays empty.
-    const bool on = optionOn(QStringLiteral("ShowMemberSmsTab"));
-    NotificationsSheet->SetTabVisible(on);
-    const TMemberFormBaseServices &services = MemberFormBaseServices();
-    if (!on || FSmsTab || !services.CreateSmsTab)
-        return;
-    FSmsTab = services.CreateSmsTab(NotificationsSheet, SDatabase);
-    auto *layout = new QVBoxLayout(NotificationsSheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FSmsTab);
-    // The page shows the member whenever it comes into view.
-    new ShowWatcher(NotificationsSheet, [this] {
-        if (MemberFormBaseServices().RefreshSmsTab && MemberTableID() > 0)
-            MemberFormBaseServices().RefreshSmsTab(FSmsTab, MemberTableID(), SDatabase);
-    });
-}
-
-void TCustomYvqMemberFormNew::SetupSharePointTab()
-{
-    const bool on = optionOn(QStringLiteral("SharePointEnabled"));
-    SharePointTab->SetTabVisible(on);
-    if (on)
-        FSharePointSettings = SharePointSettingsFromOptions();
-}
-
-void TCustomYvqMemberFormNew::LoadSharePointDocuments(const QString &MatchValue)
-{
-    if (SharePointTab->TabVisible() && sharePointLoader())
-        sharePointLoader()(SharePointTab, FSharePointSettings, MatchValue);
-}
-
-void TCustomYvqMemberFormNew::HookDocumentManagerEmail() {}
-
-void TCustomYvqMemberFormNew::InitializeDocumentPhotos()
-{
-    if (!DoDocumentPhotos || !PhotoDropWinControl)
-        return;
-    if (DocPhotoImage1)
-        FPhotoFrame1 = DocPhotoImage1->size();
-    if (DocPhotoImage2)
-        FPhotoFrame2 = DocPhotoImage2->size();
-    PhotoDropWinControl->setAcceptDrops(true);
-    PhotoDropWinControl->installEventFilter(this);
-}
-
-void TCustomYvqMemberFormNew::PhotoDropFileTarget1Drop(const QStringList &Files)
-{
-    if (!PhotoDocumentManager)
-        return;
-    for (const QString &file : Files) {
-        bool filed = false;
-        QMetaObject::invokeMethod(PhotoDocumentManager, "AddMeAPhotoFile",
-                                  Q_RETURN_ARG(bool, filed), Q_ARG(QString, file.toUpper()),
-                                  Q_ARG(QString, PhotoPath));
-        if (filed)
-            LoadPhotoID();
-    }
-}
-
-void TCustomYvqMemberFormNew::LoadPhotoID()
-{
-    if (!DoDocumentPhotos)
-        return;
-    const PanelDocumentStore store(PhotoDocumentManager);
-    LoadPhotoFromDocManager(DocPhotoImage1, DocPhotoImage2, PhotoErrorMessageLabel1,
-                            PhotoErrorMessageLabel2, &store, FPhotoFrame1.width(),
-                            FPhotoFrame1.height(), FPhotoFrame2.width(), FPhotoFrame2.height());
-}
-
 QString TCustomYvqMemberFormNew::GetMemberEmailAddress()
 {
     return MemberEmailAddress(PrimaryDataset());
@@ -1167,32 +974,6 @@ QString TCustomYvqMemberFormNew::GetMemberEmailAddress()
 QString TCustomYvqMemberFormNew::GetMemberDisplayName()
 {
     return MemberDisplayName(PrimaryDataset());
-}
-
-void TCustomYvqMemberFormNew::GetEmailSettings(TStringList &Settings)
-{
-    EmailSettingsFromOptions(Settings);
-}
-
-void TCustomYvqMemberFormNew::DocumentManagerEmailDocuments(const QString &,
-                                                            const QStringList &Files,
-                                                            const QStringList &WebLinks)
-{
-    TStringList settings;
-    GetEmailSettings(settings);
-    TMemberDocumentEmail email;
-    for (int i = 0; i < settings.Count(); ++i)
-        email.Settings << settings[i];
-    email.Subject = (SDocumentsFor + GetMemberDisplayName()).trimmed();
-    email.Recipient = GetMemberEmailAddress();
-    email.Files = Files;
-    email.WebLinks = WebLinks;
-    const TMemberFormBaseServices &services = MemberFormBaseServices();
-    if (!services.ReviewDocumentEmail) {
-        ShowMessage(SFeatureNotEnabled);
-        return;
-    }
-    services.ReviewDocumentEmail(email);
 }
 
 // ---------------------------------------------------------------- defaults

@@ -9,7 +9,6 @@
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Variant.h"
 
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +21,7 @@ class TCustomClientDataSet;
 class TDBEdit;
 class TImage;
 class TMemberDocumentsPanel;
+class TMemberMediaPart;
 class TLabel;
 class TMenuItem;
 class TPanel;
@@ -170,17 +170,8 @@ public:
     virtual void BeforeAllDatasetUpdates();
     virtual void BeforeAuditTransactionCommmitted();
     virtual void EditEncryptedMemberID(bool IsCanada);
-    virtual void InitializeDocumentPhotos();
-    virtual void LoadPhotoID();
-    virtual void SetupNotificationsTab();
-    virtual void SetupSharePointTab();
-    virtual void HookDocumentManagerEmail();
-    virtual void DocumentManagerEmailDocuments(const QString &Sender, const QStringList &Files,
-                                               const QStringList &WebLinks);
     virtual QString GetMemberEmailAddress();
     virtual QString GetMemberDisplayName();
-    virtual void GetEmailSettings(TStringList &Settings);
-    virtual void LoadSharePointDocuments(const QString &MatchValue);
     /// Loads the member with the key TargetID, or "NONE", "SEARCH", "SEARCHANDGO" (also empty).
     virtual void GetMemberRecord(const QString &TargetID);
 
@@ -208,12 +199,8 @@ public:
     void ShowFullSSN1Click(TObject *Sender);
     void AuditHistory1Click(TObject *Sender);
     void WhatIsThisField1Click(TObject *Sender);
-    void OnlineFormsPrintClick(TObject *Sender);
-    void OnlineFormsPreviewClick(TObject *Sender);
     /// A mouse press on a control (left on the ID edit shows the full ID when allowed).
     virtual void HookedMouseEvent(QWidget *Control, Qt::MouseButton Button);
-    /// Files dropped on the photo area: each, upper-cased, is filed as the member's photo.
-    void PhotoDropFileTarget1Drop(const QStringList &Files);
     /// Before a modified record of an audited dataset that writes at once (a post in edit
     /// state) is written: its changed fields are audited.
     void GenericBDSProviderBeforeUpdateRecord(TDataSet *DataSet);
@@ -228,8 +215,8 @@ public:
     int MemberTableID() const;
     /// The user may see full government IDs (the main window says so).
     bool FullSSNAllowed() const;
-    /// The SharePoint settings read when the page was set up.
-    const TSharePointSettings &SharePointSettings() const { return FSharePointSettings; }
+    /// The photos, document e-mail, online-form printing, "Comms" and SharePoint pages.
+    TMemberMediaPart *MediaPart() const { return FMediaPart; }
 
     // ---- components
     TcsTabSheet *FormStackSheet;
@@ -291,7 +278,6 @@ private:
     void hookAuditedDatasets();
     void auditChangedField(const QString &TableName, TField *Field, const Variant &NewValue,
                            const Variant &OldValue);
-    void runOnlineFormReport(bool Preview);
     /// Deletes the member and its sub-rows in one transaction.
     void deleteMember(TObject *Sender);
     QWidget *popupControl(TObject *Sender) const;
@@ -303,6 +289,5 @@ private:
     bool FAuditPrepared = false;
     /// The table whose record CreateAutoHistory is given.
     QString FHistoryTableName;
-    TSharePointSettings FSharePointSettings;
-    QSize FPhotoFrame1, FPhotoFrame2;
+    TMemberMediaPart *const FMediaPart;
 };

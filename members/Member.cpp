@@ -30,6 +30,7 @@
 #include "members/MemberDocumentsPage.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberLettersPage.h"
+#include "members/MemberMediaPart.h"
 #include "members/MemberNotesPage.h"
 #include "members/MemberPaymentsPage.h"
 #include "members/MemberPcfPage.h"
@@ -472,7 +473,8 @@ void TMemberForm::FormShow(TObject *Sender)
         DocumentManager->Configure(settings);
         DocumentManager->SetEmailHandler(
             [this](const QStringList &Files, const QStringList &WebLinks) {
-                DocumentManagerEmailDocuments(DocumentManager->objectName(), Files, WebLinks);
+                MediaPart()->DocumentManagerEmailDocuments(DocumentManager->objectName(), Files,
+                                                           WebLinks);
             });
     } catch (const Exception &E) {
         MessageDlg(E.Message() + QStringLiteral("\n\n") + SDocumentManagerNotAvailable, mtWarning,

@@ -17,6 +17,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustYvqMemberNew.h"
+#include "members/MemberMediaPart.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/SSNUtils.h"
 #include "members/tests/MembersTestSupport.h"
@@ -585,8 +586,9 @@ void MembersBaseTest::documentEmailAndSettings()
     SetMemberFormBaseServices(services);
 
     TBaseTestMemberForm *form = showMember(601);
-    form->DocumentManagerEmailDocuments(QStringLiteral("panel"), {QStringLiteral("/tmp/a.pdf")},
-                                        {QStringLiteral("https://docs.example.org/1")});
+    form->MediaPart()->DocumentManagerEmailDocuments(
+        QStringLiteral("panel"), {QStringLiteral("/tmp/a.pdf")},
+        {QStringLiteral("https://docs.example.org/1")});
     QVERIFY(sent);
     QCOMPARE(sent->Subject, QStringLiteral("Documents for Jane Doe"));
     QCOMPARE(sent->Recipient, QStringLiteral("jane@example.org"));
