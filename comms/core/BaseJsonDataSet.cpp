@@ -1,42 +1,14 @@
 #include "comms/core/BaseJsonDataSet.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetJson.h"
 #include "platform/dataset/MemoryProvider.h"
 #include "platform/sql/DataSetProvider.h"
 
-#include <QLocale>
 
 using namespace json_dataset_messages;
 
 namespace {
-
-/// A number's text in the C locale, whatever the workstation's separators.
-QString numberText(const Variant &value)
-{
-    switch (value.kind()) {
-    case Variant::Int32:
-        return QString::number(value.toInt());
-    case Variant::Int64:
-        return QString::number(value.toInt64());
-    case Variant::DecimalKind:
-        return value.toDecimal().toString();
-    case Variant::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return value.toString();
-    }
-}
-
-/// The text without leading and trailing blanks and control characters.
-QString trimmedText(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
-}
 
 bool isNullOrEmpty(const Variant &value)
 {
@@ -215,16 +187,7 @@ QString TBaseJsonDataSet::FieldNameToPairName(const QString &fieldName)
 
 QString TBaseJsonDataSet::FieldToJson(TField *field)
 {
-    if (field->IsNull())
-        return QStringLiteral("null");
-    const TFieldType type = field->DataType();
-    if (IsNumericType(type))
-        return numberText(field->Value());
-    if (type == ftBoolean)
-        return BoolToJson(field->AsBoolean());
-    const QString text =
-        IsKeyField(field->FieldName()) ? field->AsString() : trimmedText(field->AsString());
-    return QLatin1Char('"') + EscapeJsonString(text) + QLatin1Char('"');
+    return FieldJsonValue(*field, !IsKeyField(field->FieldName()));
 }
 
 QString TBaseJsonDataSet::GetJson(TDataSet *dataSet)

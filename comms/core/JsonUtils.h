@@ -4,7 +4,7 @@
 // parse error, forgiving typed getters of object members, escaping for JSON written as text,
 // and the result envelope ("result" and "message") of the system's JSON services.
 
-#include "comms/core/JsonEscapeString.h"
+#include "platform/core/JsonEscapeString.h"
 #include "comms/core/JsonValue.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/FieldType.h"

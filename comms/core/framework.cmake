@@ -19,7 +19,6 @@ list(APPEND COMMS_CORE_SOURCES
 # The JSON document model and routines of the web-service clients.
 list(APPEND COMMS_CORE_SOURCES
     core/JsonValue.cpp core/JsonValue.h
-    core/JsonEscapeString.cpp core/JsonEscapeString.h
     core/JsonUtils.cpp core/JsonUtils.h
 )
 # Late-bound JSON objects, the ENDPOINT look-up and the JSON face of datasets.

@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdint>
 
 namespace dues {
 
@@ -194,27 +193,7 @@ TImportFileFormat GuessImportFileFormat(const QStringList &Lines)
 
 bool ParseImportAmount(const QString &Text, Currency &Amount)
 {
-    // The usual column, plain digits with at most two decimals, is read here without the
-    // general reader's copies; any other text goes to the general reader.
-    std::int64_t scaled = 0;
-    int whole = 0, decimals = -1;
-    for (const QChar c : Text) {
-        if (c == u'.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return ReadFileAmount(Text, Amount);
-        scaled = scaled * 10 + (c.unicode() - u'0');
-        if (decimals < 0)
-            ++whole;
-        else
-            ++decimals;
-    }
-    if (whole == 0 || whole > 12 || decimals == 0 || decimals > 2)
-        return ReadFileAmount(Text, Amount);
-    Amount = Decimal::fromScaled(scaled, std::max(decimals, 0));
-    return true;
+    return ReadFileAmount(Text, Amount);
 }
 
 bool ParseImportDate(const QString &Text, QDate &Date)

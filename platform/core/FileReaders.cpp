@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 // ---- Text files ------------------------------------------------------------------------------
 
 namespace {
@@ -219,6 +223,31 @@ QString plainNumber(QStringView text, int decimals)
     return digits;
 }
 
+/// "1250" or "1250.5": ASCII digits, at most twelve before the point and one to `decimals`
+/// after it, read straight into an amount; nothing when the text has any other shape.
+std::optional<Decimal> plainDigits(QStringView text, int decimals)
+{
+    std::int64_t scaled = 0;
+    int whole = 0;
+    int fraction = -1;
+    for (const QChar c : text) {
+        if (c == u'.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        scaled = scaled * 10 + (c.unicode() - u'0');
+        if (fraction < 0)
+            ++whole;
+        else
+            ++fraction;
+    }
+    if (whole == 0 || whole > 12 || fraction == 0 || fraction > decimals || fraction > 4)
+        return std::nullopt;
+    return Decimal::fromScaled(scaled, std::max(fraction, 0));
+}
+
 } // namespace
 
 bool ReadFileAmount(const QString &Text, const TAmountFormat &Format, Decimal &Amount)
@@ -263,6 +292,11 @@ bool ReadFileAmount(const QString &Text, const TAmountFormat &Format, Decimal &A
     takeMinus(false);
     if (negative && !Format.Negatives)
         return false;
+    // The usual column, plain digits with a short fraction, is read without building a copy.
+    if (const std::optional<Decimal> plain = plainDigits(text, Format.Decimals)) {
+        Amount = negative ? -*plain : *plain;
+        return true;
+    }
     const QString digits = plainNumber(text, Format.Decimals);
     if (digits.isNull())
         return false;

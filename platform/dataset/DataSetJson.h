@@ -3,14 +3,18 @@
 #include <QString>
 
 class TDataSet;
+class TField;
+class Variant;
+
+/// A number's JSON text in the C locale, whatever the workstation's separators.
+QString JsonNumberText(const Variant &Value);
+
+/// A field's value as a JSON value: null, a number for the numeric types, true/false for a
+/// Boolean, else an escaped string (without its leading and trailing blanks and control
+/// characters when `TrimText`).
+QString FieldJsonValue(const TField &Field, bool TrimText = true);
 
 /// A dataset's rows as JSON text, "[ { "NAME": value, ... } , ... ]": the dataset is opened
 /// when it is closed and read from its first row; every visible field is a member named as the
-/// field, numbers in the C locale, booleans as true/false, nulls as null, and text without its
-/// leading and trailing blanks and control characters. No rows give "[  ]".
+/// field, valued as FieldJsonValue gives it. No rows give "[  ]".
 QString DataSetRowsToJson(TDataSet &DataSet);
-
-/// Text for a JSON string literal built as text: quote and backslash escaped, every line break
-/// (CR LF, lone CR or LF) one "\n", a tab "\t", other control characters and every character
-/// above 127 as "\u" with four upper-case hexadecimal digits.
-QString JsonStringText(const QString &Text);

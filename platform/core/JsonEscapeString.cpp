@@ -1,4 +1,4 @@
-#include "comms/core/JsonEscapeString.h"
+#include "platform/core/JsonEscapeString.h"
 
 QString EscapeJsonString(const QString &text)
 {
