@@ -237,13 +237,11 @@ std::optional<Decimal> plainDigits(QStringView text, int decimals)
         }
         if (!isAsciiDigit(c))
             return std::nullopt;
+        if (fraction < 0 ? ++whole > 12 : ++fraction > 4)
+            return std::nullopt; // longer numbers take the full path, which checks the range
         scaled = scaled * 10 + (c.unicode() - u'0');
-        if (fraction < 0)
-            ++whole;
-        else
-            ++fraction;
     }
-    if (whole == 0 || whole > 12 || fraction == 0 || fraction > decimals || fraction > 4)
+    if (whole == 0 || fraction == 0 || fraction > decimals)
         return std::nullopt;
     return Decimal::fromScaled(scaled, std::max(fraction, 0));
 }
