@@ -229,7 +229,7 @@ ImportLineKind ParseImportLine(const ImportContext &Context, const QString &Text
 {
     Line = ImportLine();
     Line.LineNumber = LineNumber;
-    if (Text.trimmed().isEmpty())
+    if (QStringView(Text).trimmed().isEmpty())
         return ImportLineKind::Skipped;
     const TImportFileFormat format = Context.Format;
     const ImportFormatInfo &info = ImportFormat(format);
