@@ -289,7 +289,7 @@ int main(int argc, char **argv)
     std::vector<dues::ImportLine> lines;
     qint64 matchNs = 0, fileNs = 0, engineNs = 0;
     QElapsedTimer timer;
-    for (int turn = 0; turn < 7; ++turn) {
+    for (int turn = 0; turn < 11; ++turn) {
         timer.start();
         const int found = floorReadAndLookUp(fileName, members);
         const qint64 file = timer.nsecsElapsed();

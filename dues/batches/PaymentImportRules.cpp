@@ -143,6 +143,7 @@ QStringList DecodeImportFile(const QByteArray &Bytes)
 QStringList SplitImportLine(const QString &Line)
 {
     QStringList columns;
+    columns.reserve(Line.count(u',') + 1);
     const qsizetype size = Line.size();
     qsizetype pos = 0;
     while (true) {
