@@ -2,16 +2,20 @@
 // payment per line, each its own unit inside the run's transaction, on the program's main
 // connection), against prepared inserts of the same rows (a transaction, its payment and its
 // dues line per line) in one transaction on a bare attachment of the same database. Also
-// times reading and matching the file (its bytes read and decoded, each line parsed, the
-// members of the file looked up together, as the import window does) against the floor of
-// reading, decoding and splitting the same file with one hash look-up per line, measured in
-// turns in the same run, and checks that a second import of the same file adds no row.
-// Prints import / prepared inserts, and the floor's rate, the reading's and their ratio;
-// exits non-zero when that ratio lies outside the rule of bench/RatioReporter.h. Beside them it
-// prints what the engine alone takes to hand over the rows of the file's members (the columns
-// the match reads, fetched into the message buffer and not converted), which no reading that
-// matches against the database can go below.
+// times reading and matching the file as the import window does (its bytes read and decoded,
+// each line parsed, the members of the file looked up together, the duplicate guard asked)
+// against the engine's own floor for the same work, measured in turns in the same run: the
+// file part (its bytes read, decoded from UTF-8, split into lines and columns, one hash look-up
+// per line) plus the engine part (on a bare attachment, with statements prepared once and rows
+// fetched into the message buffer: the division's members with the columns the match reads,
+// the duplicate guard's payments of the file's members, the employer's name). Checks that a
+// second import of the same file adds no row.
+// Prints import / prepared inserts, the floor's parts, the floor's rate, the reading's and their
+// ratio; exits non-zero when that ratio lies outside the rule of bench/RatioReporter.h.
+// TH_BENCH_IMPORT_LINES sets a smaller file; TH_BENCH_IMPORT_READ_ONLY=1 times the reading
+// alone (no posting), for a profile.
 
+#include "bench/BareAttachment.h"
 #include "bench/RatioReporter.h"
 #include "dues/batches/PaymentImportRules.h"
 #include "dues/batches/PaymentImportStore.h"
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -131,22 +136,68 @@ QByteArray fileBytes()
     return found;
 }
 
-/// The engine's own part of matching: the rows of the file's division with the columns the
-/// match reads, fetched and not converted. Returns the rows.
-[[gnu::noinline]] int engineMemberRows(txtest::Fixture &fx)
+/// The engine's own part of matching, on a bare attachment with its statements prepared once
+/// and its rows fetched into the message buffer, not converted: the members of the file's
+/// division with the columns the match reads, the duplicate guard's payments of the file's
+/// members a block at a time, and the name of their employer.
+class EngineFloor
 {
-    fb::TransactionOptions readOnly;
-    readOnly.readOnly = true;
-    fb::Transaction t(fx.admin, readOnly);
-    fb::Statement members(fx.admin, t,
-                          import_sql::SSecureMemberDivision + import_sql::SFVOXMembers);
-    members.setValue(0, QStringLiteral("1"));
-    fb::ResultSet rows = members.openCursor();
-    int count = 0;
-    while (rows.fetchNext())
-        ++count;
-    return count;
-}
+public:
+    explicit EngineFloor(const QString &database)
+        : m_bare(database), m_prepare(m_bare.start(true)),
+          m_members(
+              m_bare, m_prepare,
+              (import_sql::SSecureMemberDivision + import_sql::SFVOXMembers).toUtf8().constData()),
+          m_duplicates(m_bare, m_prepare, duplicateSql().constData()),
+          m_employer(m_bare, m_prepare,
+                     "SELECT EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = ?")
+    {
+        m_bare.commit(m_prepare);
+    }
+
+    /// The shortest time of each sub-part so far: the members, the duplicate guard.
+    qint64 membersNs = 0, duplicatesNs = 0;
+
+    /// Returns the members read.
+    [[gnu::noinline]] int run()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        Firebird::ITransaction *t = m_bare.start(true);
+        m_members.setText(0, "1");
+        const int rows = m_members.fetchAll(t);
+        const qint64 members = timer.nsecsElapsed();
+        const QDate received(2025, 6, 17);
+        for (int first = 0; first < LineCount; first += dues::ImportKeysPerBlock) {
+            for (int i = 0; i < dues::ImportKeysPerBlock; ++i)
+                m_duplicates.setInt(unsigned(i),
+                                    FirstMember + (first + i < LineCount ? first + i : first));
+            m_duplicates.setDate(dues::ImportKeysPerBlock, received);
+            m_duplicates.setDate(dues::ImportKeysPerBlock + 1, received.addDays(1));
+            m_duplicates.fetchAll(t);
+        }
+        const qint64 duplicates = timer.nsecsElapsed() - members;
+        membersNs = membersNs ? std::min(membersNs, members) : members;
+        duplicatesNs = duplicatesNs ? std::min(duplicatesNs, duplicates) : duplicates;
+        m_employer.setText(0, "E1");
+        m_employer.fetchAll(t);
+        m_bare.commit(t);
+        return rows;
+    }
+
+private:
+    static QByteArray duplicateSql()
+    {
+        QStringList marks;
+        for (int i = 0; i < dues::ImportKeysPerBlock; ++i)
+            marks << QStringLiteral("?");
+        return import_sql::SDuplicateBatch.arg(marks.join(QStringLiteral(", "))).toUtf8();
+    }
+
+    bench::BareAttachment m_bare;
+    Firebird::ITransaction *m_prepare;
+    bench::BareStatement m_members, m_duplicates, m_employer;
+};
 
 [[gnu::noinline]] qint64 bareInserts(txtest::Fixture &fx)
 {
@@ -230,31 +281,51 @@ int main(int argc, char **argv)
     options.Batch.EmployerCode = QStringLiteral("E1");
     options.BatchEmployerName = QStringLiteral("ACME SHIPPING");
 
+    // Detached before the fixture goes.
+    auto engine = std::make_unique<EngineFloor>(fx.admin.params().database);
+
     // Reading and matching against its floor, in turns so both see the same load; the best of
-    // each stands.
+    // each stands, and the floor is the sum of its parts' best.
     std::vector<dues::ImportLine> lines;
-    qint64 matchNs = 0, floorNs = 0, engineNs = 0;
+    qint64 matchNs = 0, fileNs = 0, engineNs = 0;
     QElapsedTimer timer;
-    for (int turn = 0; turn < 5; ++turn) {
+    for (int turn = 0; turn < 11; ++turn) {
         timer.start();
         const int found = floorReadAndLookUp(fileName, members);
-        const qint64 floor = timer.nsecsElapsed();
+        const qint64 file = timer.nsecsElapsed();
         if (found != LineCount)
             qFatal("the floor found %d of %d lines", found, LineCount);
         timer.start();
+        const int rows = engine->run();
+        const qint64 engineTurn = timer.nsecsElapsed();
+        if (rows != LineCount)
+            qFatal("the engine's read found %d of %d members", rows, LineCount);
+        timer.start();
         lines = readAndMatch(store, fileName);
         const qint64 match = timer.nsecsElapsed();
-        timer.start();
-        if (engineMemberRows(fx) != LineCount)
-            qFatal("the engine's read missed members");
-        const qint64 engine = timer.nsecsElapsed();
-        floorNs = turn == 0 ? floor : std::min(floorNs, floor);
+        fileNs = turn == 0 ? file : std::min(fileNs, file);
+        engineNs = turn == 0 ? engineTurn : std::min(engineNs, engineTurn);
         matchNs = turn == 0 ? match : std::min(matchNs, match);
-        engineNs = turn == 0 ? engine : std::min(engineNs, engine);
     }
+    const qint64 floorNs = fileNs + engineNs;
     int matchedLines = 0;
     for (const dues::ImportLine &line : lines)
-        matchedLines += line.MemberTableID > 0 ? 1 : 0;
+        matchedLines += line.MemberTableID > 0 && line.Import ? 1 : 0;
+    std::printf("%d lines, %d matched to their members\n", LineCount, matchedLines);
+    std::printf("floor of reading and matching: file part %.3f ms (read, decoded, split, one hash "
+                "look-up a line) + engine part %.3f ms (of which the division's members %.3f ms, "
+                "the duplicate guard %.3f ms)\n",
+                double(fileNs) / 1e6, double(engineNs) / 1e6, double(engine->membersNs) / 1e6,
+                double(engine->duplicatesNs) / 1e6);
+    engine.reset();
+    bench::judgeFloor("payment file read and matched", double(matchNs) / 1e9, double(floorNs) / 1e9,
+                      LineCount, "lines", 3);
+    if (qEnvironmentVariableIntValue("TH_BENCH_IMPORT_READ_ONLY") == 1) {
+        SetGovIdService(nullptr);
+        fx.tearDown();
+        return matchedLines == LineCount ? bench::exitCode() : 1;
+    }
+
     timer.restart();
     const dues::ImportPostResult posted = store.Post(lines, options);
     const qint64 postMs = timer.elapsed();
@@ -265,11 +336,6 @@ int main(int argc, char **argv)
     const dues::ImportPostResult second = store.Post(again, options);
     const int added = rowsIn(fx, ImportBatch) - before;
 
-    std::printf("%d lines, %d matched to their members\n", LineCount, matchedLines);
-    bench::judgeFloor("payment file read and matched", double(matchNs) / 1e9, double(floorNs) / 1e9,
-                      LineCount, "lines", 3);
-    std::printf("of which the engine's read of the members alone: %.3f ms (%.1f x the floor)\n",
-                double(engineNs) / 1e6, double(engineNs) / double(floorNs));
     std::printf("posted %d (failed %d) in %lld ms; prepared inserts of the same rows %lld ms\n",
                 posted.Imported, posted.Failed, static_cast<long long>(postMs),
                 static_cast<long long>(bareMs));

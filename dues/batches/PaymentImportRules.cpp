@@ -143,6 +143,7 @@ QStringList DecodeImportFile(const QByteArray &Bytes)
 QStringList SplitImportLine(const QString &Line)
 {
     QStringList columns;
+    columns.reserve(Line.count(u',') + 1);
     const qsizetype size = Line.size();
     qsizetype pos = 0;
     while (true) {
@@ -229,7 +230,7 @@ ImportLineKind ParseImportLine(const ImportContext &Context, const QString &Text
 {
     Line = ImportLine();
     Line.LineNumber = LineNumber;
-    if (Text.trimmed().isEmpty())
+    if (QStringView(Text).trimmed().isEmpty())
         return ImportLineKind::Skipped;
     const TImportFileFormat format = Context.Format;
     const ImportFormatInfo &info = ImportFormat(format);

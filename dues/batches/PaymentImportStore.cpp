@@ -52,10 +52,7 @@ TLiteQuery &PaymentImportStore::query(std::unique_ptr<TLiteQuery> &Slot, const Q
 
 namespace {
 
-/// Keys per block statement. The engine tests every row it reads against the whole list, so
-/// a long list costs more than the statements it saves; 25 encrypted IDs also keep the
-/// statement's message well under the engine's 64 kB.
-constexpr int KeysPerBlock = 25;
+constexpr int KeysPerBlock = ImportKeysPerBlock;
 
 /// The member columns of a look-up, found once per cursor rather than by name per row. The
 /// block look-ups have no employer's name.
@@ -186,10 +183,9 @@ private:
 
 } // namespace
 
-QHash<QString, std::vector<ImportMember>> PaymentImportStore::findAll(const QString &Sql,
-                                                                      const QString &Division)
+void PaymentImportStore::findAll(const QString &Sql, const QString &Division,
+                                 QHash<QString, std::vector<ImportMember>> &Members)
 {
-    QHash<QString, std::vector<ImportMember>> members;
     EngineStatement statement(Sql);
     try {
         statement->setValue(0, Division);
@@ -199,22 +195,21 @@ QHash<QString, std::vector<ImportMember>> PaymentImportStore::findAll(const QStr
         while (rows.fetchNext()) {
             // The key as stored (only trailing blanks dropped, as the engine compares): the
             // rows a key finds here are those its comparison in a block look-up finds.
-            const QString key =
-                numberKey ? QString::number(rows.asInt(0)) : matchKey(rows.asString(0));
+            const auto found = Members.find(numberKey ? QString::number(rows.asInt(0))
+                                                      : matchKey(rows.asString(0)));
+            if (found == Members.end())
+                continue;
             ImportMember m;
             m.MemberTableID = rows.isNull(1) ? 0 : rows.asInt(1);
             m.StatusCode = text(2);
             m.MemberID = text(3);
             m.DuesCheckOff = text(4);
             m.EmployerCode = text(5);
-            m.LastName = text(6);
-            m.FirstName = text(7);
-            members[key].push_back(std::move(m));
+            found->push_back(std::move(m));
         }
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);
     }
-    return members;
 }
 
 bool PaymentImportStore::membersAtMost(int Most)
@@ -277,10 +272,16 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
                membersAtMost(static_cast<int>(std::min<qsizetype>(
                    Keys * ImportWholeReadShare, std::numeric_limits<int>::max() - 1)));
     };
-    // Each line's key, and the members the keys find.
+    // Each line's key, and the members the keys find: the file's keys by division (FVOX files
+    // have one), each filled once by its look-up; a line points at its key's members. A
+    // last-four pattern (rare) is looked up on its own line.
     std::vector<QString> keys(Lines.size());
-    std::vector<std::vector<ImportMember>> found(Lines.size());
+    std::vector<std::vector<ImportMember> *> found(Lines.size(), nullptr);
+    QMap<QString, QHash<QString, std::vector<ImportMember>>> membersByDivision;
+    std::map<size_t, std::vector<ImportMember>> lastFourFound;
+    std::vector<ImportMember> noMembers;
     if (fvoxFormat) {
+        QHash<QString, std::vector<ImportMember>> &members = membersByDivision[QString()];
         QStringList wanted;
         for (size_t i = 0; i < Lines.size(); ++i) {
             bool ok = false;
@@ -288,19 +289,26 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
             if (!ok)
                 fvox = std::numeric_limits<int>::max();
             keys[i] = QString::number(fvox);
-            wanted << keys[i];
+            if (!members.contains(keys[i])) {
+                members.insert(keys[i], {});
+                wanted << keys[i];
+            }
         }
-        wanted.removeDuplicates();
         const QString filter =
             Format == iffAssoc ? import_sql::SFVOXAssociates : import_sql::SFVOXMembers;
         const auto none = [](TLiteQuery &) {};
-        const QHash<QString, std::vector<ImportMember>> members =
-            readWhole(wanted.size())
-                ? findAll(import_sql::SFVOXDivision + filter, ImportFormat(Format).Division)
-                : findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none);
+        if (readWhole(wanted.size())) {
+            findAll(import_sql::SFVOXDivision + filter, ImportFormat(Format).Division, members);
+        } else {
+            QHash<QString, std::vector<ImportMember>> rows =
+                findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none);
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                if (const auto key = members.find(it.key()); key != members.end())
+                    *key = std::move(it.value());
+        }
         for (size_t i = 0; i < Lines.size(); ++i) {
-            found[i] = members.value(keys[i]);
-            if (found[i].empty())
+            found[i] = &members[keys[i]];
+            if (found[i]->empty())
                 Lines[i]->AddComment(import_messages::SNoFVOXMatch.arg(Lines[i]->LookupText));
         }
     } else {
@@ -313,6 +321,7 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
         // Full IDs are looked up a block at a time per division; a last-four pattern (rare)
         // on its own.
         QMap<QString, QStringList> wantedByDivision;
+        IGovIdService *ids = nullptr;
         for (size_t i = 0; i < Lines.size(); ++i) {
             ImportLine &line = *Lines[i];
             const QString id = NormaliseImportID(line.LookupText);
@@ -322,49 +331,59 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
                 q.ParamByName(QStringLiteral("ThisSSN")).SetAsString(lastFour);
                 q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(line.DivisionCode);
                 setTypes(q);
-                found[i] = find(q);
+                found[i] = &(lastFourFound[i] = find(q));
                 continue;
             }
-            IGovIdService *ids = GovIdService();
-            if (!ids)
+            if (!ids && !(ids = GovIdService()))
                 throw Exception(govid_messages::SNoGovIdService);
             keys[i] = matchKey(ids->Encrypt(id));
-            wantedByDivision[line.DivisionCode] << keys[i];
+            if (keys[i].isEmpty())
+                continue;
+            QHash<QString, std::vector<ImportMember>> &members =
+                membersByDivision[line.DivisionCode];
+            if (!members.contains(keys[i])) {
+                members.insert(keys[i], {});
+                wantedByDivision[line.DivisionCode] << keys[i];
+            }
         }
         qsizetype keyCount = 0;
-        for (QStringList &wanted : wantedByDivision) {
-            wanted.removeDuplicates();
+        for (const QStringList &wanted : wantedByDivision)
             keyCount += wanted.size();
-        }
         const bool whole = readWhole(keyCount);
         // The type filter of the look-ups, as one text for the whole-division read.
         const QString typeFilter = !generic            ? QString()
                                    : GenericAssociates ? import_sql::SFVOXAssociates
                                                        : import_sql::SFVOXMembers;
-        QMap<QString, QHash<QString, std::vector<ImportMember>>> membersByDivision;
         for (auto it = wantedByDivision.cbegin(); it != wantedByDivision.cend(); ++it) {
             const QString division = it.key();
+            QHash<QString, std::vector<ImportMember>> &members = membersByDivision[division];
+            if (whole) {
+                findAll(import_sql::SSecureMemberDivision + typeFilter, division, members);
+                continue;
+            }
             const auto setOthers = [&](TLiteQuery &q) {
                 q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
                 setTypes(q);
             };
-            membersByDivision.insert(
-                division,
-                whole ? findAll(import_sql::SSecureMemberDivision + typeFilter, division)
-                      : findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers));
+            QHash<QString, std::vector<ImportMember>> rows =
+                findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers);
+            for (auto row = rows.begin(); row != rows.end(); ++row)
+                if (const auto key = members.find(row.key()); key != members.end())
+                    *key = std::move(row.value());
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
-            if (!keys[i].isEmpty())
-                found[i] = membersByDivision.value(Lines[i]->DivisionCode).value(keys[i]);
-            if (found[i].empty())
+            if (!found[i])
+                found[i] = keys[i].isEmpty() ? &noMembers
+                                             : &membersByDivision[Lines[i]->DivisionCode][keys[i]];
+            if (found[i]->empty())
                 Lines[i]->AddComment(import_messages::SNoMatchingSSN);
         }
     }
 
     // The employers' names, each read once for the file.
     QHash<QString, QString> employerNames;
-    for (std::vector<ImportMember> &members : found)
-        for (ImportMember &member : members) {
+    for (std::vector<ImportMember> *members : found)
+        for (ImportMember &member : *members) {
             auto name = employerNames.constFind(member.EmployerCode);
             if (name == employerNames.cend())
                 name = employerNames.insert(member.EmployerCode, EmployerName(member.EmployerCode));
@@ -374,16 +393,16 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
     std::vector<const ImportLine *> guarded;
     for (size_t i = 0; i < Lines.size(); ++i) {
         ImportLine &Line = *Lines[i];
-        if (found[i].size() > 1) {
-            Line.AddComment(import_messages::SAmbiguousMatch.arg(found[i].size()));
+        if (found[i]->size() > 1) {
+            Line.AddComment(import_messages::SAmbiguousMatch.arg(found[i]->size()));
             Line.Import = false;
             continue;
         }
-        if (found[i].empty()) {
+        if (found[i]->empty()) {
             Line.Import = false;
             continue;
         }
-        const ImportMember &member = found[i].front();
+        const ImportMember &member = found[i]->front();
         Line.MemberTableID = member.MemberTableID;
         Line.MemberID = member.MemberID.left(15);
         Line.DuesCheckOff = member.DuesCheckOff;
@@ -440,19 +459,20 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
 {
     std::vector<bool> result(Lines.size(), false);
     // The members to ask about, and the days their lines were received.
-    QStringList members;
+    std::vector<int> members;
     QDate first, last;
     for (const ImportLine *line : Lines) {
         if (line->MemberTableID <= 0 || !line->TransactionDate.isValid())
             continue;
-        members << QString::number(line->MemberTableID);
+        members.push_back(line->MemberTableID);
         if (!first.isValid() || line->TransactionDate < first)
             first = line->TransactionDate;
         if (!last.isValid() || line->TransactionDate > last)
             last = line->TransactionDate;
     }
-    members.removeDuplicates();
-    if (members.isEmpty())
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    if (members.empty())
         return result;
     struct Posted
     {
@@ -466,9 +486,9 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
     EngineStatement q(import_sql::SDuplicateBatch.arg(marks.join(QStringLiteral(", "))));
     const QDateTime from(first, QTime(0, 0)), to(last.addDays(1), QTime(0, 0));
     try {
-        for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
-            for (int i = 0; i < KeysPerBlock; ++i)
-                q->setValue(i, members.at(start + i < members.size() ? start + i : start).toInt());
+        for (size_t start = 0; start < members.size(); start += KeysPerBlock) {
+            for (size_t i = 0; i < KeysPerBlock; ++i)
+                q->setValue(int(i), members[start + i < members.size() ? start + i : start]);
             q->setValue(KeysPerBlock, from);
             q->setValue(KeysPerBlock + 1, to);
             fb::ResultSet rows = q->openCursor();

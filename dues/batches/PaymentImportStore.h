@@ -34,11 +34,12 @@ inline const QString SMemberSearch =
     QStringLiteral("WHERE (M.MEMBER_ID LIKE :ThisSSN) and (M.MEMBER_DIVISION_CODE = "
                    ":ThisDivisionCode)") +
     SMemberTypeCondition;
-/// The members' columns of the block look-ups. The employer's name is not joined per row: a
-/// file names few employers, whose names are read once each.
+/// The members' columns of the block look-ups: those the match gives its lines. The
+/// employer's name is not joined per row: a file names few employers, whose names are read
+/// once each.
 inline const QString SMemberBlockFields =
     QStringLiteral("M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.MEMBER_ID, M.DUES_CHECK_OFF, "
-                   "M.EMPLOYER_CODE, M.LAST_NAME, M.FIRST_NAME FROM MEMBER M ");
+                   "M.EMPLOYER_CODE FROM MEMBER M ");
 /// The secure search for several encrypted IDs at once (%1: the IN list); MATCH_KEY says
 /// which ID a row answers. The division is compared as an expression so that the engine reads
 /// the IDs' index alone: with the division's index too it reads every member of the division
@@ -96,6 +97,10 @@ namespace dues {
 /// a block at a time.
 constexpr int ImportWholeReadShare = 3;
 constexpr int ImportWholeReadLeast = 100;
+/// Keys per block statement. The engine tests every row it reads against the whole list, so
+/// a long list costs more than the statements it saves; 25 encrypted IDs also keep the
+/// statement's message well under the engine's 64 kB.
+constexpr int ImportKeysPerBlock = 25;
 
 /// The member a line is matched to.
 struct ImportMember
@@ -171,10 +176,11 @@ private:
     QHash<QString, std::vector<ImportMember>>
     findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
                const std::function<void(TLiteQuery &)> &SetOthers);
-    /// The members of the division that the whole-division statement finds, by key, read
-    /// straight from the engine's rows: for a file that names a large share of the members.
-    static QHash<QString, std::vector<ImportMember>> findAll(const QString &Sql,
-                                                             const QString &Division);
+    /// Adds to `Members` (the file's keys) the members of the division that the
+    /// whole-division statement finds for them, read straight from the engine's rows; rows of
+    /// other keys are passed over. For a file that names a large share of the members.
+    static void findAll(const QString &Sql, const QString &Division,
+                        QHash<QString, std::vector<ImportMember>> &Members);
     /// Whether the member table has at most `Most` members.
     bool membersAtMost(int Most);
     /// The prepared block statement of this text.
