@@ -1,7 +1,9 @@
 #include "reportwriter/zorvviewer.h"
 
 #include "controls/core/DpiScaling.h"
+#include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
+#include "data/core/NoBDE.h"
 #include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
@@ -16,11 +18,13 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "querytool/Kqbedit.h"
 #include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbPreviewRun.h"
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbModel.h"
@@ -37,6 +41,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -46,7 +51,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <exception>
 
 using namespace zorvviewer;
 
@@ -82,6 +90,13 @@ private:
 QString fieldText(TField *field)
 {
     return field ? field->AsString() : QString();
+}
+
+/// The full government IDs a user made available live in a table whose rows only the program's
+/// own attachment sees: a statement that reads them cannot run on a connection of its own.
+bool readsAttachmentRows(const QString &sql)
+{
+    return sql.contains(QLatin1String("MEMBER_GOV_ID"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -120,6 +135,7 @@ TZorvViewerForm::TZorvViewerForm(QWidget *AOwner) : TKzwScaledForm(AOwner)
     buildPages();
     buildExportMenu();
     kzwReport1->SetPreview(kzwPreview);
+    kzwReport1->Runner = [this](TkqbBriskQuery &query) { return runQuery(query); };
     OnAudit = [](const QString &FileName) {
         if (const auto &audit = zorvviewer::ReportAudit())
             audit(FileName);
@@ -617,12 +633,118 @@ int TZorvViewerForm::RecordCount() const
 bool TZorvViewerForm::RunReport()
 {
     DataSource1->SetDataSet(nullptr);
+    m_runCancelled = false;
     // A report without layout objects has no pages to make: its rows are the output.
     const bool ran = IsRecordList() ? kzwReport1->TkqbBriskQuery::Execute(QString())
                                     : kzwReport1->Execute(QString());
     TotalCount = RecordCount();
     showRows();
+    if (m_runCancelled) {
+        RecordCountLabel->SetCaption(kqbedit_messages::SQueryCancelled);
+        kzwPreview->SetStatus(kqbedit_messages::SQueryCancelled, 0);
+        return false;
+    }
     return ran;
+}
+
+bool TZorvViewerForm::runQuery(TkqbBriskQuery &query)
+{
+    m_runCancelled = false;
+    // Rows the program handed the report: nothing runs.
+    if (!query.DataModel() && query.DataQuery() && !query.UserSQL)
+        return TkqbBriskQuery::RunQuery(query);
+    // Built here, on the window's thread: building asks the run-time questions.
+    if (query.UserSQL ? !query.ValidateComponents() : !TkqbBriskQuery::BuildSQL(query))
+        return false;
+    query.UserSQL = false;
+    const QString sql = query.fSQL.join(QStringLiteral("\r\n"));
+    if (readsAttachmentRows(sql)) {
+        query.UserSQL = true;
+        return TkqbBriskQuery::RunQuery(query);
+    }
+    return openOnWorker(query, sql);
+}
+
+bool TZorvViewerForm::openOnWorker(TkqbBriskQuery &query, const QString &sql)
+{
+    std::unique_ptr<querytool::PreviewRun> run;
+    try {
+        TQuery probe;
+        probe.SetDatabaseName(query.DatabaseName);
+        TDatabase *database = probe.Database();
+        if (!database)
+            throw EkqbError(
+                QStringLiteral("Error: The %1 database is not known").arg(query.DatabaseName));
+        database->CheckConnected();
+        // The statement only reads, and not while this workstation's changes are open.
+        if (database->CurrentTransaction())
+            throw EkqbError(
+                QStringLiteral("Error: A query cannot run while changes are being saved"));
+        run = std::make_unique<querytool::PreviewRun>(*database, sql);
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    // The last run's rows (and their connection) go before the next are read.
+    query.AdoptResult(nullptr);
+    // Pages are made from every row: they are all read on the worker. A record list's grid
+    // reads rows as it scrolls, so the worker only counts them.
+    run->setReadAll(!IsRecordList());
+    // The statement runs on a thread of its own, on a connection of its own, while this
+    // thread keeps painting and answers the dialog's Cancel. The dialog is modal to the
+    // application, so nothing can start another run meanwhile.
+    auto *dialog = TForm::Create<TfrmProgress>();
+    th::FormGuard<TfrmProgress> guard(dialog);
+    dialog->SetCaption(ReportDialogCaption);
+    dialog->SetComment(kqbedit_messages::SExecutingQuery);
+    dialog->SetMax(0);
+    dialog->SetCanCancel(true);
+    dialog->OnCancel = [&run](TObject *) { run->cancel(); };
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->Show();
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&run, &failure] {
+        try {
+            run->run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    run->handTo(worker.get());
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // A cancel that reached the engine between two steps of the run stopped nothing: it is
+    // sent again until the run has ended.
+    QTimer resend;
+    resend.setInterval(100);
+    QObject::connect(&resend, &QTimer::timeout, &loop, [&run] {
+        if (run->cancelled())
+            run->cancel();
+    });
+    worker->start();
+    resend.start();
+    loop.exec();
+    worker->wait();
+    resend.stop();
+    guard.freeNow();
+    if (run->cancelled()) {
+        m_runCancelled = true;
+        return false;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        }
+        return false;
+    }
+    std::unique_ptr<TQuery> result = run->takeResult();
+    if (!result)
+        return false;
+    query.FormatResultColumns(*result);
+    query.AdoptResult(std::move(result));
+    return query.ResultDataSet()->FieldCount() > 0;
 }
 
 void TZorvViewerForm::showRows()
@@ -650,6 +772,8 @@ bool TZorvViewerForm::DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPri
     const ScalingOff scaling(TurnOffScalingDuringReportDisplay);
     PreviewGrid->SetPopupMenu(ExportPopupMenu);
     const bool ran = RunReport();
+    if (m_runCancelled)
+        return false;
     if (TotalCount == 0 && kzwReport1->ResultDataSet() && CheckForRecords) {
         if (!QuietWhenEmpty)
             ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
@@ -748,7 +872,8 @@ QString TZorvViewerForm::PrintZorvaanReportToPDF(const QString &FileName, bool E
     if (ExecuteReport) {
         RunReport();
         if (TotalCount == 0) {
-            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            if (!m_runCancelled)
+                ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
             return QString();
         }
     }
@@ -780,7 +905,8 @@ QString TZorvViewerForm::PrintZorvaanReportToMicrosoftPDF(const QString &FileNam
     if (ExecuteReport) {
         RunReport();
         if (TotalCount == 0) {
-            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            if (!m_runCancelled)
+                ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
             return QString();
         }
     }
@@ -807,6 +933,8 @@ QString TZorvViewerForm::PrintZorvaanReportToMicrosoftPDF(const QString &FileNam
 bool TZorvViewerForm::SaveZorvToFile(const QString &FileName)
 {
     const bool ran = RunReport();
+    if (m_runCancelled)
+        return false;
     kzwReport1->ExportReport(FileName, QString());
     return ran;
 }
