@@ -1,9 +1,7 @@
 #include "reportwriter/zorvviewer.h"
 
 #include "controls/core/DpiScaling.h"
-#include "controls/frmProgress.h"
 #include "controls/zbvDBGrid.h"
-#include "data/core/NoBDE.h"
 #include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
@@ -18,13 +16,11 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "querytool/Kqbedit.h"
 #include "querytool/QueryToolInstall.h"
-#include "querytool/core/kqbPreviewRun.h"
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbModel.h"
@@ -41,7 +37,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -51,10 +46,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <exception>
 
 using namespace zorvviewer;
 
@@ -667,83 +659,20 @@ bool TZorvViewerForm::runQuery(TkqbBriskQuery &query)
 
 bool TZorvViewerForm::openOnWorker(TkqbBriskQuery &query, const QString &sql)
 {
-    std::unique_ptr<querytool::PreviewRun> run;
-    try {
-        TQuery probe;
-        probe.SetDatabaseName(query.DatabaseName);
-        TDatabase *database = probe.Database();
-        if (!database)
-            throw EkqbError(
-                QStringLiteral("Error: The %1 database is not known").arg(query.DatabaseName));
-        database->CheckConnected();
-        // The statement only reads, and not while this workstation's changes are open.
-        if (database->CurrentTransaction())
-            throw EkqbError(
-                QStringLiteral("Error: A query cannot run while changes are being saved"));
-        run = std::make_unique<querytool::PreviewRun>(*database, sql);
-    } catch (const std::exception &error) {
-        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
-        return false;
-    }
     // The last run's rows (and their connection) go before the next are read.
     query.AdoptResult(nullptr);
     // Pages are made from every row: they are all read on the worker. A record list's grid
     // reads rows as it scrolls, so the worker only counts them.
-    run->setReadAll(!IsRecordList());
-    // The statement runs on a thread of its own, on a connection of its own, while this
-    // thread keeps painting and answers the dialog's Cancel. The dialog is modal to the
-    // application, so nothing can start another run meanwhile.
-    auto *dialog = TForm::Create<TfrmProgress>();
-    th::FormGuard<TfrmProgress> guard(dialog);
-    dialog->SetCaption(ReportDialogCaption);
-    dialog->SetComment(kqbedit_messages::SExecutingQuery);
-    dialog->SetMax(0);
-    dialog->SetCanCancel(true);
-    dialog->OnCancel = [&run](TObject *) { run->cancel(); };
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->Show();
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&run, &failure] {
-        try {
-            run->run();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    run->handTo(worker.get());
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    // A cancel that reached the engine between two steps of the run stopped nothing: it is
-    // sent again until the run has ended.
-    QTimer resend;
-    resend.setInterval(100);
-    QObject::connect(&resend, &QTimer::timeout, &loop, [&run] {
-        if (run->cancelled())
-            run->cancel();
-    });
-    worker->start();
-    resend.start();
-    loop.exec();
-    worker->wait();
-    resend.stop();
-    guard.freeNow();
-    if (run->cancelled()) {
+    querytool::WorkerRunResult run =
+        querytool::RunOnWorker(query.DatabaseName, sql, ReportDialogCaption, !IsRecordList());
+    if (run.cancelled) {
         m_runCancelled = true;
         return false;
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
-        }
+    if (!run.rows)
         return false;
-    }
-    std::unique_ptr<TQuery> result = run->takeResult();
-    if (!result)
-        return false;
-    query.FormatResultColumns(*result);
-    query.AdoptResult(std::move(result));
+    query.FormatResultColumns(*run.rows);
+    query.AdoptResult(std::move(run.rows));
     return query.ResultDataSet()->FieldCount() > 0;
 }
 
