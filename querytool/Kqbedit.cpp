@@ -235,20 +235,17 @@ void TfrmKqbQueryDialog::ChangePage(int index)
     }
 }
 
-int TfrmKqbQueryDialog::runPreview(bool &cancelled)
+querytool::WorkerRunResult querytool::RunOnWorker(const QString &databaseName, const QString &sql,
+                                                  const QString &caption, bool readAll)
 {
-    cancelled = false;
-    if (!m_query->ValidateComponents())
-        return -1;
-    const QString sql = m_query->fSQL.join(QStringLiteral("\r\n"));
+    WorkerRunResult outcome;
     std::unique_ptr<querytool::PreviewRun> run;
     try {
         TQuery probe;
-        probe.SetDatabaseName(m_query->DatabaseName);
+        probe.SetDatabaseName(databaseName);
         TDatabase *database = probe.Database();
         if (!database)
-            throw EkqbError(
-                QStringLiteral("Error: The %1 database is not known").arg(m_query->DatabaseName));
+            throw EkqbError(QStringLiteral("Error: The %1 database is not known").arg(databaseName));
         database->CheckConnected();
         // The statement only ever reads, and not while this workstation's changes are open.
         if (database->CurrentTransaction())
@@ -257,14 +254,15 @@ int TfrmKqbQueryDialog::runPreview(bool &cancelled)
         run = std::make_unique<querytool::PreviewRun>(*database, sql);
     } catch (const std::exception &error) {
         MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
-        return -1;
+        return outcome;
     }
+    run->setReadAll(readAll);
     // The statement runs on a thread of its own, on a connection of its own, while this
     // thread keeps painting and answers the dialog's Cancel. The dialog is modal to the
-    // application, so the window cannot change under the run.
+    // application, so the window cannot change under the run nor start another.
     auto *dialog = TForm::Create<TfrmProgress>();
     th::FormGuard<TfrmProgress> guard(dialog);
-    dialog->SetCaption(WindowCaption);
+    dialog->SetCaption(caption);
     dialog->SetComment(SExecutingQuery);
     dialog->SetMax(0);
     dialog->SetCanCancel(true);
@@ -297,8 +295,8 @@ int TfrmKqbQueryDialog::runPreview(bool &cancelled)
     resend.stop();
     guard.freeNow();
     if (run->cancelled()) {
-        cancelled = true;
-        return -1;
+        outcome.cancelled = true;
+        return outcome;
     }
     if (failure) {
         try {
@@ -306,16 +304,27 @@ int TfrmKqbQueryDialog::runPreview(bool &cancelled)
         } catch (const std::exception &error) {
             MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
         }
-        return -1;
+        return outcome;
     }
-    std::unique_ptr<TQuery> result = run->takeResult();
-    if (!result || result->FieldCount() == 0)
+    outcome.rows = run->takeResult();
+    outcome.count = run->recordCount();
+    return outcome;
+}
+
+int TfrmKqbQueryDialog::runPreview(bool &cancelled)
+{
+    cancelled = false;
+    if (!m_query->ValidateComponents())
         return -1;
-    m_query->FormatResultColumns(*result);
-    const int count = run->recordCount();
-    m_query->AdoptResult(std::move(result));
+    querytool::WorkerRunResult run = querytool::RunOnWorker(
+        m_query->DatabaseName, m_query->fSQL.join(QStringLiteral("\r\n")), WindowCaption);
+    cancelled = run.cancelled;
+    if (!run.rows || run.rows->FieldCount() == 0)
+        return -1;
+    m_query->FormatResultColumns(*run.rows);
+    m_query->AdoptResult(std::move(run.rows));
     m_query->ResultDataSet()->First();
-    return count;
+    return run.count;
 }
 
 void TfrmKqbQueryDialog::exportSelection(const std::function<void(bool selectedOnly)> &write)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class TDataSource;
@@ -18,6 +19,7 @@ class TkqbMenu;
 class TkqbPageControl;
 class TMenuItem;
 class TPopupMenu;
+class TQuery;
 
 namespace kqbedit_messages {
 inline const QString SBriskQueryCaption = QStringLiteral("Brisk Query");
@@ -25,6 +27,26 @@ inline const QString SExecutingQuery = QStringLiteral("Executing query...");
 inline const QString SRecordsFound = QStringLiteral(" records found");
 inline const QString SQueryCancelled = QStringLiteral("Query cancelled");
 } // namespace kqbedit_messages
+
+namespace querytool {
+
+/// What a statement run on a worker gave: its rows (null when it did not run), their count and
+/// whether the user cancelled it.
+struct WorkerRunResult
+{
+    std::unique_ptr<TQuery> rows;
+    int count = -1;
+    bool cancelled = false;
+};
+
+/// Opens `sql`, a SELECT on `databaseName`, on a connection of its own on a worker thread while a
+/// progress dialog captioned `caption` with Cancel keeps the window turning; Cancel stops the
+/// engine's statement. `readAll` reads every row on the worker instead of counting on the server.
+/// Errors are shown in a message box (rows null).
+WorkerRunResult RunOnWorker(const QString &databaseName, const QString &sql,
+                            const QString &caption, bool readAll = false);
+
+} // namespace querytool
 
 /// The query window: the designer on the "&Query" page, the statement on "&SQL" and the result
 /// on "&Preview". What is typed on the SQL page runs only through the query component's runner

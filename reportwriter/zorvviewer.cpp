@@ -84,6 +84,13 @@ QString fieldText(TField *field)
     return field ? field->AsString() : QString();
 }
 
+/// The full government IDs a user made available live in a table whose rows only the program's
+/// own attachment sees: a statement that reads them cannot run on a connection of its own.
+bool readsAttachmentRows(const QString &sql)
+{
+    return sql.contains(QLatin1String("MEMBER_GOV_ID"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -120,6 +127,7 @@ TZorvViewerForm::TZorvViewerForm(QWidget *AOwner) : TKzwScaledForm(AOwner)
     buildPages();
     buildExportMenu();
     kzwReport1->SetPreview(kzwPreview);
+    kzwReport1->Runner = [this](TkqbBriskQuery &query) { return runQuery(query); };
     OnAudit = [](const QString &FileName) {
         if (const auto &audit = zorvviewer::ReportAudit())
             audit(FileName);
@@ -617,12 +625,55 @@ int TZorvViewerForm::RecordCount() const
 bool TZorvViewerForm::RunReport()
 {
     DataSource1->SetDataSet(nullptr);
+    m_runCancelled = false;
     // A report without layout objects has no pages to make: its rows are the output.
     const bool ran = IsRecordList() ? kzwReport1->TkqbBriskQuery::Execute(QString())
                                     : kzwReport1->Execute(QString());
     TotalCount = RecordCount();
     showRows();
+    if (m_runCancelled) {
+        RecordCountLabel->SetCaption(kqbedit_messages::SQueryCancelled);
+        kzwPreview->SetStatus(kqbedit_messages::SQueryCancelled, 0);
+        return false;
+    }
     return ran;
+}
+
+bool TZorvViewerForm::runQuery(TkqbBriskQuery &query)
+{
+    m_runCancelled = false;
+    // Rows the program handed the report: nothing runs.
+    if (!query.DataModel() && query.DataQuery() && !query.UserSQL)
+        return TkqbBriskQuery::RunQuery(query);
+    // Built here, on the window's thread: building asks the run-time questions.
+    if (query.UserSQL ? !query.ValidateComponents() : !TkqbBriskQuery::BuildSQL(query))
+        return false;
+    query.UserSQL = false;
+    const QString sql = query.fSQL.join(QStringLiteral("\r\n"));
+    if (readsAttachmentRows(sql)) {
+        query.UserSQL = true;
+        return TkqbBriskQuery::RunQuery(query);
+    }
+    return openOnWorker(query, sql);
+}
+
+bool TZorvViewerForm::openOnWorker(TkqbBriskQuery &query, const QString &sql)
+{
+    // The last run's rows (and their connection) go before the next are read.
+    query.AdoptResult(nullptr);
+    // Pages are made from every row: they are all read on the worker. A record list's grid
+    // reads rows as it scrolls, so the worker only counts them.
+    querytool::WorkerRunResult run =
+        querytool::RunOnWorker(query.DatabaseName, sql, ReportDialogCaption, !IsRecordList());
+    if (run.cancelled) {
+        m_runCancelled = true;
+        return false;
+    }
+    if (!run.rows)
+        return false;
+    query.FormatResultColumns(*run.rows);
+    query.AdoptResult(std::move(run.rows));
+    return query.ResultDataSet()->FieldCount() > 0;
 }
 
 void TZorvViewerForm::showRows()
@@ -650,6 +701,8 @@ bool TZorvViewerForm::DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPri
     const ScalingOff scaling(TurnOffScalingDuringReportDisplay);
     PreviewGrid->SetPopupMenu(ExportPopupMenu);
     const bool ran = RunReport();
+    if (m_runCancelled)
+        return false;
     if (TotalCount == 0 && kzwReport1->ResultDataSet() && CheckForRecords) {
         if (!QuietWhenEmpty)
             ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
@@ -748,7 +801,8 @@ QString TZorvViewerForm::PrintZorvaanReportToPDF(const QString &FileName, bool E
     if (ExecuteReport) {
         RunReport();
         if (TotalCount == 0) {
-            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            if (!m_runCancelled)
+                ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
             return QString();
         }
     }
@@ -780,7 +834,8 @@ QString TZorvViewerForm::PrintZorvaanReportToMicrosoftPDF(const QString &FileNam
     if (ExecuteReport) {
         RunReport();
         if (TotalCount == 0) {
-            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            if (!m_runCancelled)
+                ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
             return QString();
         }
     }
@@ -807,6 +862,8 @@ QString TZorvViewerForm::PrintZorvaanReportToMicrosoftPDF(const QString &FileNam
 bool TZorvViewerForm::SaveZorvToFile(const QString &FileName)
 {
     const bool ran = RunReport();
+    if (m_runCancelled)
+        return false;
     kzwReport1->ExportReport(FileName, QString());
     return ran;
 }

@@ -128,8 +128,12 @@ public:
     /// Runs the report and prints it when it has rows (nothing is said when it has none).
     void PrintOneOfManyZorvaanReports(bool AskAboutPrinter);
     /// Runs the open report: its layout into the preview, or (no layout objects) its rows into
-    /// the grid. False when it did not run.
+    /// the grid. The statement runs on a worker thread behind a progress dialog with Cancel;
+    /// a cancelled run shows no rows, says "Query cancelled" over the grid and gives false.
+    /// False when it did not run.
     bool RunReport();
+    /// The last RunReport was cancelled.
+    bool RunCancelled() const { return m_runCancelled; }
     /// The rows of the last run (0 before one).
     int RecordCount() const;
     /// The report has no layout objects: it shows and prints as a record list.
@@ -212,10 +216,18 @@ private:
     void newReport();
     QString designReport(bool isNew, bool ShowDesigner, const QString &FileName);
     QString runReportDialog(const QString &file, int startTab);
+    /// The report's runner: builds the statement here (with its run-time questions) and opens
+    /// it on a worker, or on the program's connection when it reads rows only that one sees.
+    bool runQuery(TkqbBriskQuery &query);
+    /// Opens `sql` on a connection of its own on a worker thread behind a progress dialog with
+    /// Cancel, and hands the result to `query`; errors are shown, cancelling gives false.
+    bool openOnWorker(TkqbBriskQuery &query, const QString &sql);
 
     zorvviewer::TZorvFolders m_folders;
     std::function<void()> FHeaderProcedure;
     std::unique_ptr<QTemporaryDir> m_pdfFolder;
+    /// The last run's statement was cancelled by the user.
+    bool m_runCancelled = false;
 };
 
 /// The engine the main window makes its wizard through: one wizard per program run.

@@ -165,7 +165,7 @@ bool TkqbBriskQuery::Execute(const QString &fileName)
     if (GetQueries(0) == nullptr)
         AddQuery(QStringLiteral("Step 1"));
     if (queryRunner()) {
-        if (!queryRunner()(*this))
+        if (!(Runner ? Runner : queryRunner())(*this))
             return false;
     }
     if (!fDataQuery) {

@@ -247,6 +247,9 @@ public:
     bool DisplayParams = true;
     /// fSQL was typed by the user: the next Execute runs it instead of building one.
     bool UserSQL = false;
+    /// This query's own way of running, used in place of the installed runner (while one is
+    /// installed): the report viewer opens its statements on a worker thread.
+    TkqbQueryRunner Runner;
     /// The statement of the last build, one line per entry.
     QStringList fSQL;
 

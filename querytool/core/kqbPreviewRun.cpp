@@ -81,6 +81,8 @@ void PreviewRun::run()
             throw Exception(kqbpreview_messages::SOnlySelect);
         checkCancelled();
         m_result->SQL().SetText(m_sql);
+        // Counting by reading leaves every row in memory, so the count needs no second run.
+        m_result->SetLegacyRecordCount(m_readAll);
         // Opening reads the first rows: for a sorted statement that is the whole sort.
         m_result->Open();
         checkCancelled();

@@ -42,9 +42,12 @@ public:
 
     /// Gives the connection and the query to `worker`, the thread that will call run().
     void handTo(QThread *worker);
+    /// run() reads every row, and counts what it read, instead of counting on the server: for
+    /// a caller that then walks all of them on its own thread (a report). Set before run().
+    void setReadAll(bool readAll) { m_readAll = readAll; }
     /// Attaches, refuses a statement the engine does not call a SELECT (SOnlySelect), opens it
-    /// in a read-only transaction and counts its rows on the server. Raises what fails; once
-    /// cancelled, whatever it raises means only that (see cancelled()).
+    /// in a read-only transaction and counts its rows on the server (or reads them all). Raises
+    /// what fails; once cancelled, whatever it raises means only that (see cancelled()).
     void run();
     /// Stops run(): the engine stops the statement it is running, and run() starts no further
     /// step. Safe to call again (a later call stops a statement that began after the first).
@@ -65,6 +68,7 @@ private:
     QString m_sql;
     int m_count = 0;
     bool m_done = false;
+    bool m_readAll = false;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;
     /// The attachment run() works on, for cancel(); guarded by m_mutex.
