@@ -14,7 +14,8 @@
 // timed ones are a workstation's everyday start-up (its settings saved, the working period
 // already moved). Two figures for each: from the moment this process launched the child (what a
 // person waits for, loading the program's libraries included) and from after the child's
-// application object is made. TH_BENCH_STARTUP_RUNS sets the number of runs (7 unless set).
+// application object is made. TH_BENCH_STARTUP_RUNS sets the number of runs (7 unless set);
+// TH_STARTUP_TRACE=1 has each start-up write its steps with their times to the error output.
 
 #include "app/ProgramInstall.h"
 #include "bench/StartupClock.h"
@@ -87,8 +88,10 @@ int runProgramOnce(const QDir &folder)
 {
     QElapsedTimer clock;
     clock.start();
+    StartupTraceMark(QStringLiteral("application object made"));
     images::InstallIconTheme();
     InstallProgramParts();
+    StartupTraceMark(QStringLiteral("parts installed"));
     // Nothing may wait for a person: every question is answered by the scripted service.
     ScriptedPromptService prompts;
     SetPromptService(&prompts);
@@ -116,6 +119,7 @@ int runProgramOnce(const QDir &folder)
         if (bench::showAndWaitForFirstPaint(window, [window] { window->Show(); })) {
             shownMs = double(clock.nsecsElapsed()) / 1e6;
             fromLaunchMs = bench::msSinceLaunch();
+            StartupTraceMark(QStringLiteral("main window painted"));
         }
         caption = window->Caption();
         window->Close();
