@@ -3,8 +3,9 @@
 // main window. Timed as bench_startup times the program, in two ways, both to the end of the
 // window's first paint: from the moment the benchmark launched the process, and inside the
 // process from after the application object is made. The engine loads with the first attachment
-// in both; the file has just been copied, so both read it from the system's cache. Prints "floor: attach and empty main window shown <ms> ms; from launch <ms> ms";
-// exit 1 when the database cannot be attached or the window does not paint.
+// in both; the file has just been copied, so both read it from the system's cache. Prints
+// "floor: attach and empty main window shown <ms> ms; from launch <ms> ms"; exit 1 when the
+// database cannot be attached or the window does not paint.
 
 #include "bench/BareAttachment.h"
 #include "bench/StartupClock.h"
