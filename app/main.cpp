@@ -34,6 +34,7 @@ QString switchValue(const QStringList &arguments, const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    StartupTraceMark(QStringLiteral("application object made"));
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
     QApplication::setApplicationName(QStringLiteral("Tallyhall"));
     images::InstallIconTheme();
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     InstallProgramParts();
+    StartupTraceMark(QStringLiteral("parts installed"));
 
     StartupSequence startup(arguments);
     UseProgramMainWindow(startup);

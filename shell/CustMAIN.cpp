@@ -1444,6 +1444,7 @@ void TCustomMainForm::saveOnClose()
 void TCustomMainForm::ShowStep(const QString &name)
 {
     m_showStepLog << name;
+    StartupTraceMark(QStringLiteral("main window show: ") + name);
 }
 
 void TCustomMainForm::FormShow()

@@ -1,4 +1,5 @@
 #include "shell/CustYvqMAIN.h"
+#include "shell/Startup.h"
 
 #include "shell/core/MemberSearchHooks.h"
 #include "framework/core/ReportServices.h"
@@ -784,6 +785,7 @@ void TCustomYvqMainForm::RunStartupForms()
 void TCustomYvqMainForm::Timer1Timer()
 {
     Timer1->stop();
+    StartupTraceMark(QStringLiteral("main window start-up timer"));
     yvqmain::StartupTimerSteps steps;
     steps.loadToolbarPositions = [this] {
         try {

@@ -25,6 +25,8 @@
 #include <QStyleFactory>
 #include <QWindow>
 
+#include <cstdio>
+
 using namespace startup_texts;
 
 QPointer<TSplashForm> SplashForm;
@@ -332,8 +334,21 @@ StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(
     m_steps.clock = [this] { return m_elapsed.elapsed(); };
 }
 
+void StartupTraceMark(const QString &what)
+{
+    static const bool tracing = qEnvironmentVariableIsSet("TH_STARTUP_TRACE");
+    if (!tracing)
+        return;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    std::fprintf(stderr, "start-up %.1f ms: %s\n", double(clock.nsecsElapsed()) / 1e6,
+                 qPrintable(what));
+}
+
 void StartupSequence::step(const QString &name)
 {
+    StartupTraceMark(name);
     m_log.append({name, m_steps.clock ? m_steps.clock() : 0});
 }
 

@@ -86,6 +86,12 @@ bool RunStartupCreateSteps(const QStringList &params);
 bool StartupCreateStepsDone();
 void ResetStartupCreateSteps();
 
+/// With TH_STARTUP_TRACE set in the environment, writes "start-up <ms> ms: <what>" to the
+/// standard error output, counted from the process's first mark; otherwise does nothing. The
+/// start-up block's steps and the main window's first-show steps mark themselves, so a profile
+/// of start-up can say which step the time went to.
+void StartupTraceMark(const QString &what);
+
 /// The program block in its order, each step logged by name. Every step is a function that
 /// tests replace; the defaults are the program's own.
 class StartupSequence
