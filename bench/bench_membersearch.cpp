@@ -3,15 +3,18 @@
 // authorised divisions are loaded, so every search keeps to them;
 //  - name: a surname typed in lower case, Search pressed, then the first page of the result
 //    grid read as the grid reads it to show it (every column it shows, through its model);
-//  - sound: the same with "by Sound" checked and a name spelt unlike any member's, which the form
-//    counts in full before it shows the page;
+//  - sound: the same with "by Sound" checked and a name spelt unlike any member's; the form shows
+//    the page at once and has the server count the result beside it, on a connection of its own:
+//    the time per search is what the user waits for the page, and the time until the count is
+//    shown ("Records found: N") is printed beside it;
 //  - baselines: the indexed SELECT of the same columns with the values bound ("... where
 //    LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (...) order by LAST_NAME, FIRST_NAME",
 //    the sound-alike code in place of the name, walked in order on the index of the code and the
-//    names), run bare on its own read-only transaction and reading the same rows, prepared for
-//    each search; for information, the surname query also kept prepared from one search to the
-//    next.
-// Each case checks that the form lists the same members in the same order as its baseline.
+//    names), run bare on its own read-only transaction and reading the same rows (the first page),
+//    prepared for each search; for information, the surname query also kept prepared from one
+//    search to the next.
+// Each case checks that the form lists the same members in the same order as its baseline, and
+// the sound search's count that the form shows against every row the bare query reads.
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per search (goal for the form's surname and sound-alike searches: under 5 ms
 // on an idle machine).
@@ -28,6 +31,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"
 #include "framework/SearchFormReg.h"
+#include "framework/core/SearchTerms.h"
 #include "framework/core/zbvMetaphone.h"
 #include "members/core/DivisionAuth.h"
 #include "members/core/MemberWrite.h"
@@ -246,6 +250,19 @@ std::map<std::string, std::vector<int>> &firstPages()
     return pages;
 }
 
+/// The sound search's full count as the form showed it and as the bare query read it.
+struct Counts
+{
+    QString formMessage;
+    int bareRows = -1;
+};
+
+Counts &counts()
+{
+    static Counts instance;
+    return instance;
+}
+
 void BM_BareNameSearch(benchmark::State &state)
 {
     fb::Attachment attachment;
@@ -288,11 +305,11 @@ void BM_BareSoundSearch(benchmark::State &state)
     std::vector<int> keys;
     for (auto _ : state) {
         times.start();
-        keys = bareRun(attachment, BareSound, code, -1);
+        keys = bareRun(attachment, BareSound, code, PageRows);
         times.stop();
     }
-    keys.resize(std::min<size_t>(keys.size(), PageRows));
     firstPages()["sound bare"] = keys;
+    counts().bareRows = int(bareRun(attachment, BareSound, code, -1).size());
 }
 
 void formSearch(benchmark::State &state, const char *name, const QString &typed, bool bySound)
@@ -302,9 +319,12 @@ void formSearch(benchmark::State &state, const char *name, const QString &typed,
     TzbvMemberSearchForm *form = open.form;
     form->SoundSearchCBX->SetChecked(bySound);
     bench::PerCallTimes times(state, name);
+    // Declared after `times`, so that the case's own p95 counter is the page's.
+    bench::PerCallTimes countTimes(state, (std::string(name) + " until the count").c_str());
     std::vector<int> keys;
     for (auto _ : state) {
         times.start();
+        countTimes.start();
         form->LastnameEdit->SetText(typed);
         form->SearchBtnClick(form->SearchBtn);
         keys = readPage(form, PageRows);
@@ -313,8 +333,17 @@ void formSearch(benchmark::State &state, const char *name, const QString &typed,
             state.SkipWithError("the form listed nothing");
             break;
         }
+        if (form->CountPending()) {
+            // The user reads the page meanwhile: not part of the time per search.
+            state.PauseTiming();
+            form->WaitForCount();
+            countTimes.stop();
+            state.ResumeTiming();
+        }
     }
     firstPages()[std::string(bySound ? "sound" : "name") + " form"] = keys;
+    if (bySound)
+        counts().formMessage = form->MessageText();
     form->hide();
 }
 
@@ -377,6 +406,15 @@ int main(int argc, char **argv)
         if (!same)
             status = 1;
     }
+    if (!counts().formMessage.isEmpty() && counts().bareRows >= 0) {
+        const QString expected =
+            search_messages::SSoundSearchInUse + u' ' + QString::number(counts().bareRows);
+        const bool same = counts().formMessage == expected;
+        std::printf("sound search: the form's count %s the bare query's rows (\"%s\")\n",
+                    same ? "is" : "is NOT", qPrintable(counts().formMessage));
+        if (!same)
+            status = 1;
+    }
     reporter.printRatio("surname search through the member search form / bare indexed query",
                         "BM_NameSearch", "BM_BareNameSearch", 1.5);
     reporter.printRatio("sound-alike search through the member search form / bare indexed query",
@@ -391,7 +429,10 @@ int main(int argc, char **argv)
                     "%.3f (for information, no goal)\n",
                     m / b);
     for (const auto &[name, p95] : bench::percentiles())
-        std::printf("%s p95 = %.2f ms (goal < 5 on an idle machine)\n", name.c_str(), p95);
+        std::printf(name.find(" until the count") == std::string::npos
+                        ? "%s p95 = %.2f ms (goal < 5 on an idle machine)\n"
+                        : "%s p95 = %.2f ms (shown after the page, for information)\n",
+                    name.c_str(), p95);
     benchmark::Shutdown();
     UnregisterSearchFormClass(BenchFormClass);
     SetPromptService(nullptr);

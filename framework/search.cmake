@@ -4,6 +4,7 @@
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/zbvMetaphone.cpp core/zbvMetaphone.h
     core/SearchTerms.cpp core/SearchTerms.h
+    core/SearchCount.cpp core/SearchCount.h
     core/EntitySearchRules.cpp core/EntitySearchRules.h
 )
 list(APPEND FRAMEWORK_CORE_DEPENDS th_mask)

@@ -9,6 +9,7 @@
 #include "data/core/zbvQuery.h"
 #include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
+#include "framework/core/SearchCount.h"
 #include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -347,7 +348,11 @@ TzbvSearchForm::TzbvSearchForm(QWidget *AOwner) : TForm(AOwner)
     buildLayout();
 }
 
-TzbvSearchForm::~TzbvSearchForm() = default;
+TzbvSearchForm::~TzbvSearchForm()
+{
+    // The count's threads end before the form they report to.
+    m_counter.reset();
+}
 
 void TzbvSearchForm::buildLayout()
 {
@@ -673,6 +678,7 @@ void TzbvSearchForm::closeEvent(QCloseEvent *event)
 
 void TzbvSearchForm::hideEvent(QHideEvent *event)
 {
+    cancelCount();
     TForm::hideEvent(event);
     if (FirstSearchControl && FirstSearchControl->isEnabled() && isAncestorOf(FirstSearchControl))
         SetActiveControl(FirstSearchControl);
@@ -866,6 +872,8 @@ void TzbvSearchForm::SearchBtnClick(TObject *)
 void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
 {
     TzbvDBLookupDlg *dlg = m_lookupDlg;
+    // The count of an earlier search must not tell its figure for this one.
+    cancelCount();
     if (Terms.Terms.isEmpty() && !AllowEmptySearch) {
         setMessage(QString());
         shrinkToSearchPanels();
@@ -888,15 +896,17 @@ void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
         showSortIndicator();
         for (;;) {
             dlg->SetFieldValuesList(TStringList(Terms.Terms));
-            // A search whose rows are all counted here (a sound search, or exact counts) fetches
-            // them all anyway: the result grid counts the fetched rows instead of having the
-            // server run the whole search a second time to count it.
+            // A search whose rows are all counted (a sound search, or exact counts) is counted
+            // by the server beside the page (countResults); a RecordCount asked of it on this
+            // thread reads the rows instead of having the server run the search again here.
             LocalSearchQuery->setProperty("LegacyRecordCount",
                                           ShowExactRecordCount || SoundSearchUsed);
             dlg->ApplySQLSearch();
             LastResultCount = countResults();
             if (SoundSearchUsed) {
-                if (LastResultCount > 0)
+                if (CountPending())
+                    showGrid(SSoundSearchInUse);
+                else if (LastResultCount > 0)
                     showGrid(SearchResultMessage(LastResultCount, ShowExactRecordCount, true));
                 else
                     setMessage(NoRecordFoundString);
@@ -907,7 +917,9 @@ void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
                 return;
             }
             if (LastResultCount > 1) {
-                showGrid(SearchResultMessage(LastResultCount, ShowExactRecordCount, false));
+                // Until the full count arrives, all that is known is that there are several.
+                showGrid(SearchResultMessage(LastResultCount,
+                                             ShowExactRecordCount && !CountPending(), false));
                 return;
             }
             if (!secondPassDone && MetaphoneAuto &&
@@ -929,11 +941,26 @@ void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
 
 int TzbvSearchForm::countResults()
 {
-    TDataSet *ds = LocalSearchQuery;
+    TzbvQuery *ds = LocalSearchQuery;
     if (!ds->Active())
         return 0;
     // A sound search says how many it found, so it counts them all like an exact count; the
     // other searches only need to tell none, one and several apart.
+    const bool exact = ShowExactRecordCount || SoundSearchUsed;
+    // Reading every row of a long result to count it would keep the user from its first page:
+    // the server counts it on a connection of its own while the page is shown. The rows read
+    // with the opening are then at least two (a packet holds more), so one match still goes
+    // straight to its record.
+    if (exact && !ds->Filtered() && ds->HasMoreRows() && ds->LocalRecordCount() > 1 && startCount())
+        return ds->LocalRecordCount();
+    return walkCount();
+}
+
+int TzbvSearchForm::walkCount()
+{
+    TDataSet *ds = LocalSearchQuery;
+    if (!ds->Active())
+        return 0;
     const bool exact = ShowExactRecordCount || SoundSearchUsed;
     int count = 0;
     // The grid follows once the count is done, not on every row counted.
@@ -942,6 +969,51 @@ int TzbvSearchForm::countResults()
         ++count;
     ds->First();
     return count;
+}
+
+bool TzbvSearchForm::startCount()
+{
+    TDatabase *database = LocalSearchQuery->Database();
+    if (!database || !database->Connected())
+        return false;
+    if (!m_counter) {
+        m_counter = std::make_unique<framework::TSearchCounter>();
+        connect(m_counter.get(), &framework::TSearchCounter::counted, this,
+                [this](int count) { countArrived(count); });
+        // A statement the server cannot count is counted here, as before.
+        connect(m_counter.get(), &framework::TSearchCounter::failed, this, [this] {
+            RunGuarded(this, [this] {
+                if (LocalSearchQuery->Active() && ResultsShown())
+                    countArrived(walkCount());
+            });
+        });
+    }
+    m_counter->start(*database, LocalSearchQuery->Text(), LocalSearchQuery->Params());
+    return true;
+}
+
+void TzbvSearchForm::cancelCount()
+{
+    if (m_counter)
+        m_counter->cancel();
+}
+
+bool TzbvSearchForm::CountPending() const
+{
+    return m_counter && m_counter->busy();
+}
+
+void TzbvSearchForm::WaitForCount()
+{
+    if (m_counter)
+        m_counter->waitForAll();
+}
+
+void TzbvSearchForm::countArrived(int count)
+{
+    LastResultCount = count;
+    setMessage(count > 0 ? SearchResultMessage(count, ShowExactRecordCount, SoundSearchUsed)
+                         : NoRecordFoundString);
 }
 
 void TzbvSearchForm::selectRecord()
@@ -1070,6 +1142,7 @@ void TzbvSearchForm::updateCounters()
 
 void TzbvSearchForm::ClearSearchBitBtnClick(TObject *)
 {
+    cancelCount();
     setMessage(QString());
     ResetControls();
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QEventLoop;
 class TBitBtn;
@@ -28,6 +29,9 @@ class TcsPropertySaver;
 class TzbvDBGrid;
 class TzbvQuery;
 class TzbvSearchForm;
+namespace framework {
+class TSearchCounter;
+}
 
 /// Messages of this unit, byte for byte.
 namespace lookupdlg_messages {
@@ -319,8 +323,13 @@ public:
     int CurrentSortOrder = 0;
     /// The last search ran as a sound-alike search (manual or the automatic second pass).
     bool SoundSearchUsed = false;
-    /// Results counted by the last search (stops at 3 unless ShowExactRecordCount).
+    /// Results counted by the last search (stops at 3 unless ShowExactRecordCount). While the
+    /// full count of a long result still runs (CountPending), the rows read so far.
     int LastResultCount = 0;
+    /// The full count of the last search runs beside the shown page; its figure follows.
+    bool CountPending() const;
+    /// Waits for the count under way, and shows it (tests, benchmarks).
+    void WaitForCount();
 
     /// Adds a quick search; false when the same one is already there.
     bool AddQuickSearch(const QString &FieldName, const QString &FieldMask);
@@ -389,6 +398,10 @@ private:
     void shrinkToSearchPanels();
     void showGrid(const QString &message);
     int countResults();
+    int walkCount();
+    bool startCount();
+    void cancelCount();
+    void countArrived(int count);
     void selectRecord();
     void closeAndHide();
     void endModal(TModalResult result);
@@ -404,4 +417,6 @@ private:
     bool m_historyVisited = false;
     int m_designedWidth = 691;
     int m_filterPanelWidth = 108;
+    /// Made at the first count that runs beside the page.
+    std::unique_ptr<framework::TSearchCounter> m_counter;
 };

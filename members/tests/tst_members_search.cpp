@@ -666,6 +666,65 @@ private slots:
         f.form->hide();
     }
 
+    void soundSearchCountFollowsThePage()
+    {
+        // Longer than the rows read with the opening: the page is shown at once and the count
+        // follows; a second search before the first count arrives shows its own count only.
+        struct
+        {
+            const char *name;
+            int members;
+        } const groups[] = {{"Pakitson", 25}, {"Kwilane", 14}};
+        int id = 301;
+        for (const auto &group : groups)
+            for (int i = 0; i < group.members; ++i, ++id)
+                exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                                    "LAST_NAME_MIXED, FIRST_NAME_MIXED, METAPHONE_LAST_NAME, "
+                                    "MEMBER_STATUS_CODE, MEMBER_DIVISION_CODE) VALUES (?, ?, ?, "
+                                    "?, ?, 'A', '10')"),
+                     {id, QStringLiteral("XXX-XX-%1").arg(id, 4, 10, QLatin1Char('0')),
+                      QString::fromLatin1(group.name), QStringLiteral("F%1").arg(id),
+                      Metaphone(QString::fromLatin1(group.name))});
+        const auto remove = qScopeGuard(
+            [this] { exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_TABLE_ID > 300")); });
+        testOptions.SoundSearchEnabled = true;
+        Fixture f;
+        f.form->SoundSearchCBX->SetChecked(true);
+        auto search = [&](const char *typed) {
+            f.form->LastnameEdit->SetText(QString::fromLatin1(typed));
+            f.form->SearchBtnClick(nullptr);
+        };
+
+        search("pakitsen");
+        QVERIFY(f.form->ResultsShown());
+        QVERIFY(f.form->CountPending());
+        QCOMPARE(f.form->MessageText(), SSoundSearchInUse);
+        QTRY_VERIFY(!f.form->CountPending());
+        QCOMPARE(f.form->MessageText(), SSoundSearchInUse + " 25");
+        QCOMPARE(f.form->LastResultCount, 25);
+
+        search("pakitsen");
+        QVERIFY(f.form->CountPending());
+        search("kwilene");
+        QVERIFY(f.form->CountPending());
+        f.form->WaitForCount();
+        // The first count's late report, if any, is delivered now and must change nothing.
+        QCoreApplication::processEvents();
+        QCOMPARE(f.form->MessageText(), SSoundSearchInUse + " 14");
+        QCOMPARE(f.form->LastResultCount, 14);
+        QCOMPARE(f.form->LocalSearchQuery->FieldByName(QStringLiteral("LAST_NAME"))->AsString(),
+                 QStringLiteral("KWILANE"));
+
+        // Closing the form stops a count under way: nothing is told after.
+        search("pakitsen");
+        QVERIFY(f.form->CountPending());
+        f.form->hide();
+        QVERIFY(!f.form->CountPending());
+        f.form->WaitForCount();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.form->MessageText(), SSoundSearchInUse);
+    }
+
     void soundSearch_data()
     {
         QTest::addColumn<bool>("byBox");
