@@ -7,6 +7,7 @@
 // first show that finishes the start-up.
 
 #include "framework/zbvScaledForm.h"
+#include "framework/core/GenutilNames.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/Menus.h"
 #include "shell/core/MainWindowRules.h"
@@ -49,9 +50,9 @@ class TzbvDBLookupDlg;
 class TzbvOptions;
 struct TFormType;
 
-/// Member header parts shown in window captions (the options ShowMemberID ... ShowMemberType).
-enum TzbvHeaderType { htID, htName, htBook, htStatus, htType };
-using TzbvHeaderTypes = QList<TzbvHeaderType>;
+/// Member header parts shown in window captions (the options ShowMemberID ... ShowMemberType),
+/// in the order the options list them.
+using TzbvHeaderList = QList<TzbvHeaderType>;
 
 class TCustomMainForm;
 
@@ -352,7 +353,7 @@ public:
     QString StaffCode, StaffName, StaffOfficeCode;
     int ShutDownDelay = 0, ShutdownCounter = 0;
     TDateTime ShutDownStart, ShutdownEnd;
-    TzbvHeaderTypes HeaderTypes;
+    TzbvHeaderList HeaderTypes;
     double CurrentDBVersion = 0;
     QString StandardReportPath, CustomReportPath, AddedReportPath, QueryFilePath,
         ReportTemplatePath, LabelReportPath;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct LoginRequest;
+
 /// The class library's message-dialog kinds, buttons and modal results (same ordinal values).
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -70,6 +72,9 @@ public:
     virtual QString chooseSaveFile(const QString &caption, const QString &fileName,
                                    const QString &filter) = 0;
     virtual QString chooseDirectory(const QString &caption, const QString &directory) = 0;
+    /// A login (platform/core/PromptServiceLogin.h). True when accepted. By default the registered
+    /// login form asks; a service that answers logins itself (the tests' scripted one) overrides it.
+    virtual bool login(LoginRequest &request);
 };
 
 /// The installed service. Before anything is installed a service is in place that answers every

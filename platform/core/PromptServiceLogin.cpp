@@ -33,13 +33,14 @@ bool HasLoginForm()
     return bool(registeredForm());
 }
 
-LoginPromptService::~LoginPromptService() = default;
+bool PromptService::login(LoginRequest &request)
+{
+    return LoginThroughForm(request);
+}
 
 bool AskLogin(LoginRequest &request)
 {
-    if (auto *answerer = dynamic_cast<LoginPromptService *>(&Prompts()))
-        return answerer->login(request);
-    return LoginThroughForm(request);
+    return Prompts().login(request);
 }
 
 bool LoginThroughForm(LoginRequest &request)

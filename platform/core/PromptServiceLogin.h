@@ -58,16 +58,7 @@ using LoginForm = std::function<bool(LoginRequest &request)>;
 void SetLoginForm(LoginForm form);
 bool HasLoginForm();
 
-/// A prompt service that answers logins itself (the tests' scripted service).
-class LoginPromptService
-{
-public:
-    virtual ~LoginPromptService();
-    virtual bool login(LoginRequest &request) = 0;
-};
-
-/// Asks for a login: the installed prompt service answers when it answers logins, otherwise
-/// LoginThroughForm.
+/// Asks for a login through the installed prompt service (PromptService::login).
 bool AskLogin(LoginRequest &request);
 /// The registered login form; without one an automatic login is submitted once with its preset
 /// credentials and any other is cancelled, as no one is there to type.

@@ -13,7 +13,7 @@
 /// unexpected; so is a message whose text lacks the fragment its queued answer expects.
 /// Messages, text inputs, file choices and logins have separate queues. A login with no queued
 /// answer goes to the registered login form when there is one (tests that drive the form).
-class ScriptedPromptService : public PromptService, public LoginPromptService
+class ScriptedPromptService : public PromptService
 {
 public:
     enum class Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Directory, Login };
