@@ -484,12 +484,15 @@ void TMemberPaymentsPage::UpdatePaymentDatasets()
             UnpaidChargeBDS->SetFiltered(true);
             UnpaidChargeBDS->EnableControls();
         });
-        UnpaidChargeBDS->Close();
+        // Rows the member load has just read for this member are not read again.
+        const bool current = loaded && m_form->ReadInThisLoad(UnpaidChargeBDS);
+        if (!current)
+            UnpaidChargeBDS->Close();
         UnpaidChargeBDS->SetFiltered(false);
         if (TParam *param = UnpaidChargeBDS->Params().FindParam(SMoneyMemberKey))
             param->SetValue(key);
         UnpaidChargeBDS->SetFetchOnDemand(true);
-        if (loaded)
+        if (loaded && !current)
             UnpaidChargeBDS->Open();
 
         const bool permitMember =
@@ -512,10 +515,12 @@ void TMemberPaymentsPage::UpdatePaymentDatasets()
             UnpaidChargeBDS->First();
     }
 
-    DuesChargeStatusBDS->Close();
+    const bool statusCurrent = loaded && m_form->ReadInThisLoad(DuesChargeStatusBDS);
+    if (!statusCurrent)
+        DuesChargeStatusBDS->Close();
     if (TParam *param = DuesChargeStatusBDS->Params().FindParam(SMoneyMemberKey))
         param->SetValue(key);
-    if (loaded)
+    if (loaded && !statusCurrent)
         DuesChargeStatusBDS->Open();
     NotInGoodStandingLabel->SetVisible(false);
 
