@@ -141,6 +141,7 @@ private slots:
     void afterSearchNotices();
     void freshDataReopensOnlyOnKeyChange();
     void everyLoadShowsTheLoadedMembersRows();
+    void aLoadReadsEachDatasetOnce();
     void memberChecksAndNames_data();
     void memberChecksAndNames();
     void divisionControls_data();
@@ -573,6 +574,39 @@ void MembersFormTest::everyLoadShowsTheLoadedMembersRows()
                         "MEMBER_TABLE_ID = 41"));
     form->GetMemberRecord(QStringLiteral("41"));
     shows(41, QStringLiteral("DL-41B"), 9, QStringLiteral("LIC-41"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::aLoadReadsEachDatasetOnce()
+{
+    addMember({42});
+    addMember({43});
+    TMemberForm *form = showMember(42);
+    auto reads = std::make_shared<QHash<QString, int>>();
+    for (TzbvCustomSQLDataset *dataSet : form->findChildren<TzbvCustomSQLDataset *>()) {
+        TDataSet *query = dataSet->SourceQuery();
+        query->BeforeOpen = [previous = query->BeforeOpen, reads,
+                             name = dataSet->objectName()](TDataSet *DataSet) {
+            if (previous)
+                previous(DataSet);
+            ++(*reads)[name];
+        };
+    }
+    for (int id : {43, 42, 42}) {
+        reads->clear();
+        form->GetMemberRecord(QString::number(id));
+        QCOMPARE(form->MemberTableID(), id);
+        for (const char *name : {"MemberSDS", "MemberUnionBDS", "UnpaidChargeBDS",
+                                 "DuesChargeStatusBDS", "StatusDateBDS", "MemberReportCodeSDS",
+                                 "MemberLicenseSDS", "MemberEndorsementSDS"})
+            QVERIFY2(reads->value(QLatin1String(name)) == 1,
+                     qPrintable(QStringLiteral("%1 read %2 times")
+                                    .arg(QLatin1String(name))
+                                    .arg(reads->value(QLatin1String(name)))));
+        for (auto read = reads->cbegin(); read != reads->cend(); ++read)
+            QVERIFY2(read.value() == 1,
+                     qPrintable(QStringLiteral("%1 read %2 times").arg(read.key()).arg(read.value())));
+    }
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
