@@ -61,9 +61,8 @@ const QString SLateFeeOwed =
     QStringLiteral("Select * From GET_LATE_FEE_OWED(:MTID, :MDC, :DCO, :MSC)");
 
 // These are the statements the member window runs for a member after a search, its first page
-// shown (the payment history, for one, is read when its page is shown), the member's row giving
-// the values of the later ones. The window runs several of them more than once per load and also
-// reads look-ups that do not depend on the member; the floor runs each member statement once.
+// shown (the payment history and the receipts, for two, are read when their page is shown), the
+// member's row giving the values of the later ones. The floor runs each member statement once.
 const QString SBareMember = QStringLiteral(
     "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION, "
     "MEMBER_DIVISION_CODE.DIVISION_DESCRIPTION, MEMBER_STATUS_CODE.DESCRIPTION AS "
@@ -92,18 +91,6 @@ const QString SBareByKey[] = {
     QStringLiteral("select count(*) from web_user w where w.member_table_id = ?"),
     QStringLiteral("select * from member_letter where member_table_id = ? order by letter_Date "
                    "desc"),
-    QStringLiteral("Select R.PCF_RECEIPT_TABLE_ID, R.MEMBER_TABLE_ID, R.RECEIPT_NUMBER, "
-                   "R.PORT_CODE, R.AMOUNT, R.RECEIPT_DATE, R.NOTE, R.CAMPAIGN_CODE, "
-                   "R.PAYMENT_TYPE_CODE, R.PCF_GIFT_SIZE_COLOR_TABLE_ID, R.GIFT_NAME, R.GIFT_VALUE "
-                   "AS GIFT_PREMIUM, R.GIFT_QUANTITY, R.PCF_GIFT_SIZE, R.PCF_GIFT_COLOR, "
-                   "P.PORT_DESCRIPTION, PT.DESCRIPTION AS PAYMENT_TYPE_DESCRIPTION from PCF_RECEIPT "
-                   "R LEFT JOIN PORT_CODE P ON P.PORT_CODE = R.PORT_CODE LEFT JOIN PAYMENT_TYPE PT "
-                   "ON PT.PAYMENT_TYPE_CODE = R.PAYMENT_TYPE_CODE where R.MEMBER_TABLE_ID = ? order "
-                   "by R.RECEIPT_DATE DESC"),
-    QStringLiteral("Select sum(r.AMOUNT) as AMOUNT, sum(cast((-1 * r.GIFT_VALUE) as NUMERIC(15, "
-                   "4))) as GIFT_PREMIUM, sum(cast(coalesce(r.AMOUNT, 0) - coalesce(r.Gift_Value, "
-                   "0) as NUMERIC(15, 4))) as AVAILABLE_BALANCE from PCF_RECEIPT r where "
-                   "r.MEMBER_TABLE_ID = ? group by r.MEMBER_TABLE_ID"),
     QStringLiteral("select sd.*, sdc.SORT_CODE, sdc.YEARS_VALID_FOR, sdc.SAILING_DOC_DESCRIPTION "
                    "from sailing_documents sd left outer join SAILING_DOC_CODE sdc on "
                    "sd.sailing_doc_code = sdc.sailing_doc_code where sd.member_table_id = ?"),

@@ -6,6 +6,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/DBCtrls.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -72,7 +73,15 @@ protected:
 
 QString ColumnCaption(const QString &FieldName)
 {
-    return ReadableCaption(FieldName.trimmed().toUpper());
+    // The member's statement has some hundred columns and is opened for every member shown;
+    // a name's caption never changes, so each is worked out once per thread.
+    thread_local QHash<QString, QString> known;
+    const auto found = known.constFind(FieldName);
+    if (found != known.cend())
+        return found.value();
+    const QString caption = ReadableCaption(FieldName.trimmed().toUpper());
+    known.insert(FieldName, caption);
+    return caption;
 }
 
 QString FieldCaption(const TField &Field)

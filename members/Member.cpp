@@ -3,6 +3,7 @@
 #include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
 #include "controls/HookMouseUniversal.h"
+#include "controls/core/PageAssistRules.h"
 #include "controls/core/zbvDatasetAssistant.h"
 #include "controls/core/zbvPeriods.h"
 #include "controls/zbvDBPhoneEdits.h"
@@ -54,6 +55,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 using namespace member_messages;
 using namespace members;
@@ -103,6 +105,19 @@ TParam &paramOf(TzbvCustomSQLDataset *dataSet, const QString &name)
     if (TParam *param = dataSet->Params().FindParam(name))
         return *param;
     return dataSet->Params().CreateParam(ftUnknown, name, ptInput);
+}
+
+/// Reads `dataSet` again for the member `key` in place: its fields, and the columns of the grid
+/// showing it, stay as they are, on its first row as an open leaves it. False, the dataset
+/// untouched, when it is closed, being edited or holds changes not written yet.
+bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key)
+{
+    if (!dataSet->Active() || dataSet->State() != dsBrowse || dataSet->ChangeCount() != 0)
+        return false;
+    paramOf(dataSet, SMemberTableId).SetValue(key);
+    dataSet->Refresh();
+    dataSet->First();
+    return true;
 }
 
 /// Runs `previous` first, then `next`.
@@ -190,6 +205,7 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
                new TMemberActivityPage(this),    new TMemberPcfPage(this)};
     buildComponents();
     wireHandlers();
+    watchLoadReads();
     memberPage<TMemberNotesPage>()->buildNotesAndAddress();
     memberPage<TMemberPcfPage>()->buildPcfPage();
     memberPage<TMemberDispatchPage>()->buildDispatchPages();
@@ -229,6 +245,8 @@ TMemberForm::~TMemberForm()
         dataSet->OnCalcFields = nullptr;
         dataSet->AfterScroll = nullptr;
     }
+    for (TzbvCustomSQLDataset *dataSet : loadReadDatasets())
+        dataSet->SourceQuery()->BeforeOpen = nullptr;
     // The edits lose their text and focus as the widgets go.
     CountryEdit->OnChange = nullptr;
     FakeDivisionEdit->OnChange = nullptr;
@@ -240,11 +258,17 @@ void TMemberForm::wireHandlers()
     hookMemberWrite(this, MemberSDS);
     // A document on file shows as such, not by its path.
     MemberUnionBDS->AfterOpen = chained(MemberUnionBDS->AfterOpen, [](TDataSet *DataSet) {
+        bool shown = false;
         for (const char *name : {"PASSPORT_DOCUMENT_PATH", "TWIC_DOCUMENT_PATH"})
-            if (TField *path = DataSet->FindField(QLatin1String(name)))
+            if (TField *path = DataSet->FindField(QLatin1String(name))) {
                 path->OnGetText = [](TField *Sender, QString &Text, bool) {
                     Text = Sender->AsString().isEmpty() ? QString() : QStringLiteral("[On File]");
                 };
+                shown = true;
+            }
+        // The edits took their text as the dataset opened, before this: they take it again.
+        if (shown)
+            DataSet->DataEvent(deDataSetChange);
     });
     // The joined statements' description columns are read, never written.
     for (TzbvCustomSQLDataset *joined : std::initializer_list<TzbvCustomSQLDataset *>{
@@ -611,16 +635,112 @@ void TMemberForm::FindButtonClick(TObject *Sender)
         MainPageControlChange(MainPageControl);
 }
 
+// ---------------------------------------------------------------------------------------------
+// One read per member load: the sub-records that follow the member are read once through that
+// link when the member changes; the page activation and the payment page's reloads that come
+// after it in the same load would only read the same rows again.
+
+QList<TzbvCustomSQLDataset *> TMemberForm::loadReadDatasets() const
+{
+    return {MemberUnionBDS,
+            MemberNoteBDS,
+            MemberW4TaxSDS,
+            MemberNextOfKinSDS,
+            MemberReportCodeSDS,
+            StatusDateBDS,
+            memberPage<TMemberPaymentsPage>()->MemberTransSDS,
+            memberPage<TMemberPaymentsPage>()->UnpaidChargeBDS,
+            memberPage<TMemberPaymentsPage>()->DuesChargeStatusBDS,
+            memberPage<TMemberActivityPage>()->MemberActivitySDS};
+}
+
+void TMemberForm::watchLoadReads()
+{
+    for (TzbvCustomSQLDataset *dataSet : loadReadDatasets()) {
+        TDataSet *query = dataSet->SourceQuery();
+        query->BeforeOpen = chained(query->BeforeOpen, [this, dataSet](TDataSet *) {
+            if (FLoading)
+                FLoadReads.insert(dataSet, MemberTableID());
+        });
+    }
+}
+
+bool TMemberForm::ReadInThisLoad(const TDataSet *DataSet) const
+{
+    if (!FLoading || !DataSet || !DataSet->Active())
+        return false;
+    const auto read = FLoadReads.constFind(DataSet);
+    return read != FLoadReads.cend() && *read == MemberTableID() && MemberTableID() != -1;
+}
+
+void TMemberForm::GetMainRecord(TzbvDBLookupDlg *SearchDialog, const QString &FieldName,
+                                const QString &Target)
+{
+    const QScopedValueRollback<bool> loading(FLoading, true);
+    FLoadReads.clear();
+    const auto forget = qScopeGuard([this] { FLoadReads.clear(); });
+    TCustomYvqMemberFormNew::GetMainRecord(SearchDialog, FieldName, Target);
+}
+
+void TMemberForm::activateShownPageInLoad()
+{
+    TzbvPageListItem *item = MainPageAssistant->Pages().FindPage(MainPageControl->ActivePage());
+    if (!item)
+        return;
+    if (item->ManageDetails()) {
+        const TzbvDatasetList &details = item->DetailDatasets();
+        std::vector<QPointer<TDataSet>> datasets;
+        for (int i = 0; i < details.Count(); ++i)
+            datasets.emplace_back(details[i]->Dataset());
+        for (const QPointer<TDataSet> &dataSet : datasets) {
+            if (!dataSet)
+                continue;
+            if (!ReadInThisLoad(dataSet)) {
+                AssistDataset(dataSet, aaActivate);
+            } else if (auto *client = qobject_cast<TCustomClientDataSet *>(dataSet.data())) {
+                client->SetFetchOnDemand(true);
+            }
+        }
+    }
+    MainPageAssistant->OpenLookupDatasets(item->Page());
+}
+
 void TMemberForm::AfterSearch()
 {
     NoticeMemo->SetAdditionalMemoNotices({});
     NoticeMemo->SetAdditionalPopupNotices({});
-    memberPage<TMemberCredentialsPage>()->MemberLicenseSDS->Close();
-    memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS->Close();
+    // A member's credentials are read again for every member shown: in place while the
+    // window shows them (a member, not the non-member division), else closed until then.
+    const bool credentialsShown =
+        hasRecord(MemberSDS) &&
+        memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) != DivisionNonMember;
+    for (TzbvSQLDataSet *credentials : {memberPage<TMemberCredentialsPage>()->MemberLicenseSDS,
+                                        memberPage<TMemberCredentialsPage>()->MemberEndorsementSDS})
+        if (!credentialsShown || !rereadForMember(credentials, Variant(MemberTableID())))
+            credentials->Close();
     bbMultipleRecords->SetVisible(false);
     CalcDuesEdit->SetColor(clWindow);
 
-    TCustomYvqMemberFormNew::AfterSearch();
+    if (FLoading) {
+        // The base activates the shown page; in a load its details are activated here instead,
+        // without reading again what the load has read.
+        TzbvPageListItem *shown =
+            MainPageAssistant->Pages().FindPage(MainPageControl->ActivePage());
+        const bool managed = shown && shown->ManageDetails();
+        if (managed)
+            shown->SetManageDetails(false);
+        {
+            const auto restore = qScopeGuard([shown, managed] {
+                if (managed)
+                    shown->SetManageDetails(true);
+            });
+            TCustomYvqMemberFormNew::AfterSearch();
+        }
+        if (managed)
+            activateShownPageInLoad();
+    } else {
+        TCustomYvqMemberFormNew::AfterSearch();
+    }
 
     SetAllowEditing(MainDebugModeOn());
     memberPage<TMemberPaymentsPage>()->GetDuesAmountSDs->Close();
@@ -672,7 +792,9 @@ void TMemberForm::AfterSearch()
 
     if (MemberTableID() != FLastFooterMTID)
         FLastFooterMTID = MemberTableID();
-    memberPage<TMemberPcfPage>()->UpdatePcfDatasets();
+    // A load closes the receipts after this and reopens them only while their page is shown.
+    if (!FLoading)
+        memberPage<TMemberPcfPage>()->UpdatePcfDatasets();
     refreshStatusLookup(memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionNonMember);
     memberPage<TMemberPaymentsPage>()->UpdatePaymentDatasets();
     memberPage<TMemberNotesPage>()->UPdateZipPictureMask(false);
@@ -690,6 +812,11 @@ void TMemberForm::refreshStatusLookup(bool nonMember)
 {
     // The non-member's statement quotes its codes as text, so it reads the same in dialect 3.
     const QString sql = nonMember ? member_sql::SNonMemberStatusLookup : FStatusLookupSQL;
+    // The codes do not depend on the member: they are read again only when the list changes,
+    // as the other look-ups are.
+    if (MemberStatusLookupBDS->Active() &&
+        MemberStatusLookupBDS->SQL().Text().trimmed() == sql.trimmed())
+        return;
     MemberStatusLookupBDS->Close();
     if (MemberStatusLookupBDS->SQL().Text() != sql)
         MemberStatusLookupBDS->SQL().SetText(sql);
@@ -1047,7 +1174,10 @@ void TMemberForm::SetFormInactive()
 
 void TMemberForm::MainPageControlChange(TObject *Sender)
 {
-    TCustomYvqMemberFormNew::MainPageControlChange(Sender);
+    if (FLoading)
+        activateShownPageInLoad();
+    else
+        TCustomYvqMemberFormNew::MainPageControlChange(Sender);
     TcsTabSheet *active = MainPageControl->ActivePage();
     if (active == DocsTab && !DocumentManager->Active()) {
         DocumentManager->SetActive(true);

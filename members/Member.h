@@ -16,6 +16,7 @@
 #include "platform/ui/DBCtrls.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 
 class TcsPropertySaver;
@@ -158,6 +159,9 @@ public:
 
     /// Reloads the current charges, the charge status and the payment history.
     void UpdatePaymentDatasets();
+    /// Whether the member load under way has read DataSet's rows for the loaded member already
+    /// (through its link to the member or a re-read), so that a second read would fetch the same.
+    bool ReadInThisLoad(const TDataSet *DataSet) const;
     bool UserInEdit() const { return FUserInEdit; }
     QDate OneQuarterCutoffDate() const { return FOneQuarterCutoffDate; }
     int LastRegistrationID() const { return FLastRegistrationID; }
@@ -178,6 +182,8 @@ public:
     void ApplyAllDatasetUpdates() override;
     void AfterGetMainRecord() override;
     void AfterSearch() override;
+    void GetMainRecord(TzbvDBLookupDlg *SearchDialog, const QString &FieldName,
+                       const QString &Target) override;
     void SetFormInactive() override;
     void UpdateButtonState() override;
     void AddDatasetsToAuditedList() override;
@@ -344,6 +350,13 @@ private:
     void applyMemberLayout();
     void applyLookupFilters(const QString &division);
     void refreshStatusLookup(bool nonMember);
+    /// The member's sub-record datasets whose reads a load notes.
+    QList<TzbvCustomSQLDataset *> loadReadDatasets() const;
+    /// Notes each read of those datasets during a load.
+    void watchLoadReads();
+    /// Activates the shown page's details that this load has not read yet, then opens its
+    /// look-ups: the page assistant's activation without its second reads.
+    void activateShownPageInLoad();
     QString memberValue(const QString &FieldName) const;
     void clearSearchEntries();
 
@@ -353,6 +366,10 @@ private:
     int FLastTransferredTargetMTID = 0;
     QString FCurrentLicenseFilter;
     int FLastFooterMTID = 0;
+    /// A member load (GetMainRecord) is under way.
+    bool FLoading = false;
+    /// The member each sub-record dataset was last read for during the load under way.
+    QHash<const TDataSet *, int> FLoadReads;
     bool FTranSSelectedLoaded = false;
     bool FCentralDocuments = false;
     bool FScanningEnabled = false;

@@ -109,6 +109,14 @@ private:
     ColorsFor m_colors;
 };
 
+/// An open sub-record dataset that holds nothing unsaved is read again in place, in one read,
+/// its fields and its grid's columns kept; a closing and opening reads twice and builds both
+/// again.
+bool rereadableInPlace(const TzbvCustomSQLDataset *dataSet)
+{
+    return dataSet->Active() && dataSet->State() == dsBrowse && dataSet->ChangeCount() == 0;
+}
+
 } // namespace
 
 /// The history grid's footer row: each text under its column, in the footer colours.
@@ -484,12 +492,19 @@ void TMemberPaymentsPage::UpdatePaymentDatasets()
             UnpaidChargeBDS->SetFiltered(true);
             UnpaidChargeBDS->EnableControls();
         });
-        UnpaidChargeBDS->Close();
+        // Rows the member load has just read for this member are not read again; others are
+        // read again in place where that can be done.
+        const bool current = loaded && m_form->ReadInThisLoad(UnpaidChargeBDS);
+        const bool inPlace = loaded && !current && rereadableInPlace(UnpaidChargeBDS);
+        if (!current && !inPlace)
+            UnpaidChargeBDS->Close();
         UnpaidChargeBDS->SetFiltered(false);
         if (TParam *param = UnpaidChargeBDS->Params().FindParam(SMoneyMemberKey))
             param->SetValue(key);
         UnpaidChargeBDS->SetFetchOnDemand(true);
-        if (loaded)
+        if (inPlace)
+            UnpaidChargeBDS->Refresh();
+        else if (loaded && !current)
             UnpaidChargeBDS->Open();
 
         const bool permitMember =
@@ -512,11 +527,19 @@ void TMemberPaymentsPage::UpdatePaymentDatasets()
             UnpaidChargeBDS->First();
     }
 
-    DuesChargeStatusBDS->Close();
+    const bool statusCurrent = loaded && m_form->ReadInThisLoad(DuesChargeStatusBDS);
+    const bool statusInPlace =
+        loaded && !statusCurrent && rereadableInPlace(DuesChargeStatusBDS);
+    if (!statusCurrent && !statusInPlace)
+        DuesChargeStatusBDS->Close();
     if (TParam *param = DuesChargeStatusBDS->Params().FindParam(SMoneyMemberKey))
         param->SetValue(key);
-    if (loaded)
+    if (statusInPlace) {
+        DuesChargeStatusBDS->Refresh();
+        DuesChargeStatusBDS->First();
+    } else if (loaded && !statusCurrent) {
         DuesChargeStatusBDS->Open();
+    }
     NotInGoodStandingLabel->SetVisible(false);
 
     if (MemberTransSDS->Active()) {

@@ -203,7 +203,10 @@ void TMemberPcfPage::EditGiftsClick(TObject *)
 void TMemberPcfPage::UpdatePcfDatasets()
 {
     if (hasRecord(m_form->MemberSDS)) {
+        // The receipts' footer opens the summary as they open: one read of it, not two.
+        PcfSummarySDS->Close();
         reopen(PcfSDS);
-        reopen(PcfSummarySDS);
+        if (!PcfSummarySDS->Active())
+            PcfSummarySDS->Open();
     }
 }

@@ -26,6 +26,8 @@
 #include "members/FieldWords.h"
 #include "members/Member.h"
 #include "members/MemberActivity.h"
+#include "members/MemberCredentialsPage.h"
+#include "members/MemberPaymentsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberFormRules.h"
@@ -138,6 +140,8 @@ private slots:
     void afterSearchNotices_data();
     void afterSearchNotices();
     void freshDataReopensOnlyOnKeyChange();
+    void everyLoadShowsTheLoadedMembersRows();
+    void aLoadReadsEachDatasetOnce();
     void memberChecksAndNames_data();
     void memberChecksAndNames();
     void divisionControls_data();
@@ -511,6 +515,98 @@ void MembersFormTest::freshDataReopensOnlyOnKeyChange()
     QCOMPARE(form->MemberW4TaxSDS->Params()[0].Value().toInt(), 31);
     form->GetFreshData(form->MemberW4TaxSDS);
     QCOMPARE(opens, 2);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::everyLoadShowsTheLoadedMembersRows()
+{
+    // A load reads each sub-record once; going back to a member shown before, or showing the
+    // same member again after its rows changed, must still show what the database holds.
+    for (int id : {40, 41}) {
+        addMember({id});
+        exec(QStringLiteral("UPDATE MEMBER_UNION SET DRIVERS_LICENSE_NO = 'DL-%1' WHERE "
+                            "MEMBER_TABLE_ID = %1")
+                 .arg(id));
+        exec(QStringLiteral("INSERT INTO MEMBER_CHARGE_STATUS (MEMBER_TABLE_ID, CHARGE_CODE, "
+                            "CHARGE_BALANCE) VALUES (%1, 'A', %1)")
+                 .arg(id));
+        exec(QStringLiteral("INSERT INTO MEMBER_LICENSE (MEMBER_TABLE_ID, LICENSE_TYPE, "
+                            "LICENSE_ID) VALUES (%1, 'DCK', 'LIC-%1')")
+                 .arg(id));
+    }
+    TMemberForm *form = showMember(40);
+    TMemberPaymentsPage *payments = form->memberPage<TMemberPaymentsPage>();
+    TDataSet *licenses = form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS;
+    const auto shows = [&](int id, const QString &driversLicense, int balance,
+                           const QString &license) {
+        QCOMPARE(form->MemberTableID(), id);
+        QCOMPARE(form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
+                     ->AsString(),
+                 driversLicense);
+        QCOMPARE(payments->UnpaidChargeBDS->RecordCount(), 1);
+        QCOMPARE(payments->UnpaidChargeBDS->FieldByName(QStringLiteral("CHARGE_BALANCE"))
+                     ->AsInteger(),
+                 balance);
+        QVERIFY(licenses->Active());
+        QVERIFY(licenses->Locate(QStringLiteral("LICENSE_TYPE_CODE"),
+                                 {Variant(QStringLiteral("DCK"))}, {}));
+        QCOMPARE(licenses->FieldByName(QStringLiteral("LICENSE_ID"))->AsString(), license);
+    };
+    shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"));
+    for (int round = 0; round < 3; ++round) {
+        form->GetMemberRecord(QStringLiteral("41"));
+        shows(41, QStringLiteral("DL-41"), 41, QStringLiteral("LIC-41"));
+        form->GetMemberRecord(QStringLiteral("40"));
+        shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"));
+    }
+    exec(QStringLiteral("UPDATE MEMBER_UNION SET DRIVERS_LICENSE_NO = 'DL-NEW' WHERE "
+                        "MEMBER_TABLE_ID = 40"));
+    exec(QStringLiteral("UPDATE MEMBER_CHARGE_STATUS SET CHARGE_BALANCE = 7 WHERE "
+                        "MEMBER_TABLE_ID = 40"));
+    exec(QStringLiteral("UPDATE MEMBER_LICENSE SET LICENSE_ID = 'LIC-NEW' WHERE "
+                        "MEMBER_TABLE_ID = 40"));
+    form->GetMemberRecord(QStringLiteral("40"));
+    shows(40, QStringLiteral("DL-NEW"), 7, QStringLiteral("LIC-NEW"));
+    // Back to a member whose rows the window holds from before: read again all the same.
+    exec(QStringLiteral("UPDATE MEMBER_UNION SET DRIVERS_LICENSE_NO = 'DL-41B' WHERE "
+                        "MEMBER_TABLE_ID = 41"));
+    exec(QStringLiteral("UPDATE MEMBER_CHARGE_STATUS SET CHARGE_BALANCE = 9 WHERE "
+                        "MEMBER_TABLE_ID = 41"));
+    form->GetMemberRecord(QStringLiteral("41"));
+    shows(41, QStringLiteral("DL-41B"), 9, QStringLiteral("LIC-41"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::aLoadReadsEachDatasetOnce()
+{
+    addMember({42});
+    addMember({43});
+    TMemberForm *form = showMember(42);
+    auto reads = std::make_shared<QHash<QString, int>>();
+    for (TzbvCustomSQLDataset *dataSet : form->findChildren<TzbvCustomSQLDataset *>()) {
+        TDataSet *query = dataSet->SourceQuery();
+        query->BeforeOpen = [previous = query->BeforeOpen, reads,
+                             name = dataSet->objectName()](TDataSet *DataSet) {
+            if (previous)
+                previous(DataSet);
+            ++(*reads)[name];
+        };
+    }
+    for (int id : {43, 42, 42}) {
+        reads->clear();
+        form->GetMemberRecord(QString::number(id));
+        QCOMPARE(form->MemberTableID(), id);
+        for (const char *name : {"MemberSDS", "MemberUnionBDS", "UnpaidChargeBDS",
+                                 "DuesChargeStatusBDS", "StatusDateBDS", "MemberReportCodeSDS",
+                                 "MemberLicenseSDS", "MemberEndorsementSDS"})
+            QVERIFY2(reads->value(QLatin1String(name)) == 1,
+                     qPrintable(QStringLiteral("%1 read %2 times")
+                                    .arg(QLatin1String(name))
+                                    .arg(reads->value(QLatin1String(name)))));
+        for (auto read = reads->cbegin(); read != reads->cend(); ++read)
+            QVERIFY2(read.value() == 1,
+                     qPrintable(QStringLiteral("%1 read %2 times").arg(read.key()).arg(read.value())));
+    }
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
