@@ -57,12 +57,12 @@ struct BareAttachment
     BareAttachment(const BareAttachment &) = delete;
     BareAttachment &operator=(const BareAttachment &) = delete;
 
-    /// A read-committed transaction (read-only when asked) that waits on locks as the program's
-    /// writers do; the caller commits it.
+    /// A read-committed transaction (read-only when asked) that does not wait on locks, as the
+    /// program's connections start theirs; the caller commits it.
     Firebird::ITransaction *start(bool readOnly = false)
     {
         const unsigned char write[] = {isc_tpb_version3, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_wait, isc_tpb_write};
+                                       isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_write};
         const unsigned char read[] = {isc_tpb_version3, isc_tpb_read_committed,
                                       isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_read};
         Firebird::ITransaction *t =

@@ -11,12 +11,35 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+/// benchmark::Initialize with the repetitions of all benchmarks run in a random interleaved
+/// order unless the command line says otherwise: a floor and the program it is compared with
+/// then meet the same load of a shared machine, instead of one running while a build is busy
+/// and the other after it.
+inline void initializeInterleaved(int *argc, char **argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static std::vector<char *> args;
+    args.assign(argv, argv + *argc);
+    bool given = false;
+    for (const char *a : args)
+        given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given)
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    // What Initialize did not take stays for ReportUnrecognizedArguments.
+    *argc = count;
+    std::copy(args.begin(), args.begin() + count + 1, argv);
+}
 
 /// The least ratio of program to floor that can be true: the program does at least the floor's
 /// work, and a run on a shared machine varies by some tenths.

@@ -3,9 +3,11 @@
 //  - walk: open a client dataset over TSQLQuery and TDataSetProvider (all rows fetched) and read
 //    every field of every row, against the client library's cursor fetching the same rows into
 //    its message buffer with no conversion;
-//  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against the same UPDATE
-//    prepared once on the client library and run for each row in one transaction, its values
-//    written into the message buffer; both read the rows first, untimed.
+//  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against the UPDATE the
+//    provider writes, prepared once on the client library (the provider keeps its statement
+//    prepared from one apply to the next) and run for each row in one transaction of the kind
+//    the provider starts, its values written into the message buffer; both read the rows first,
+//    untimed, and every iteration of either writes texts that differ from those stored.
 // Prints each floor's rate, the program's and their ratio; exits non-zero when a ratio lies
 // outside the rule of bench/RatioReporter.h.
 
@@ -108,16 +110,21 @@ void BM_DataSetWalk(benchmark::State &state)
 // --- apply ----------------------------------------------------------------------------------
 
 /// Each iteration writes a different text so every update really changes the row; both loops
-/// write texts of the same length, so the engine stores the rows alike.
+/// write texts of the same length, so the engine stores the rows alike. The count runs on over
+/// both benchmarks and their repetitions: a count that started again would write what the last
+/// run left, and the client dataset sends no update for a value that did not change.
 QString nameFor(std::int64_t iteration, int id)
 {
     return QStringLiteral("Changed %1 / %2").arg(QLatin1Char(iteration % 2 ? 'A' : 'B')).arg(id);
 }
+std::int64_t applyRuns = 0;
 
 void BM_FloorApply(benchmark::State &state)
 {
     bench::BareAttachment bare(fixture().params.database);
-    std::int64_t iteration = 0;
+    Firebird::ITransaction *prepare = bare.start();
+    bench::BareStatement update(bare, prepare, UpdateByKey);
+    bare.commit(prepare);
     for (auto _ : state) {
         // The same untimed read the client dataset does before its edits: reading visits the
         // previous iteration's back versions, and the engine's clean-up of them is then written
@@ -131,20 +138,17 @@ void BM_FloorApply(benchmark::State &state)
             }
             bare.commit(r);
         }
-        ++iteration;
+        const std::int64_t iteration = ++applyRuns;
         std::vector<QByteArray> names;
         names.reserve(ApplyRows);
         for (int id = 0; id < ApplyRows; ++id)
             names.push_back(nameFor(iteration, id).toUtf8());
         state.ResumeTiming();
         Firebird::ITransaction *t = bare.start();
-        {
-            bench::BareStatement update(bare, t, UpdateByKey);
-            for (int id = 0; id < ApplyRows; ++id) {
-                update.setText(0, names[size_t(id)]);
-                update.setInt(1, id);
-                update.execute(t);
-            }
+        for (int id = 0; id < ApplyRows; ++id) {
+            update.setText(0, names[size_t(id)]);
+            update.setInt(1, id);
+            update.execute(t);
         }
         bare.commit(t);
     }
@@ -164,10 +168,9 @@ void BM_DataSetApply(benchmark::State &state)
     provider.SetUpdateMode(upWhereKeyOnly);
     TClientDataSet cds;
     cds.SetProvider(&provider);
-    std::int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++iteration;
+        const std::int64_t iteration = ++applyRuns;
         cds.Open();
         TField *id = cds.FieldByName(QStringLiteral("ID"));
         TField *v1 = cds.FieldByName(QStringLiteral("V1"));
@@ -196,7 +199,7 @@ BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetit
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInterleaved(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();

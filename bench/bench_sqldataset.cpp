@@ -53,10 +53,13 @@ TDatabase &database()
     return *db;
 }
 
+/// The text an edit of run `iteration` writes. The count runs on over both benchmarks and their
+/// repetitions, so that no run writes what the one before it left.
 QString nameFor(std::int64_t iteration, int id)
 {
     return QStringLiteral("Edited %1 / %2").arg(QLatin1Char(iteration % 2 ? 'A' : 'B')).arg(id);
 }
+std::int64_t editRuns = 0;
 
 void BM_FloorWalk(benchmark::State &state)
 {
@@ -109,10 +112,9 @@ void BM_FloorEdits(benchmark::State &state)
     bench::BareStatement select(bare, prepare, SelectByKey);
     bench::BareStatement update(bare, prepare, UpdateByKey);
     bare.commit(prepare);
-    std::int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++iteration;
+        const std::int64_t iteration = ++editRuns;
         std::vector<QByteArray> names;
         for (int id = 0; id < EditRows; ++id)
             names.push_back(nameFor(iteration, id).toUtf8());
@@ -139,10 +141,9 @@ void BM_SQLDataSetEdits(benchmark::State &state)
     TzbvSQLDataSet ds;
     ds.SetDatabaseName(QString::fromLatin1(DatabaseName));
     ds.SQL().SetText(QString::fromLatin1(SelectEdited));
-    std::int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++iteration;
+        const std::int64_t iteration = ++editRuns;
         ds.Open();
         TField *id = ds.FieldByName(QStringLiteral("ID"));
         TField *v1 = ds.FieldByName(QStringLiteral("V1"));
@@ -172,7 +173,7 @@ BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repe
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInterleaved(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();

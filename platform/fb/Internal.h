@@ -198,12 +198,20 @@ struct RowData
     void setup(Firebird::IMessageMetadata *meta);
     /// Lays out the buffer as `other` is laid out (a cursor of a statement described once).
     void setupLike(const RowData &other);
-    const Column &col(int index) const;
-    bool isNull(int index) const
+    /// The column at `index` of the current row; raises for a bad index or when no row is
+    /// there. Inline: it guards every value read.
+    const Column &col(int index) const
     {
-        const Column &c = col(index);
+        if (index < 0 || index >= int(columns.size()) || !hasRow) [[unlikely]]
+            noColumn(index);
+        return columns[std::size_t(index)];
+    }
+    [[noreturn]] void noColumn(int index) const;
+    bool isNull(const Column &c) const
+    {
         return *reinterpret_cast<const short *>(buffer + c.nullOffset) != 0;
     }
+    bool isNull(int index) const { return isNull(col(index)); }
     Value value(int index) const;
     QString text(const Column &c) const;
     QByteArray readBlob(const ISC_QUAD &id) const;

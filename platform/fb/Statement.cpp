@@ -16,6 +16,14 @@ namespace {
 // Message types of the client library without the NULL flag bit.
 constexpr unsigned SqlNullType = 32766; // SQL_NULL: a parameter the engine cannot type
 
+// The engine counts days from 17 Nov 1858 and times in ten-thousandths of a second; the class
+// library's date-time counts days from 30 Dec 1899 (the engine's day 15018).
+constexpr ISC_DATE DateTimeEpochDay = 15018;
+constexpr ISC_DATE FirstEngineDay = -678575; // 1 Jan 0001
+constexpr ISC_DATE LastEngineDay = 2973483;  // 31 Dec 9999
+constexpr ISC_TIME TimeUnitsPerDay = 864000000;
+constexpr std::int64_t MSecsPerDay = 86400000;
+
 constexpr std::int64_t powersOf10[] = {1,
                                        10,
                                        100,
@@ -294,13 +302,11 @@ void RowData::setupLike(const RowData &other)
     buffer = reinterpret_cast<unsigned char *>(storage.data());
 }
 
-const RowData::Column &RowData::col(int index) const
+void RowData::noColumn(int index) const
 {
     if (index < 0 || index >= int(columns.size()))
         badIndex(index);
-    if (!hasRow)
-        throw Error(QStringLiteral("No current row"), sql);
-    return columns[std::size_t(index)];
+    throw Error(QStringLiteral("No current row"), sql);
 }
 
 QString RowData::text(const Column &c) const
@@ -359,7 +365,7 @@ Value RowData::value(int index) const
 {
     const Column &c = col(index);
     const unsigned char *p = buffer + c.offset;
-    if (*reinterpret_cast<const short *>(buffer + c.nullOffset) != 0)
+    if (isNull(c))
         return Value();
     switch (c.sqlType) {
     case SQL_SHORT: {
@@ -660,6 +666,9 @@ struct ResultSetData
     std::shared_ptr<StatementData> statement;
     Ref<IResultSet> cursor;
     RowData row;
+    /// One status for every fetch of the cursor: a status of its own per row would be an
+    /// allocation per row.
+    Status fetchStatus;
 
     ~ResultSetData() { close(); }
     void close()
@@ -702,7 +711,6 @@ int Row::indexOf(const QString &name) const
 
 bool Row::isNull(int index) const
 {
-    m_row->col(index);
     return m_row->isNull(index);
 }
 
@@ -731,7 +739,7 @@ std::vector<Value> Row::values() const
 std::int64_t Row::asInt64(int index) const
 {
     const detail::RowData::Column &c = m_row->col(index);
-    if (m_row->isNull(index))
+    if (m_row->isNull(c))
         return 0;
     const unsigned char *p = m_row->buffer + c.offset;
     if (c.scale == 0) {
@@ -759,18 +767,46 @@ int Row::asInt(int index) const
 
 double Row::asDouble(int index) const
 {
-    return m_row->value(index).toDouble();
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(c))
+        return 0;
+    const unsigned char *p = m_row->buffer + c.offset;
+    switch (c.sqlType) {
+    case SQL_FLOAT:
+        return *reinterpret_cast<const float *>(p);
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return *reinterpret_cast<const double *>(p);
+    default:
+        return m_row->value(index).toDouble();
+    }
 }
 
 ::Decimal Row::asDecimal(int index) const
 {
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(c))
+        return {};
+    if (c.scale < 0) {
+        const unsigned char *p = m_row->buffer + c.offset;
+        switch (c.sqlType) {
+        case SQL_SHORT:
+            return scaledDecimal(*reinterpret_cast<const std::int16_t *>(p), c.scale);
+        case SQL_LONG:
+            return scaledDecimal(*reinterpret_cast<const std::int32_t *>(p), c.scale);
+        case SQL_INT64:
+            return scaledDecimal(*reinterpret_cast<const std::int64_t *>(p), c.scale);
+        default:
+            break;
+        }
+    }
     return m_row->value(index).toDecimal();
 }
 
 QString Row::asString(int index) const
 {
     const detail::RowData::Column &c = m_row->col(index);
-    if (m_row->isNull(index))
+    if (m_row->isNull(c))
         return {};
     if ((c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && c.charset != CharsetOctets)
         return m_row->text(c);
@@ -779,6 +815,16 @@ QString Row::asString(int index) const
 
 QByteArray Row::asBytes(int index) const
 {
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(c))
+        return {};
+    if (c.charset == CharsetOctets) {
+        const auto *p = reinterpret_cast<const char *>(m_row->buffer + c.offset);
+        if (c.sqlType == SQL_VARYING)
+            return QByteArray(p + sizeof(short), *reinterpret_cast<const unsigned short *>(p));
+        if (c.sqlType == SQL_TEXT)
+            return QByteArray(p, qsizetype(c.length));
+    }
     return m_row->value(index).toBytes();
 }
 
@@ -800,7 +846,7 @@ QDateTime Row::asDateTime(int index) const
 std::pair<QDate, QTime> Row::asDateAndTime(int index) const
 {
     const detail::RowData::Column &c = m_row->col(index);
-    if (m_row->isNull(index))
+    if (m_row->isNull(c))
         return {};
     if (c.sqlType == SQL_TIMESTAMP) {
         const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(m_row->buffer + c.offset);
@@ -810,8 +856,49 @@ std::pair<QDate, QTime> Row::asDateAndTime(int index) const
     return {dt.date(), dt.time()};
 }
 
+TDateTime Row::asTDateTime(int index) const
+{
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(c))
+        return {};
+    const unsigned char *p = m_row->buffer + c.offset;
+    ISC_DATE day = DateTimeEpochDay;
+    ISC_TIME time = 0;
+    switch (c.sqlType) {
+    case SQL_TYPE_DATE:
+        day = *reinterpret_cast<const ISC_DATE *>(p);
+        break;
+    case SQL_TYPE_TIME:
+        time = *reinterpret_cast<const ISC_TIME *>(p);
+        break;
+    case SQL_TIMESTAMP: {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+        day = ts->timestamp_date;
+        time = ts->timestamp_time;
+        break;
+    }
+    default: {
+        const QDateTime dt = m_row->value(index).toDateTime();
+        return TDateTime::fromDateTime(dt.date(), dt.time());
+    }
+    }
+    // Outside the calendar the engine keeps, the decoded date decides as it always did.
+    if (day < FirstEngineDay || day > LastEngineDay || time >= TimeUnitsPerDay)
+        return TDateTime::fromDateTime(detail::decodeDate(day), detail::decodeTime(time));
+    // As TDateTime::fromDateTime: whole milliseconds of the day, and before 30 Dec 1899 the
+    // fraction still counts forwards from midnight.
+    const double days = double(std::int64_t(day) - DateTimeEpochDay);
+    const double fraction = double(time / 10) / double(MSecsPerDay);
+    return TDateTime(days < 0 ? days - fraction : days + fraction);
+}
+
 bool Row::asBool(int index) const
 {
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(c))
+        return false;
+    if (c.sqlType == SQL_BOOLEAN)
+        return *(m_row->buffer + c.offset) != 0;
     return m_row->value(index).toBool();
 }
 
@@ -849,7 +936,8 @@ bool ResultSet::fetchNext()
 {
     if (!d || !d->cursor)
         throw Error(QStringLiteral("The cursor is closed"));
-    detail::Status status;
+    detail::Status &status = d->fetchStatus;
+    status.clear();
     const int result = d->cursor->fetchNext(&status, d->row.buffer);
     if (status.failed()) {
         d->row.hasRow = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/TDateTime.h"
 #include "platform/fb/Value.h"
 
 #include <QString>
@@ -105,6 +106,11 @@ public:
     /// A timestamp column's date and time as stored, without the local-time conversion a
     /// QDateTime makes (the costly part of reading one); both invalid when NULL.
     std::pair<QDate, QTime> asDateAndTime(int index) const;
+    /// A DATE, TIME or TIMESTAMP column as the class library's date-time, worked out from the
+    /// engine's day number and ten-thousandths of a second: the value TDateTime::fromDateTime
+    /// gives for the date and time read, without making a QDate and QTime for it. 0 when NULL;
+    /// a column of another type is read as a date-time value first.
+    TDateTime asTDateTime(int index) const;
     bool asBool(int index) const;
 
     /// Drops trailing blanks of CHAR columns when reading (off: the engine's padding is kept).

@@ -330,16 +330,44 @@ void TCustomSQLDataSet::bindParams()
     }
 }
 
+TCustomSQLDataSet::ColumnRead TCustomSQLDataSet::columnRead(const fb::ColumnInfo &column)
+{
+    // The kinds VariantFromValue gives for the values of each column type.
+    switch (column.type) {
+    case fb::ColumnType::Smallint:
+    case fb::ColumnType::Integer:
+        return ColumnRead::Int32;
+    case fb::ColumnType::Bigint:
+        return ColumnRead::Int64;
+    case fb::ColumnType::Numeric:
+        return ColumnRead::Decimal;
+    case fb::ColumnType::Float:
+    case fb::ColumnType::Double:
+        return ColumnRead::Double;
+    case fb::ColumnType::Char:
+    case fb::ColumnType::Varchar:
+        return column.charset == fb::CharsetOctets ? ColumnRead::Bytes : ColumnRead::Text;
+    case fb::ColumnType::Date:
+    case fb::ColumnType::Time:
+    case fb::ColumnType::Timestamp:
+        return ColumnRead::DateTime;
+    case fb::ColumnType::Boolean:
+        return ColumnRead::Bool;
+    default:
+        return ColumnRead::Value;
+    }
+}
+
 void TCustomSQLDataSet::describeFields()
 {
     FieldDefs().Clear();
     const fb::Statement &s = *m_statement;
     const int n = s.columnCount();
-    m_columnTypes.assign(size_t(n), fb::ColumnType::Unknown);
+    m_columnReads.assign(size_t(n), ColumnRead::Value);
     std::map<QString, QStringList> keys;
     for (int i = 0; i < n; ++i) {
         const fb::ColumnInfo &c = s.column(i);
-        m_columnTypes[size_t(i)] = c.type;
+        m_columnReads[size_t(i)] = columnRead(c);
         QString name = c.alias.isEmpty() ? c.name : c.alias;
         if (name.isEmpty())
             name = QStringLiteral("COLUMN%1").arg(i + 1);
@@ -423,7 +451,7 @@ void TCustomSQLDataSet::InternalOpen()
     }
     m_cursor->setTrimChar(c->TrimFixedChar());
     describeFields();
-    m_values.assign(m_columnTypes.size(), Variant::null());
+    m_values.assign(m_columnReads.size(), Variant::null());
     m_hasRow = false;
     m_atEnd = false;
     m_replayFirst = false;
@@ -528,16 +556,45 @@ bool TCustomSQLDataSet::fetchInto(std::vector<Variant> &values)
             m_atEnd = true;
             return false;
         }
-        const int n = int(m_columnTypes.size());
-        values.resize(size_t(n));
+        // Each value straight from the engine's message: a database value on the way, or a
+        // QDate and QTime for a timestamp, cost as much as fetching the row.
+        const fb::ResultSet &row = *m_cursor;
+        const int n = int(m_columnReads.size());
+        values.clear();
+        values.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
-            if (m_columnTypes[size_t(i)] == fb::ColumnType::Timestamp) {
-                // Straight to TDateTime: a QDateTime on the way costs a time-zone look-up.
-                const auto [date, time] = m_cursor->asDateAndTime(i);
-                values[size_t(i)] =
-                    date.isValid() ? Variant(TDateTime::fromDateTime(date, time)) : Variant::null();
-            } else {
-                values[size_t(i)] = VariantFromValue(m_cursor->value(i));
+            if (row.isNull(i)) {
+                values.push_back(Variant::null());
+                continue;
+            }
+            switch (m_columnReads[size_t(i)]) {
+            case ColumnRead::Int32:
+                values.emplace_back(int(row.asInt64(i)));
+                break;
+            case ColumnRead::Int64:
+                values.emplace_back(qint64(row.asInt64(i)));
+                break;
+            case ColumnRead::Decimal:
+                values.emplace_back(row.asDecimal(i));
+                break;
+            case ColumnRead::Double:
+                values.emplace_back(row.asDouble(i));
+                break;
+            case ColumnRead::Text:
+                values.emplace_back(row.asString(i));
+                break;
+            case ColumnRead::Bytes:
+                values.emplace_back(row.asBytes(i));
+                break;
+            case ColumnRead::DateTime:
+                values.emplace_back(row.asTDateTime(i));
+                break;
+            case ColumnRead::Bool:
+                values.emplace_back(row.asBool(i));
+                break;
+            case ColumnRead::Value:
+                values.push_back(VariantFromValue(row.value(i)));
+                break;
             }
         }
     } catch (const fb::Error &e) {
@@ -569,7 +626,7 @@ bool TCustomSQLDataSet::ReadRows(int count, std::vector<std::vector<Variant>> &r
     CheckActive();
     if (Eof() || !m_hasRow)
         return false;
-    const size_t width = m_columnTypes.size();
+    const size_t width = m_columnReads.size();
     rows.push_back(std::move(m_values));
     m_values.assign(width, Variant::null());
     int n = 1;

@@ -154,7 +154,21 @@ private:
     QString m_preparedSql;
     std::vector<QString> m_paramOrder;
     std::unique_ptr<fb::ResultSet> m_cursor;
-    std::vector<fb::ColumnType> m_columnTypes;
+    /// How each column of the cursor becomes a value: decided once per open, not per value.
+    enum class ColumnRead : unsigned char {
+        Int32,
+        Int64,
+        Decimal,
+        Double,
+        Text,
+        Bytes,
+        DateTime,
+        Bool,
+        /// Through the database value (blobs and what else the engine sends).
+        Value
+    };
+    static ColumnRead columnRead(const fb::ColumnInfo &column);
+    std::vector<ColumnRead> m_columnReads;
     std::vector<Variant> m_values;
     bool m_hasRow = false;
     bool m_atEnd = false;

@@ -56,6 +56,8 @@ private slots:
     void roundTrip();
     void timestampsReadAsLocalDateTimes_data();
     void timestampsReadAsLocalDateTimes();
+    void typedReadersMatchTheValue_data();
+    void typedReadersMatchTheValue();
     void parameterErrors_data();
     void parameterErrors();
     void charPaddingAndTrim();
@@ -296,6 +298,98 @@ void TestFbEmbedded::timestampsReadAsLocalDateTimes()
         QCOMPARE(dt.toMSecsSinceEpoch(), old.toMSecsSinceEpoch());
     }
     QCOMPARE(rows.asDateAndTime(0), std::make_pair(date, time));
+}
+
+void TestFbEmbedded::typedReadersMatchTheValue_data()
+{
+    QTest::addColumn<QString>("expression");
+    const char *const cases[][3] = {
+        {"timestamp ms", "timestamp", "'2024-02-29 13:45:10.123'"},
+        {"timestamp below ms", "timestamp", "'2024-02-29 13:45:10.1239'"},
+        {"timestamp at the epoch", "timestamp", "'1899-12-30 00:00:00'"},
+        {"timestamp before the epoch", "timestamp", "'1899-12-29 06:00:00'"},
+        {"timestamp leap day long ago", "timestamp", "'1600-02-29 18:30:00.5'"},
+        {"timestamp first", "timestamp", "'0001-01-01 00:00:00'"},
+        {"timestamp last", "timestamp", "'9999-12-31 23:59:59.9999'"},
+        {"date", "date", "'2024-02-29'"},
+        {"date before the epoch", "date", "'1899-12-29'"},
+        {"date first", "date", "'0001-01-01'"},
+        {"date last", "date", "'9999-12-31'"},
+        {"time", "time", "'13:45:10.1239'"},
+        {"time last", "time", "'23:59:59.9999'"},
+        {"numeric smallint storage", "numeric(4,1)", "-1.5"},
+        {"numeric integer storage", "numeric(9,3)", "123456.789"},
+        {"money", "numeric(18,4)", "-12.3456"},
+        {"money max", "numeric(18,4)", "922337203685477.5807"},
+        {"six decimals", "numeric(18,6)", "1.234567"},
+        {"integer", "integer", "-2147483648"},
+        {"bigint", "bigint", "9223372036854775807"},
+        {"double", "double precision", "-1.0 / 3.0"},
+        {"float", "float", "1.5"},
+        {"boolean", "boolean", "true"},
+        {"octets varchar", "varchar(4) character set octets", "x'00FF10'"},
+        {"octets char", "char(3) character set octets", "x'00FF'"},
+        {"varchar", "varchar(10)", "'abc'"},
+    };
+    for (const auto &c : cases) {
+        QTest::newRow(c[0]) << QStringLiteral("cast(%1 as %2)")
+                                   .arg(QString::fromLatin1(c[2]), QString::fromLatin1(c[1]));
+        QTest::addRow("%s null", c[0])
+            << QStringLiteral("cast(null as %1)").arg(QString::fromLatin1(c[1]));
+    }
+}
+
+void TestFbEmbedded::typedReadersMatchTheValue()
+{
+    // The typed readers work from the message itself; each must give what reading the value
+    // and converting it gives, to the last bit.
+    QFETCH(QString, expression);
+    Transaction read(m_db);
+    Statement select(m_db, read,
+                     QStringLiteral("select %1 from RDB$DATABASE").arg(expression));
+    ResultSet rows = select.openCursor();
+    QVERIFY(rows.fetchNext());
+    const Value value = rows.value(0);
+    QCOMPARE(rows.isNull(0), value.isNull());
+    switch (rows.column(0).type) {
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::Timestamp: {
+        double expected = 0;
+        if (value.type() == ValueType::Time)
+            expected = TDateTime::fromTime(value.toTime()).value();
+        else if (!value.isNull())
+            expected = TDateTime::fromDateTime(value.toDate(), value.toDateTime().time()).value();
+        const double got = rows.asTDateTime(0).value();
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 against %2")
+                                                 .arg(got, 0, 'g', 17)
+                                                 .arg(expected, 0, 'g', 17)));
+        break;
+    }
+    case ColumnType::Smallint:
+    case ColumnType::Integer:
+    case ColumnType::Bigint:
+    case ColumnType::Numeric:
+    case ColumnType::Float:
+    case ColumnType::Double:
+        QVERIFY(rows.asDouble(0) == value.toDouble());
+        if (rows.column(0).type == ColumnType::Numeric)
+            QCOMPARE(rows.asDecimal(0), value.toDecimal());
+        else if (rows.column(0).type != ColumnType::Float &&
+                 rows.column(0).type != ColumnType::Double)
+            QCOMPARE(rows.asInt64(0), value.toInt64());
+        break;
+    case ColumnType::Boolean:
+        QCOMPARE(rows.asBool(0), value.toBool());
+        break;
+    case ColumnType::Char:
+    case ColumnType::Varchar:
+        QCOMPARE(rows.asBytes(0), value.toBytes());
+        QCOMPARE(rows.asString(0), value.toString());
+        break;
+    default:
+        QFAIL("a column type the cases do not cover");
+    }
 }
 
 void TestFbEmbedded::parameterErrors_data()

@@ -25,6 +25,7 @@ private slots:
     void explicitAndImplicitTransactions();
     void metadataLists();
     void fieldTypesAndOrigins();
+    void rowsReadAsDatabaseValues();
     void parametersByNameAndOrder();
     void unidirectionalMoves();
     void keptStatementsYieldToDdl();
@@ -395,6 +396,41 @@ void TestSqlConnection::fieldTypesAndOrigins()
     QCOMPARE(q.FieldByName(QStringLiteral("TX"))->AsString(), QStringLiteral("long text"));
     QCOMPARE(q.FieldByName(QStringLiteral("BL"))->AsBytes(), QByteArray::fromHex("DEADBEEF"));
     QCOMPARE(q.FieldByName(QStringLiteral("NEXT_I"))->AsInteger(), 123457);
+}
+
+void TestSqlConnection::rowsReadAsDatabaseValues()
+{
+    // The dataset reads each kind of column from the engine's message itself; every value,
+    // NULL included, must be what the database value of the column gives.
+    const QString sql = QStringLiteral(
+        "select t.* from TYPES_ROW t union all select 2, null, null, null, null, null, null, "
+        "null, null, null, null, null, null, null, null from RDB$DATABASE");
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(sql);
+    q.Open();
+
+    fb::Transaction t(m_admin);
+    fb::Statement s(m_admin, t, sql);
+    fb::ResultSet rows = s.openCursor();
+    int seen = 0;
+    for (; !q.Eof(); q.Next(), ++seen) {
+        QVERIFY(rows.fetchNext());
+        QCOMPARE(q.FieldCount(), rows.columnCount());
+        for (int i = 0; i < rows.columnCount(); ++i) {
+            const Variant expected = VariantFromValue(rows.value(i));
+            const Variant &got = q.Fields()[i]->Value();
+            QVERIFY2(got.kind() == expected.kind() && got == expected,
+                     qPrintable(QStringLiteral("row %1 column %2: %3 against %4")
+                                    .arg(seen + 1)
+                                    .arg(rows.column(i).alias, got.toString(),
+                                         expected.toString())));
+        }
+    }
+    QCOMPARE(seen, 2);
+    QVERIFY(!rows.fetchNext());
 }
 
 void TestSqlConnection::parametersByNameAndOrder()
