@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Everything but the benchmarks and sample programs, which no test runs.
-TH_BUILD_TARGET=th_test_build scripts/build.sh
-build_dir="${TH_BUILD_DIR:-build}"
+# Everything but the benchmarks and sample programs, which no test runs, in a folder of its own
+# (TH_TEST_BUILD_DIR names another) at -O1: the program that scripts/run.sh builds in build/ stays
+# at -O2, while the tests, whose time goes mostly to the database engine, run about as fast.
+build_dir="${TH_TEST_BUILD_DIR:-build-test}"
+TH_BUILD_DIR="$build_dir" TH_BUILD_TARGET=th_test_build scripts/build.sh -DTH_OPTIMIZATION=-O1
 jobs="$(nproc)"
 
 status=0
