@@ -255,7 +255,7 @@ void TestUtilitiesFiles::desktopWithoutProgramIsTold()
     if (told)
         prompts.expectMessage(mrOk, file);
     QVERIFY(OpenOrPrintFile(file, QStringLiteral("open"), QString()));
-    QPointer<QProcess> process = qApp->findChildren<QProcess *>().value(0);
+    QPointer<QProcess> process = QCoreApplication::instance()->findChildren<QProcess *>().value(0);
     QVERIFY(process);
     bool finished = false;
     connect(process, &QProcess::finished, this, [&finished] { finished = true; });
