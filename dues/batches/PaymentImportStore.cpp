@@ -228,11 +228,10 @@ TLiteQuery &PaymentImportStore::blockQuery(const QString &Sql)
     return query(slot, Sql);
 }
 
-QHash<QString, std::vector<ImportMember>>
-PaymentImportStore::findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
-                               const std::function<void(TLiteQuery &)> &SetOthers)
+void PaymentImportStore::findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
+                                    const std::function<void(TLiteQuery &)> &SetOthers,
+                                    QHash<QString, std::vector<ImportMember>> &Members)
 {
-    QHash<QString, std::vector<ImportMember>> found;
     const QString sql = Sql.arg(keyList(KeysPerBlock));
     for (qsizetype first = 0; first < Keys.size(); first += KeysPerBlock) {
         TLiteQuery &q = blockQuery(sql);
@@ -247,9 +246,9 @@ PaymentImportStore::findBlocks(const QString &Sql, const QStringList &Keys, bool
         SetOthers(q);
         QHash<QString, std::vector<ImportMember>> rows = findByKey(q);
         for (auto it = rows.begin(); it != rows.end(); ++it)
-            found.insert(it.key(), std::move(it.value()));
+            if (const auto key = Members.find(it.key()); key != Members.end())
+                *key = std::move(it.value());
     }
-    return found;
 }
 
 void PaymentImportStore::MatchLine(ImportLine &Line, TImportFileFormat Format,
@@ -300,11 +299,7 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
         if (readWhole(wanted.size())) {
             findAll(import_sql::SFVOXDivision + filter, ImportFormat(Format).Division, members);
         } else {
-            QHash<QString, std::vector<ImportMember>> rows =
-                findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none);
-            for (auto it = rows.begin(); it != rows.end(); ++it)
-                if (const auto key = members.find(it.key()); key != members.end())
-                    *key = std::move(it.value());
+            findBlocks(import_sql::SFVOXBatch + filter, wanted, true, none, members);
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
             found[i] = &members[keys[i]];
@@ -365,11 +360,7 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
                 q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
                 setTypes(q);
             };
-            QHash<QString, std::vector<ImportMember>> rows =
-                findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers);
-            for (auto row = rows.begin(); row != rows.end(); ++row)
-                if (const auto key = members.find(row.key()); key != members.end())
-                    *key = std::move(row.value());
+            findBlocks(import_sql::SSecureMemberBatch, it.value(), false, setOthers, members);
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
             if (!found[i])

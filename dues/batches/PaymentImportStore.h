@@ -172,10 +172,11 @@ private:
     /// The rows of a block look-up by their MATCH_KEY.
     QHash<QString, std::vector<ImportMember>> findByKey(TLiteQuery &Query);
     TLiteQuery &query(std::unique_ptr<TLiteQuery> &Slot, const QString &Sql);
-    /// The members each key finds (a block of keys per statement), by key.
-    QHash<QString, std::vector<ImportMember>>
-    findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
-               const std::function<void(TLiteQuery &)> &SetOthers);
+    /// Gives each of `Keys` in `Members` (the file's keys) the members it finds, a block of keys
+    /// per statement.
+    void findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
+                    const std::function<void(TLiteQuery &)> &SetOthers,
+                    QHash<QString, std::vector<ImportMember>> &Members);
     /// Adds to `Members` (the file's keys) the members of the division that the
     /// whole-division statement finds for them, read straight from the engine's rows; rows of
     /// other keys are passed over. For a file that names a large share of the members.
