@@ -1,5 +1,6 @@
 #include "querytool/Kqbedit.h"
 
+#include "controls/core/zbvNoticeEngine.h"
 #include "controls/frmProgress.h"
 #include "data/core/NoBDE.h"
 #include "platform/core/Exception.h"
@@ -235,6 +236,17 @@ void TfrmKqbQueryDialog::ChangePage(int index)
     }
 }
 
+namespace {
+
+/// The full government IDs a user made available live in a table whose rows only the program's
+/// own attachment sees: a statement that reads them cannot run on a connection of its own.
+bool readsAttachmentRows(const QString &sql)
+{
+    return sql.contains(QLatin1String("MEMBER_GOV_ID"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 querytool::WorkerRunResult querytool::RunOnWorker(const QString &databaseName, const QString &sql,
                                                   const QString &caption, bool readAll)
 {
@@ -251,6 +263,19 @@ querytool::WorkerRunResult querytool::RunOnWorker(const QString &databaseName, c
         if (database->CurrentTransaction())
             throw EkqbError(
                 QStringLiteral("Error: A query cannot run while changes are being saved"));
+        if (readsAttachmentRows(sql)) {
+            // Read here, on the program's own attachment, with the same check the worker makes.
+            if (!IsSelectStatement(database, sql))
+                throw EkqbError(kqbpreview_messages::SOnlySelect);
+            auto rows = std::make_unique<TQuery>();
+            rows->SetDatabaseName(databaseName);
+            rows->SQL().SetText(sql);
+            rows->SetLegacyRecordCount(readAll);
+            rows->Open();
+            outcome.count = rows->RecordCount();
+            outcome.rows = std::move(rows);
+            return outcome;
+        }
         run = std::make_unique<querytool::PreviewRun>(*database, sql);
     } catch (const std::exception &error) {
         MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));

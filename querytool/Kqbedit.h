@@ -42,7 +42,9 @@ struct WorkerRunResult
 /// Opens `sql`, a SELECT on `databaseName`, on a connection of its own on a worker thread while a
 /// progress dialog captioned `caption` with Cancel keeps the window turning; Cancel stops the
 /// engine's statement. `readAll` reads every row on the worker instead of counting on the server.
-/// Errors are shown in a message box (rows null).
+/// A statement over the full government IDs the user made available, rows only the program's own
+/// attachment sees, is read there on this thread instead. Errors are shown in a message box
+/// (rows null).
 WorkerRunResult RunOnWorker(const QString &databaseName, const QString &sql,
                             const QString &caption, bool readAll = false);
 

@@ -84,13 +84,6 @@ QString fieldText(TField *field)
     return field ? field->AsString() : QString();
 }
 
-/// The full government IDs a user made available live in a table whose rows only the program's
-/// own attachment sees: a statement that reads them cannot run on a connection of its own.
-bool readsAttachmentRows(const QString &sql)
-{
-    return sql.contains(QLatin1String("MEMBER_GOV_ID"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -649,12 +642,7 @@ bool TZorvViewerForm::runQuery(TkqbBriskQuery &query)
     if (query.UserSQL ? !query.ValidateComponents() : !TkqbBriskQuery::BuildSQL(query))
         return false;
     query.UserSQL = false;
-    const QString sql = query.fSQL.join(QStringLiteral("\r\n"));
-    if (readsAttachmentRows(sql)) {
-        query.UserSQL = true;
-        return TkqbBriskQuery::RunQuery(query);
-    }
-    return openOnWorker(query, sql);
+    return openOnWorker(query, query.fSQL.join(QStringLiteral("\r\n")));
 }
 
 bool TZorvViewerForm::openOnWorker(TkqbBriskQuery &query, const QString &sql)

@@ -508,6 +508,35 @@ private slots:
         QCOMPARE(m_prompts.prompts().size(), 0);
     }
 
+    /// The full government IDs a user made available are rows of the program's own attachment:
+    /// the preview finds them, though other statements run on a connection of their own.
+    void queryWindowPreviewReadsAttachmentRows()
+    {
+        TQuery insert;
+        insert.SetDatabaseName(kDemo);
+        insert.Database()->ExecuteDirect(
+            QStringLiteral("INSERT INTO MEMBER_GOV_ID (MEMBER_TABLE_ID, GOV_ID) VALUES (1, "
+                           "'123-45-6789')"));
+        const QString file = writeLastNameQuery(QStringLiteral("GovIds.kqb"));
+        TkqbBriskQuery query;
+        query.setObjectName(QStringLiteral("GovIds"));
+        query.SetDataModel(m_model.get());
+        query.DatabaseName = kDemo;
+        QVERIFY(query.LoadFromFile(file));
+        TkqbQueryDialog dialog;
+        dialog.BriskQuery = &query;
+        dialog.OnShowWindow = whenShown<TfrmKqbQueryDialog>([&](TfrmKqbQueryDialog *window) {
+            window->ChangePage(1);
+            window->memSQL->setPlainText(QStringLiteral("SELECT GOV_ID FROM MEMBER_GOV_ID"));
+            window->ChangePage(2);
+            QCOMPARE(window->mnuMain->labPage->text(), QStringLiteral("1 records found"));
+            QCOMPARE(window->grdPreview->Model()->index(0, 0).data().toString(),
+                     QStringLiteral("123-45-6789"));
+        });
+        QVERIFY(dialog.Execute(QString()));
+        QCOMPARE(m_prompts.prompts().size(), 0);
+    }
+
     /// The component's checks are listed together; the next call starts afresh.
     void queryDialogChecks()
     {
