@@ -1,6 +1,7 @@
 #include "testsupport/TestDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/fb/Service.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/DatabaseBuilder.h"
@@ -61,6 +62,7 @@ QString templateDatabase(bool demoData, int demoMembers)
     digest.addData(demoData ? QByteArray::number(demoMembers) : QByteArrayLiteral("empty"));
     // Databases made through the modification table differ from those made before it.
     digest.addData(QByteArrayLiteral("modification-table ") + schema::schemaVersion().toUtf8());
+    digest.addData(QByteArrayLiteral("no forced writes"));
     if (demoData)
         digest.addData(QByteArrayLiteral(TH_DEMO_DIGEST));
     const QDir scripts(QStringLiteral(":/schema/sql"));
@@ -87,6 +89,10 @@ QString templateDatabase(bool demoData, int demoMembers)
                                   .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
     try {
         makeDatabase(making, demoData, demoMembers);
+        // A test's commits need not reach the disk before they return: without forced writes
+        // an embedded test database works from the file cache, tens of times faster on a busy
+        // disk. A test server's databases keep its default.
+        fb::setForcedWrites(making, false);
     } catch (...) {
         QFile::remove(making.database);
         throw;

@@ -59,7 +59,8 @@ inline QString pdfText(const QString &file)
 /// Answers the windows that open while a road waits on them, in order: each step names the
 /// class of the window it expects (a top-level window that is shown) and what to do with it.
 /// A window that waits for a person (a modal one) and that no step expects is recorded and
-/// closed. The script stops looking when it is destroyed.
+/// closed; a progress window waits for the program, not a person, and is left alone. The script
+/// stops looking when it is destroyed.
 class WindowScript : public QObject
 {
 public:
@@ -71,6 +72,8 @@ public:
 
     WindowScript()
     {
+        // A statement or report run on a worker shows one for as long as the machine takes.
+        allow("TfrmProgress");
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
         m_timer.start();

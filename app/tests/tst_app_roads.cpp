@@ -507,7 +507,6 @@ void AppRoadsTest::bulkEmailToTheGroup()
 
     const bool started = m_program.run([&](TMainForm &main) {
         WindowScript script;
-        script.allow("TfrmProgress");
         const auto seen = [&] {
             return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
                    QStringLiteral(" / not shown: ") + script.pending().join(u'|');
@@ -605,7 +604,6 @@ void AppRoadsTest::bulkTextToTheGroup()
 
     const bool started = m_program.run([&](TMainForm &main) {
         WindowScript script;
-        script.allow("TfrmProgress");
         const auto seen = [&] {
             return report() + QStringLiteral(" / windows: ") + script.unexpected.join(u'|') +
                    QStringLiteral(" / not shown: ") + script.pending().join(u'|');

@@ -107,4 +107,24 @@ void backupDatabase(const ConnectionParams &params, const QString &backupFile)
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(backupFile, out.errorString()));
 }
 
+void setForcedWrites(const ConnectionParams &params, bool on)
+{
+    // The setting travels in the parameters of an attachment of its own, which then ends.
+    detail::XpbBuilder dpb(IXpbBuilder::DPB);
+    dpb.string(isc_dpb_user_name, params.user);
+    dpb.string(isc_dpb_password, params.password);
+    if (params.database.startsWith(QLatin1Char('/')))
+        dpb.string(isc_dpb_config, QStringLiteral("Providers=Engine12,Loopback"));
+    dpb.integer(isc_dpb_force_write, on ? 1 : 0);
+    const unsigned length = dpb.length();
+    const unsigned char *buffer = dpb.buffer();
+    detail::Status status;
+    detail::Ref<IProvider> provider(detail::master()->getDispatcher());
+    detail::Ref<IAttachment> attachment(provider->attachDatabase(
+        &status, params.database.toUtf8().constData(), length, buffer));
+    status.check();
+    attachment.finish(status, [](IAttachment *a, CheckStatusWrapper *s) { a->detach(s); });
+    status.check();
+}
+
 } // namespace fb

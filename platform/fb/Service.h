@@ -14,4 +14,9 @@ namespace fb {
 /// refuses or fails, Exception when the file cannot be written.
 void backupDatabase(const ConnectionParams &params, const QString &backupFile);
 
+/// Turns forced writes of the database `params` names on or off: with them on, every page a
+/// commit changes reaches the disk before the commit returns. Raises fb::Error when refused
+/// (only the owner or the administrator may change it).
+void setForcedWrites(const ConnectionParams &params, bool on);
+
 } // namespace fb
