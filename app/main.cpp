@@ -13,6 +13,7 @@
 #include "controls/MultipleInstances.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/browser/BrowserView.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/zbvHtmlHelpViewer.h"
@@ -33,6 +34,8 @@ QString switchValue(const QStringList &arguments, const QString &name)
 
 int main(int argc, char *argv[])
 {
+    // The embedded browser is loaded by the first window that shows a web page, not at start.
+    th::PrepareEmbeddedBrowser();
     QApplication app(argc, argv);
     StartupTraceMark(QStringLiteral("application object made"));
     QApplication::setOrganizationName(QStringLiteral("ZBV"));

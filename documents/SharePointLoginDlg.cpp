@@ -4,13 +4,11 @@
 #include "documents/core/SharePointAuthSession.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/browser/BrowserView.h"
 
 #include <QSslCertificate>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 using namespace sharepoint;
 
@@ -22,40 +20,18 @@ const QString SBrowserNotStarted =
 const QString SCouldNotStart = QStringLiteral("Could not start the embedded browser: ");
 const QString SSignInCaption = QStringLiteral("SharePoint sign-in");
 
-/// Hands every navigation to the dialog first, and keeps new windows in the same browser.
-class LoginPage : public QWebEnginePage
-{
-public:
-    LoginPage(TSharePointLoginDlg *dialog, QObject *parent)
-        : QWebEnginePage(parent), m_dialog(dialog)
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        return m_dialog->NavigationStarting(url);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return this; }
-
-private:
-    TSharePointLoginDlg *m_dialog;
-};
-
 /// A certificate the browser does not trust is refused, unless the deployment's own trusted
 /// certificate file names one of the server's chain (a site's own authority).
-void answerCertificateError(QWebEngineCertificateError error)
+bool trustedByDeployment(const QList<QSslCertificate> &chain)
 {
     const QList<QSslCertificate> trusted =
         TSharePointConfig::CAFile.isEmpty()
             ? QList<QSslCertificate>()
             : QSslCertificate::fromPath(TSharePointConfig::CAFile, QSsl::Pem);
-    for (const QSslCertificate &certificate : error.certificateChain())
-        if (trusted.contains(certificate)) {
-            error.acceptCertificate();
-            return;
-        }
-    error.rejectCertificate();
+    for (const QSslCertificate &certificate : chain)
+        if (trusted.contains(certificate))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -73,11 +49,11 @@ TSharePointLoginDlg::TSharePointLoginDlg(QWidget *AOwner) : TForm(AOwner)
     StatusLabel->setAlignment(Qt::AlignCenter);
     StatusLabel->setFixedHeight(24);
     StatusLabel->SetCaption(SWaitingForLogin);
-    Browser = new QWebEngineView(this);
+    // Every navigation goes to the dialog first; links asking for a new window stay in it.
+    Browser = new th::BrowserView(false, this);
     Browser->setObjectName(QStringLiteral("Browser"));
-    auto *page = new LoginPage(this, Browser);
-    connect(page, &QWebEnginePage::certificateError, this, &answerCertificateError);
-    Browser->setPage(page);
+    Browser->setNavigationFilter([this](const QUrl &url) { return NavigationStarting(url); });
+    Browser->setCertificateCheck(&trustedByDeployment);
     CancelButton = new TButton(this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->SetCaption(QStringLiteral("Cancel"));
@@ -100,9 +76,20 @@ TSharePointLoginDlg::TSharePointLoginDlg(QWidget *AOwner) : TForm(AOwner)
     FInitTimer->start();
 }
 
+TSharePointLoginDlg::~TSharePointLoginDlg()
+{
+    // The browser calls the navigation filter, which reads this dialog's members.
+    delete Browser;
+}
+
 void TSharePointLoginDlg::InitTimerTick()
 {
     ++FInitAttempts;
+    if (!Browser->isLoaded()) {
+        FInitTimer->stop();
+        StatusLabel->SetCaption(SCouldNotStart + Browser->errorString());
+        return;
+    }
     if (FInitAttempts > 30) {
         FInitTimer->stop();
         StatusLabel->SetCaption(FLastInitError.isEmpty() ? SBrowserNotStarted

@@ -3,15 +3,18 @@
 // "Log in to SharePoint": the identity platform's sign-in page in an embedded browser; the
 // redirect carrying the code is caught before it loads, checked against the state sent and
 // exchanged for a token (authorization code with PKCE, S256). The exchange waits off the
-// window's thread behind a progress dialog whose Cancel stops it. Qt WebEngine is linked only
-// into this unit's library.
+// window's thread behind a progress dialog whose Cancel stops it. The browser's module is loaded
+// when the dialog is made.
 
 #include "platform/ui/Forms.h"
 
 class QTimer;
-class QWebEngineView;
 class TButton;
 class TLabel;
+
+namespace th {
+class BrowserView;
+}
 
 class TSharePointLoginDlg : public TForm
 {
@@ -19,10 +22,12 @@ class TSharePointLoginDlg : public TForm
 
 public:
     explicit TSharePointLoginDlg(QWidget *AOwner = nullptr);
+    ~TSharePointLoginDlg() override;
 
     TLabel *StatusLabel;
     TButton *CancelButton;
-    QWebEngineView *Browser;
+    /// The embedded browser on the engine's default profile.
+    th::BrowserView *Browser;
 
     /// A navigation of the browser; false cancels it. The redirect's code is exchanged once
     /// the browser has its answer: OK closes the dialog, else the status label says why

@@ -11,6 +11,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/browser/BrowserView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,47 +21,20 @@
 #include <QSslCertificate>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineCertificateError>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace {
 
-/// Every navigation passes the window's filter; links that ask for a new window stay here.
-class MemberWebPage : public QWebEnginePage
-{
-public:
-    MemberWebPage(TMemberWebView *view, QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent), m_view(view)
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        return m_view->AcceptNavigation(url);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return this; }
-
-private:
-    TMemberWebView *m_view;
-};
-
 /// A certificate the browser does not trust is refused, unless the site's own trusted
 /// certificate file names one of the server's chain.
-void answerCertificateError(QWebEngineCertificateError error)
+bool trustedBySite(const QList<QSslCertificate> &chain)
 {
     const QString file = online::SessionGeneratorSettings().CAFile;
     const QList<QSslCertificate> trusted =
         file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file, QSsl::Pem);
-    for (const QSslCertificate &certificate : error.certificateChain())
-        if (trusted.contains(certificate)) {
-            error.acceptCertificate();
-            return;
-        }
-    error.rejectCertificate();
+    for (const QSslCertificate &certificate : chain)
+        if (trusted.contains(certificate))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -72,12 +46,10 @@ TMemberWebView::TMemberWebView(QWidget *AOwner) : TScaledForm(AOwner)
     SetPosition(poMainFormCenter);
     resize(1000, 700);
     // A profile of the window's own, kept in memory: the session cookie ends with the window.
-    FProfile = new QWebEngineProfile(this);
-    Browser = new QWebEngineView(this);
+    Browser = new th::BrowserView(true, this);
     Browser->setObjectName(QStringLiteral("Browser"));
-    auto *page = new MemberWebPage(this, FProfile, Browser);
-    connect(page, &QWebEnginePage::certificateError, this, &answerCertificateError);
-    Browser->setPage(page);
+    Browser->setNavigationFilter([this](const QUrl &url) { return AcceptNavigation(url); });
+    Browser->setCertificateCheck(&trustedBySite);
     NotSetUpLabel = new QLabel(this);
     NotSetUpLabel->setObjectName(QStringLiteral("NotSetUpLabel"));
     NotSetUpLabel->setAlignment(Qt::AlignCenter);
@@ -109,7 +81,7 @@ TMemberWebView::TMemberWebView(QWidget *AOwner) : TScaledForm(AOwner)
 
 TMemberWebView::~TMemberWebView()
 {
-    // The page goes before the profile it was made with.
+    // The browser calls the filter, which reads this window's members.
     delete Browser;
 }
 
@@ -130,6 +102,8 @@ void TMemberWebView::FormShow()
 void TMemberWebView::LoadPage()
 {
     Timer1->stop();
+    if (!Browser->isLoaded())
+        return;
     TDatabase *database = Session.FindDatabase(framework::MainDatabaseName);
     if (!database)
         throw Exception(QStringLiteral("No database named ") + framework::MainDatabaseName);
@@ -168,7 +142,6 @@ void TMemberWebView::showNotSetUp()
 void TMemberWebView::LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,
                                       const QString &ApiKey, int Member, const QString &UserName)
 {
-    // The cookie store is there at once; no first navigation is needed to start the engine.
     FBaseUrl = BaseUrl;
     const QString hostApp = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString sessionId =
@@ -191,7 +164,7 @@ void TMemberWebView::SetSessionCookie(const QString &BaseUrl, const QString &Ses
         cookie.setDomain(domain);
         cookie.setPath(QStringLiteral("/"));
         cookie.setSecure(true);
-        FProfile->cookieStore()->setCookie(cookie, origin);
+        Browser->setCookie(cookie, origin);
     }
 }
 

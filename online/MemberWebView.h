@@ -11,11 +11,12 @@
 
 class QLabel;
 class QTimer;
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
 class TBitBtn;
 class TPanel;
+
+namespace th {
+class BrowserView;
+}
 
 using TAlternatePaths = QStringList;
 
@@ -46,7 +47,8 @@ public:
     QString BaseUrl() const { return FBaseUrl; }
 
     /// Reads the ENDPOINT row and loads the page (the timer's first tick); without a stored
-    /// portal address it shows SPortalNotSetUp instead.
+    /// portal address it shows SPortalNotSetUp instead. Without a browser (its module could not
+    /// be loaded, which the browser's place says) nothing is asked.
     void LoadPage();
     /// Gets a member session, sets its cookies and goes to the page.
     void LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,
@@ -58,7 +60,9 @@ public:
     /// Whether the filter lets the browser go to `Url`.
     bool AcceptNavigation(const QUrl &Url) const;
 
-    QWebEngineView *Browser;
+    /// The embedded browser, with a profile of the window's own kept in memory: the session
+    /// cookie ends with the window.
+    th::BrowserView *Browser;
     /// In the browser's place when no portal is set up; hidden otherwise.
     QLabel *NotSetUpLabel;
     TPanel *BottomPanel;
@@ -73,7 +77,6 @@ private:
 
     QStringList FAllowedPaths;
     QString FBaseUrl;
-    QWebEngineProfile *FProfile;
 };
 
 /// Shows the window modally for the member; always true.

@@ -22,8 +22,9 @@ th_add_test(tst_docs_sharepoint SOURCES tst_docs_sharepoint.cpp SharePointMock.c
 # The picture helper (file search, button, automatic image) and the photo window.
 th_add_test(tst_docs_images SOURCES tst_docs_images.cpp
     LIBS th_documents th_testsupport LABEL ui TIMEOUT 120)
-# The whole SharePoint sign-in inside the embedded browser against the local HTTPS mock. An
-# executable of its own, so that only it links Qt WebEngine.
+# The whole SharePoint sign-in inside the embedded browser (the module the program loads) against
+# the local HTTPS mock. An executable of its own, so that the sanitizer allowance it makes for the
+# browser engine stays out of the other tests.
 th_add_test(tst_docs_login STANDALONE SOURCES tst_docs_login.cpp SharePointMock.cpp
     ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_documents_web th_testsupport LABEL ui TIMEOUT 240)

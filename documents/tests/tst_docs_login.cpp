@@ -1,8 +1,9 @@
 // The whole sign-in inside the embedded browser: the dialog loads the mock identity platform's
 // page over HTTPS (its test-made certificate named as the site's own), the page sends the
 // browser to the redirect address, the dialog catches it before it loads, checks the state and
-// exchanges the code for a token. Qt WebEngine runs without its sandbox here (tests may run as
-// root); when the browser cannot start on this display the test says so and skips. The code's
+// exchanges the code for a token. The browser is the module the program loads; not loading it is
+// a failure. Qt WebEngine runs without its sandbox here (tests may run as root); when the browser
+// cannot start on this display the test says so and skips. The code's
 // exchange with a slow token endpoint waits off the window's thread, and Cancel stops it.
 #include "controls/frmProgress.h"
 #include "documents/SharePointLoginDlg.h"
@@ -11,10 +12,10 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/browser/BrowserView.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QtTest>
 
 using namespace sharepoint;
@@ -33,6 +34,9 @@ extern "C" const char *__asan_default_options()
 class DocsLoginTest : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain() { th::PrepareEmbeddedBrowser(); }
 
 private slots:
     void initTestCase();
@@ -98,7 +102,8 @@ void DocsLoginTest::untrustedPageRefused()
     TSharePointAuthSession::Clear();
     auto *dialog = TForm::Create<TSharePointLoginDlg>(nullptr);
     const th::FormGuard guard(dialog);
-    QSignalSpy loaded(dialog->Browser, &QWebEngineView::loadFinished);
+    QVERIFY2(dialog->Browser->isLoaded(), qPrintable(dialog->Browser->errorString()));
+    QSignalSpy loaded(dialog->Browser, &th::BrowserView::loadFinished);
     dialog->show();
     if (!loaded.wait(60000))
         QSKIP("The embedded browser did not start on this display; run it under xvfb-run.");

@@ -9,8 +9,9 @@ th_add_test(tst_onl_webmodify SOURCES tst_onl_webmodify.cpp
 th_add_test(tst_onl_session SOURCES tst_onl_session.cpp
     ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL unit TIMEOUT 120)
-# The member web view loads a mock portal page with the session cookie. An executable of its
-# own, so that only it links Qt WebEngine; it skips when the browser cannot start (offscreen).
+# The member web view loads a mock portal page with the session cookie, in the browser module the
+# program loads. An executable of its own, so that the sanitizer allowance it makes for the
+# browser engine stays out of the other tests; it skips when the browser cannot start.
 th_add_test(tst_onl_webview STANDALONE SOURCES tst_onl_webview.cpp
     ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_online_web th_testsupport Qt6::Network OpenSSL::Crypto LABEL ui TIMEOUT 240)

@@ -1,8 +1,9 @@
 // The member web view in its embedded browser against a local HTTPS mock of the session
 // generator and the portal (its test-made certificate named as the site's own): the page is
-// asked for with the session cookie, and a link off the allowed page does not load. Qt WebEngine
-// runs without its sandbox here (tests may run as root); when the browser cannot start on this
-// display the test says so and skips. On the demo office, whose dues page has no portal address,
+// asked for with the session cookie, and a link off the allowed page does not load. The browser
+// is the module the program loads; not loading it is a failure. Qt WebEngine runs without its
+// sandbox here (tests may run as root); when the browser cannot start on this display the test
+// says so and skips. On the demo office, whose dues page has no portal address,
 // the window says that no portal is set up instead of failing.
 
 #include "controls/tests/HttpTestServer.h"
@@ -11,6 +12,7 @@
 #include "online/MemberWebView.h"
 #include "online/core/SessionGeneratorClient.h"
 #include "platform/ui/FormGuard.h"
+#include "platform/ui/browser/BrowserView.h"
 
 #include <QFile>
 #include <QLabel>
@@ -18,8 +20,6 @@
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -62,6 +62,9 @@ class OnlineWebViewTest : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<HttpTestServer> m_server;
 
+public:
+    static void initMain() { th::PrepareEmbeddedBrowser(); }
+
 private slots:
     void initTestCase();
     void pageLoadsWithTheSessionCookie();
@@ -89,7 +92,8 @@ void OnlineWebViewTest::pageLoadsWithTheSessionCookie()
     view->show();
     // The page is loaded here, not from the ENDPOINT row the window's timer would read.
     view->Timer1->stop();
-    QSignalSpy loaded(view->Browser, &QWebEngineView::loadFinished);
+    QVERIFY2(view->Browser->isLoaded(), qPrintable(view->Browser->errorString()));
+    QSignalSpy loaded(view->Browser, &th::BrowserView::loadFinished);
     const QString base = m_server->url(QStringLiteral("/portal/"));
     view->AddAllowedPath(QStringLiteral("pay/dues"));
     view->LoadPageAsMember(base, QStringLiteral("/pay/dues"), true, QStringLiteral("key-7"), 901,
@@ -113,7 +117,7 @@ void OnlineWebViewTest::pageLoadsWithTheSessionCookie()
 
     // A link off the allowed page is refused: the browser stays and the portal is not asked.
     loaded.clear();
-    view->Browser->page()->runJavaScript(QStringLiteral("document.getElementById('away').click()"));
+    view->Browser->runJavaScript(QStringLiteral("document.getElementById('away').click()"));
     loaded.wait(10000);
     QCOMPARE(view->Browser->url().path(), QStringLiteral("/portal/pay/dues"));
     for (const TestRequest &request : m_server->requests())
