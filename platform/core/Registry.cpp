@@ -1,7 +1,10 @@
 #include "platform/core/Registry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
+
+#include <atomic>
 
 namespace {
 
@@ -11,6 +14,114 @@ const QString KeyMarker = QStringLiteral("__key__");
 const QString DefaultValueName = QStringLiteral("(Default)");
 
 QString storageDirectory;
+
+/// What another process wrote to a settings file is read again at the latest this long after
+/// the last time this process looked, or when it writes.
+constexpr qint64 RereadAfterMs = 1000;
+
+/// The settings of one root, shared by every registry object of a thread. Registry objects are
+/// short-lived (one per value read, often), and each settings object made reads its files'
+/// state again while each group listed reads every key of the file: a start-up made hundreds.
+struct SharedRoot
+{
+    std::unique_ptr<QSettings> settings;
+    /// The subkeys of each group looked at, for resolving names regardless of case.
+    QHash<QString, QStringList> childGroups;
+    /// Changes not written to the file yet.
+    bool unwritten = false;
+    QElapsedTimer sinceRead;
+};
+
+struct SharedRoots
+{
+    /// The storage directory, organisation and application the settings were made for.
+    QString directory;
+    QString organisation;
+    QString application;
+    SharedRoot user;
+    SharedRoot machine;
+    /// keysGeneration when the lists of subkeys were last known to be current.
+    quint64 keysSeen = 0;
+};
+
+/// Counts the keys added or removed by any thread: a thread's lists of subkeys made before
+/// another thread's change are read again.
+std::atomic<quint64> keysGeneration{0};
+
+// One per thread: a settings object is not to be used by two threads at once. The threads'
+// settings objects of one file share its contents, so values written in one are read in another.
+thread_local SharedRoots sharedRoots;
+
+SharedRoot &sharedRoot(HKEY root)
+{
+    SharedRoots &roots = sharedRoots;
+    const QString organisation = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    if (roots.directory != storageDirectory || roots.organisation != organisation ||
+        roots.application != application) {
+        // Settings made for other files write what they hold as they go.
+        roots.user = SharedRoot();
+        roots.machine = SharedRoot();
+        roots.directory = storageDirectory;
+        roots.organisation = organisation;
+        roots.application = application;
+    }
+    const quint64 generation = keysGeneration.load(std::memory_order_acquire);
+    if (roots.keysSeen != generation) {
+        roots.user.childGroups.clear();
+        roots.machine.childGroups.clear();
+        roots.keysSeen = generation;
+    }
+    return root == HKEY_LOCAL_MACHINE ? roots.machine : roots.user;
+}
+
+QSettings &settingsOf(HKEY root)
+{
+    SharedRoot &shared = sharedRoot(root);
+    if (!shared.settings) {
+        const bool user = root != HKEY_LOCAL_MACHINE;
+        if (!storageDirectory.isEmpty()) {
+            const QString file = storageDirectory + u'/' +
+                                 (user ? QStringLiteral("HKEY_CURRENT_USER.ini")
+                                       : QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
+            shared.settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        } else {
+            shared.settings = std::make_unique<QSettings>(
+                QSettings::NativeFormat, user ? QSettings::UserScope : QSettings::SystemScope,
+                QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        }
+        shared.sinceRead.start();
+    } else if (shared.sinceRead.hasExpired(RereadAfterMs)) {
+        shared.settings->sync();
+        shared.unwritten = false;
+        shared.childGroups.clear();
+        shared.sinceRead.start();
+    }
+    return *shared.settings;
+}
+
+/// Writes what is pending and reads what others wrote meanwhile; a root with nothing pending
+/// that was read lately is left alone.
+void syncRoot(HKEY root)
+{
+    SharedRoot &shared = sharedRoot(root);
+    if (!shared.settings || (!shared.unwritten && !shared.sinceRead.hasExpired(RereadAfterMs)))
+        return;
+    shared.settings->sync();
+    shared.unwritten = false;
+    shared.childGroups.clear();
+    shared.sinceRead.start();
+}
+
+/// After a change of `root` that may have added or removed keys in a way the lists cannot
+/// follow.
+void forgetKeys(HKEY root)
+{
+    SharedRoot &shared = sharedRoot(root);
+    shared.unwritten = true;
+    shared.childGroups.clear();
+    sharedRoots.keysSeen = keysGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
 
 QStringList pathComponents(const QString &key)
 {
@@ -34,12 +145,14 @@ TRegistry::TRegistry() = default;
 
 TRegistry::~TRegistry()
 {
-    if (m_settings)
-        m_settings->sync();
+    syncRoot(m_root);
 }
 
 void TRegistry::SetStorageDirectory(const QString &directory)
 {
+    // What is pending goes to the files it was written for.
+    syncRoot(HKEY_CURRENT_USER);
+    syncRoot(HKEY_LOCAL_MACHINE);
     storageDirectory = directory;
 }
 
@@ -51,29 +164,12 @@ QString TRegistry::StorageDirectory()
 void TRegistry::SetRootKey(HKEY root)
 {
     CloseKey();
-    if (root != m_root) {
-        m_settings.reset();
-        keysChanged();
-    }
     m_root = root;
 }
 
 QSettings &TRegistry::settings() const
 {
-    if (!m_settings) {
-        const bool user = m_root != HKEY_LOCAL_MACHINE;
-        if (!storageDirectory.isEmpty()) {
-            const QString file = storageDirectory + u'/' +
-                                 (user ? QStringLiteral("HKEY_CURRENT_USER.ini")
-                                       : QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
-            m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        } else {
-            m_settings = std::make_unique<QSettings>(
-                QSettings::NativeFormat, user ? QSettings::UserScope : QSettings::SystemScope,
-                QCoreApplication::organizationName(), QCoreApplication::applicationName());
-        }
-    }
-    return *m_settings;
+    return settingsOf(m_root);
 }
 
 QString TRegistry::groupPath() const
@@ -84,23 +180,34 @@ QString TRegistry::groupPath() const
 
 const QStringList &TRegistry::childGroupsOf(const QString &group) const
 {
-    const auto found = m_childGroups.constFind(group);
-    if (found != m_childGroups.constEnd())
-        return *found;
     QSettings &store = settings();
+    QHash<QString, QStringList> &known = sharedRoot(m_root).childGroups;
+    const auto found = known.constFind(group);
+    if (found != known.constEnd())
+        return *found;
     store.beginGroup(group);
     QStringList groups = store.childGroups();
     store.endGroup();
-    return *m_childGroups.insert(group, std::move(groups));
+    return *known.insert(group, std::move(groups));
 }
 
 void TRegistry::keyCreated(const QString &path)
 {
+    SharedRoot &shared = sharedRoot(m_root);
+    shared.unwritten = true;
+    // Other threads read their lists again; this thread's lists are brought up to date here
+    // unless another thread changed keys since they were made.
+    const quint64 before = keysGeneration.fetch_add(1, std::memory_order_acq_rel);
+    if (sharedRoots.keysSeen != before) {
+        shared.childGroups.clear();
+        return;
+    }
+    sharedRoots.keysSeen = before + 1;
     // Each group along the path now lists the next one; groups not looked at yet are read later.
     const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < components.size(); ++i) {
-        const auto found = m_childGroups.find(components.mid(0, i).join(u'/'));
-        if (found != m_childGroups.end() && !found->contains(components.at(i)))
+        const auto found = shared.childGroups.find(components.mid(0, i).join(u'/'));
+        if (found != shared.childGroups.end() && !found->contains(components.at(i)))
             found->append(components.at(i));
     }
 }
@@ -169,9 +276,7 @@ bool TRegistry::OpenKeyReadOnly(const QString &key)
 void TRegistry::CloseKey()
 {
     // Writing also reads what others wrote meanwhile.
-    if (m_settings)
-        m_settings->sync();
-    keysChanged();
+    syncRoot(m_root);
     m_currentPath.clear();
 }
 
@@ -200,7 +305,7 @@ bool TRegistry::DeleteKey(const QString &key)
     if (!exists || path.isEmpty())
         return false;
     settings().remove(path);
-    keysChanged();
+    forgetKeys(m_root);
     return true;
 }
 
@@ -233,7 +338,8 @@ bool TRegistry::DeleteValue(const QString &name)
     if (!exists)
         return false;
     settings().remove(path);
-    keysChanged();
+    // The last value of a key takes the key with it.
+    forgetKeys(m_root);
     return true;
 }
 
@@ -261,7 +367,9 @@ void TRegistry::writeValue(const QString &name, const QVariant &value)
     settings().setValue(resolveValue(name, nullptr), value);
     // A separator in a value's name makes the settings file hold a group for it.
     if (name.contains(u'/') || name.contains(u'\\'))
-        keysChanged();
+        forgetKeys(m_root);
+    else
+        sharedRoot(m_root).unwritten = true;
 }
 
 QString TRegistry::ReadString(const QString &name) const

@@ -1,7 +1,9 @@
 #include "platform/core/Registry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class RegistryTest : public QObject
 {
@@ -18,6 +20,10 @@ private slots:
     void ownChangesSeenAtOnce();
     void rootsAreSeparate();
     void regIniFile();
+    void objectsSeeEachOthersChanges();
+    void storageDirectoriesKeptApart();
+    void keysMadeOnAnotherThreadSeen();
+    void writingReadsWhatOthersWrote();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -195,6 +201,101 @@ void RegistryTest::regIniFile()
     QCOMPARE(ini.ReadSection(QStringLiteral("Editor")), QStringList{"Font"});
     ini.EraseSection(QStringLiteral("Editor"));
     QCOMPARE(ini.ReadSections(), QStringList{"Grid"});
+}
+
+void RegistryTest::objectsSeeEachOthersChanges()
+{
+    // The reader has looked before each change, the writer makes it; the reader, and a registry
+    // made after, each see every change at once.
+    TRegistry reader;
+    QVERIFY(reader.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall"), true));
+    QVERIFY(reader.GetKeyNames().isEmpty());
+    QVERIFY(!reader.KeyExists(QStringLiteral("Forms")));
+    {
+        TRegistry writer;
+        QVERIFY(writer.OpenKey(QStringLiteral("\\software\\zbv\\TALLYHALL\\Forms\\Main"), true));
+        writer.WriteString(QStringLiteral("Left"), QStringLiteral("10"));
+        QCOMPARE(reader.GetKeyNames(), QStringList{"Forms"});
+        QVERIFY(reader.OpenKey(QStringLiteral("forms\\main"), false));
+        QCOMPARE(reader.ReadString(QStringLiteral("LEFT")), QStringLiteral("10"));
+        writer.WriteString(QStringLiteral("Left"), QStringLiteral("20"));
+        QCOMPARE(reader.ReadString(QStringLiteral("Left")), QStringLiteral("20"));
+        QVERIFY(writer.DeleteValue(QStringLiteral("Left")));
+        QVERIFY(!reader.ValueExists(QStringLiteral("Left")));
+    }
+    {
+        TRegistry remover;
+        QVERIFY(remover.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Forms")));
+    }
+    QVERIFY(!reader.KeyExists(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Forms\\Main")));
+    reader.CloseKey();
+    TRegistry later;
+    QVERIFY(later.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall"), false));
+    QVERIFY(later.GetKeyNames().isEmpty());
+}
+
+void RegistryTest::storageDirectoriesKeptApart()
+{
+    // Each directory keeps its own values; what was written before a switch is in its file.
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Where"), true));
+        reg.WriteString(QStringLiteral("Name"), QStringLiteral("first"));
+        TRegistry::SetStorageDirectory(m_dir->filePath(QStringLiteral("second")));
+        QVERIFY(QFile(m_dir->filePath(QStringLiteral("HKEY_CURRENT_USER.ini")))
+                    .open(QIODevice::ReadOnly));
+        TRegistry other;
+        QVERIFY(!other.KeyExists(QStringLiteral("\\Software\\ZBV\\Where")));
+        QVERIFY(other.OpenKey(QStringLiteral("\\Software\\ZBV\\Where"), true));
+        other.WriteString(QStringLiteral("Name"), QStringLiteral("second"));
+    }
+    TRegistry::SetStorageDirectory(m_dir->path());
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Where"), false));
+    QCOMPARE(reg.ReadString(QStringLiteral("Name")), QStringLiteral("first"));
+    QCOMPARE(reg.GetKeyNames(), QStringList());
+}
+
+void RegistryTest::keysMadeOnAnotherThreadSeen()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV"), true));
+    QVERIFY(reg.GetKeyNames().isEmpty());
+    bool written = false;
+    std::unique_ptr<QThread> worker(QThread::create([&written] {
+        TRegistry there;
+        written = there.OpenKey(QStringLiteral("\\Software\\ZBV\\Worker"), true);
+        there.WriteInteger(QStringLiteral("Count"), 3);
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(written);
+    QCOMPARE(reg.GetKeyNames(), QStringList{"Worker"});
+    QVERIFY(reg.OpenKey(QStringLiteral("worker"), false));
+    QCOMPARE(reg.ReadInteger(QStringLiteral("count")), 3);
+}
+
+void RegistryTest::writingReadsWhatOthersWrote()
+{
+    // Another program changes the file; a registry that writes reads that change with its own.
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Shared"), true));
+        reg.WriteString(QStringLiteral("Mine"), QStringLiteral("1"));
+    }
+    QFile file(m_dir->filePath(QStringLiteral("HKEY_CURRENT_USER.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Software]\nZBV\\Shared\\__key__=1\nZBV\\Shared\\Mine=1\n"
+               "ZBV\\Shared\\Theirs=2\nZBV\\Elsewhere\\__key__=1\n");
+    file.close();
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Shared"), false));
+    reg.WriteString(QStringLiteral("Mine"), QStringLiteral("3"));
+    reg.CloseKey();
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Shared"), false));
+    QCOMPARE(reg.ReadString(QStringLiteral("Theirs")), QStringLiteral("2"));
+    QCOMPARE(reg.ReadString(QStringLiteral("Mine")), QStringLiteral("3"));
+    QVERIFY(reg.KeyExists(QStringLiteral("\\Software\\ZBV\\Elsewhere")));
 }
 
 QTEST_APPLESS_MAIN(RegistryTest)
