@@ -91,8 +91,8 @@ private:
     QSettings &settings() const;
     /// The settings group of `key` (absolute or relative to the open key) with existing groups'
     /// spelling, and whether all of it exists.
+    /// The subkeys of `group`, read once and shared by the thread's registry objects.
     const QStringList &childGroupsOf(const QString &group) const;
-    void keysChanged() { m_childGroups.clear(); }
     void keyCreated(const QString &path);
     void writeValue(const QString &name, const QVariant &value);
     QString resolveKey(const QString &key, bool *exists) const;
@@ -103,10 +103,6 @@ private:
 
     HKEY m_root = HKEY_CURRENT_USER;
     QString m_currentPath;
-    mutable std::unique_ptr<QSettings> m_settings;
-    /// The subkeys of each group looked at, for resolving names regardless of case: listing a
-    /// group reads every key of the file. Forgotten whenever this object adds or removes a key.
-    mutable QHash<QString, QStringList> m_childGroups;
 };
 
 /// The class library's registry INI file: the key given as file name holds one subkey per
