@@ -412,8 +412,12 @@ void TForm::Show()
                 QStringLiteral("Cannot create form. No MDI forms are currently active"));
         if (!m_subWindow) {
             const QSize size = this->size();
-            setWindowFlags(Qt::Widget);
+            // The frame takes its place in the area before it takes the form, so that the form
+            // changes parent once, straight into its place: each change of parent walks all of
+            // the form's controls, which for a window of many pages costs more than its show.
             auto *subWindow = new TFormFrame(this);
+            subWindow->setParent(area->viewport(), subWindow->windowFlags());
+            setParent(subWindow, Qt::Widget);
             subWindow->setWidget(this);
             area->addSubWindow(subWindow);
             m_subWindow = subWindow;

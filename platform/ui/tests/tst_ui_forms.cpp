@@ -175,10 +175,19 @@ void TestForms::childFormOpensInMdiAreaAndIsFoundByClass()
     auto *other = TForm::Create<TOtherForm>(m_main);
     QVERIFY(!Screen->FindForm<TMemberForm>() || Screen->FindForm<TMemberForm>() == member);
 
+    // The form sits in its frame in the area, and the area's font reaches its controls.
+    QFont areaFont = m_main->ClientArea()->font();
+    areaFont.setPointSize(areaFont.pointSize() + 3);
+    m_main->ClientArea()->setFont(areaFont);
     member->Show();
     other->Show();
     QVERIFY(member->SubWindow());
     QCOMPARE(member->SubWindow()->mdiArea(), m_main->ClientArea());
+    QCOMPARE(member->SubWindow()->widget(), member);
+    QCOMPARE(member->parentWidget(), member->SubWindow());
+    QVERIFY(!member->isWindow());
+    QVERIFY(member->edtName->isVisible());
+    QCOMPARE(member->edtName->font().pointSize(), areaFont.pointSize());
     QCOMPARE(m_main->MDIChildCount(), 2);
     QCOMPARE(member->log, (QStringList{"FormCreate", "FormShow"}));
 
