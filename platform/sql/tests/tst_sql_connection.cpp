@@ -560,6 +560,21 @@ void TestSqlConnection::keptStatementsYieldToDdl()
     QCOMPARE(q.Fields()[0]->AsInteger(), 2);
     q.Close();
 
+    // Its columns as the table has them now, not as the kept description had them.
+    q.SQL().SetText(QStringLiteral("select * from KEPT"));
+    q.Open();
+    QCOMPARE(q.FieldCount(), 1);
+    q.Close();
+    ddl.SQL().SetText(QStringLiteral("alter table KEPT add L varchar(5)"));
+    ddl.ExecSQL();
+    q.Open();
+    QCOMPARE(q.FieldCount(), 2);
+    QCOMPARE(q.Fields()[1]->FieldName(), QStringLiteral("L"));
+    q.Close();
+    q.Open();
+    QCOMPARE(q.FieldCount(), 2);
+    q.Close();
+
     // The statements kept for the next open must not hold the table in use.
     ddl.SQL().SetText(QStringLiteral("drop table KEPT"));
     ddl.ExecSQL();
