@@ -63,11 +63,10 @@ struct BareAttachment
     {
         const unsigned char write[] = {isc_tpb_version3, isc_tpb_read_committed,
                                        isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_write};
-        const unsigned char read[] = {isc_tpb_version3, isc_tpb_read_committed,
-                                      isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_read};
-        Firebird::ITransaction *t =
-            readOnly ? att->startTransaction(&status, sizeof(read), read)
-                     : att->startTransaction(&status, sizeof(write), write);
+        const unsigned char read[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                                      isc_tpb_nowait, isc_tpb_read};
+        Firebird::ITransaction *t = readOnly ? att->startTransaction(&status, sizeof(read), read)
+                                             : att->startTransaction(&status, sizeof(write), write);
         check(status);
         return t;
     }
@@ -84,14 +83,41 @@ struct BareAttachment
     }
 };
 
+/// Lets the engine leave written pages to the system's cache instead of writing each one through
+/// to the disk at commit (forced writes off). A benchmark's database is a throwaway file: with
+/// forced writes every commit waits for the disk, and on a shared machine that wait swings from
+/// one run to the next by more than the program's whole share of the work, for the floor and
+/// the program alike. Call it while nothing else is attached.
+inline void writeThroughCache(const QString &database)
+{
+    Firebird::IMaster *master = Firebird::fb_get_master_interface();
+    Firebird::IStatus *st = master->getStatus();
+    Firebird::CheckStatusWrapper status{st};
+    Firebird::IProvider *provider = master->getDispatcher();
+    Firebird::IXpbBuilder *dpb =
+        master->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertInt(&status, isc_dpb_force_write, 0);
+    Firebird::IAttachment *att =
+        provider->attachDatabase(&status, database.toUtf8().constData(),
+                                 dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    dpb->dispose();
+    const bool failed = (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+    if (att)
+        att->detach(&status);
+    provider->release();
+    st->dispose();
+    if (failed)
+        throw std::runtime_error("cannot turn forced writes off");
+}
+
 /// A statement prepared once on a bare attachment, its parameters and rows in message buffers
 /// of the engine's own layout: setting a parameter writes its bytes, fetching a row leaves it
 /// in the buffer unconverted. The floors' unit of work.
 class BareStatement
 {
 public:
-    BareStatement(BareAttachment &bare, Firebird::ITransaction *t, const char *sql)
-        : m_bare(bare)
+    BareStatement(BareAttachment &bare, Firebird::ITransaction *t, const char *sql) : m_bare(bare)
     {
         m_stmt = bare.att->prepare(&bare.status, t, 0, sql, 3,
                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -206,7 +232,7 @@ public:
     bool isNull(unsigned index)
     {
         return *reinterpret_cast<const short *>(out() +
-                                               m_outMeta->getNullOffset(&m_bare.status, index));
+                                                m_outMeta->getNullOffset(&m_bare.status, index));
     }
     /// An integer output column of the last row fetched (integer or bigint, unscaled).
     std::int64_t intAt(unsigned index)

@@ -3,6 +3,7 @@
 // The table both benchmarks read: 100 000 rows of 20 columns of mixed types in a temporary
 // embedded database, made once per run.
 
+#include "bench/BareAttachment.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 
@@ -27,6 +28,9 @@ struct Fixture
     {
         params.database = dir.filePath(QStringLiteral("bench.fdb"));
         attachment.create(params);
+        attachment.detach();
+        writeThroughCache(params.database);
+        attachment.attach(params);
         {
             fb::Transaction ddl(attachment);
             attachment.executeImmediate(

@@ -84,6 +84,7 @@ struct Fixture
                       .arg(BatchID));
         fill.commit();
         attachment.detach();
+        bench::writeThroughCache(params.database);
     }
 };
 
@@ -178,25 +179,25 @@ void BM_BatchDetails(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FloorClose)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CloseBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FloorDetails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BatchDetails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorClose)->Apply(bench::comparedRuns);
+BENCHMARK(BM_CloseBatch)->Apply(bench::comparedRuns);
+BENCHMARK(BM_FloorDetails)->Apply(bench::comparedRuns);
+BENCHMARK(BM_BatchDetails)->Apply(bench::comparedRuns);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInterleaved(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.judge("close of a 50 000-transaction check-off batch", "BM_CloseBatch",
-                   "BM_FloorClose", 1.5, 1, "closes");
-    reporter.judge("batch details of that batch", "BM_BatchDetails", "BM_FloorDetails", 1.5, 1,
-                   "statistics");
+    reporter.judgeCpu("close of a 50 000-transaction check-off batch", "BM_CloseBatch",
+                      "BM_FloorClose", 1.5, 1, "closes");
+    reporter.judgeCpu("batch details of that batch", "BM_BatchDetails", "BM_FloorDetails", 1.5, 1,
+                      "statistics");
     benchmark::Shutdown();
     return bench::exitCode();
 }

@@ -190,10 +190,10 @@ void BM_DataSetApply(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ApplyRows);
 }
 
-BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FloorApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FloorWalk)->Apply(bench::comparedRuns);
+BENCHMARK(BM_DataSetWalk)->Apply(bench::comparedRuns);
+BENCHMARK(BM_FloorApply)->Apply(bench::comparedRuns);
+BENCHMARK(BM_DataSetApply)->Apply(bench::comparedRuns);
 
 } // namespace
 
@@ -205,10 +205,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.judge("open and walk 100000 rows x 20 columns through the client dataset",
-                   "BM_DataSetWalk", "BM_FloorWalk", 1.3, RowCount, "rows");
-    reporter.judge("apply 10000 modified rows through the provider", "BM_DataSetApply",
-                   "BM_FloorApply", 1.2, ApplyRows, "rows");
+    reporter.judgeCpu("open and walk 100000 rows x 20 columns through the client dataset",
+                      "BM_DataSetWalk", "BM_FloorWalk", 1.3, RowCount, "rows");
+    reporter.judgeCpu("apply 10000 modified rows through the provider", "BM_DataSetApply",
+                      "BM_FloorApply", 1.2, ApplyRows, "rows");
     benchmark::Shutdown();
     return bench::exitCode();
 }

@@ -164,10 +164,10 @@ void BM_SQLDataSetEdits(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * EditRows);
 }
 
-BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_FloorEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FloorWalk)->Apply(bench::comparedRuns);
+BENCHMARK(BM_SQLDataSetWalk)->Apply(bench::comparedRuns);
+BENCHMARK(BM_FloorEdits)->Apply(bench::comparedRuns);
+BENCHMARK(BM_SQLDataSetEdits)->Apply(bench::comparedRuns);
 
 } // namespace
 
@@ -179,10 +179,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.judge("open and walk 100000 rows through the SQL dataset", "BM_SQLDataSetWalk",
-                   "BM_FloorWalk", 1.3, RowCount, "rows");
-    reporter.judge("1000 single-row edits posted at once", "BM_SQLDataSetEdits", "BM_FloorEdits",
-                   1.2, EditRows, "edits");
+    reporter.judgeCpu("open and walk 100000 rows through the SQL dataset", "BM_SQLDataSetWalk",
+                      "BM_FloorWalk", 1.3, RowCount, "rows");
+    reporter.judgeCpu("1000 single-row edits posted at once", "BM_SQLDataSetEdits", "BM_FloorEdits",
+                      1.2, EditRows, "edits");
     benchmark::Shutdown();
     return bench::exitCode();
 }

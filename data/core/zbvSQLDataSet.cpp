@@ -883,6 +883,40 @@ TLiteQuery &TSQLUpdater::statement(const QString &sql)
     return q;
 }
 
+TLiteQuery &TSQLUpdater::openRow(const QString &sql, const TParams &params, bool bcdRounding)
+{
+    for (int attempt = 0;; ++attempt) {
+        TLiteQuery &q = statement(sql);
+        q.SetBCDRounding(bcdRounding);
+        for (int p = 0; p < params.Count(); ++p) {
+            TParam &dst = q.ParamByName(params[p].Name());
+            dst.SetDataType(params[p].DataType());
+            dst.SetValue(params[p].Value());
+        }
+        const bool kept = q.FieldCount() > 0;
+        try {
+            q.Open();
+        } catch (const EDatabaseError &) {
+            // A column of the kept fields is gone or changed its type (the table was altered):
+            // once more with fields made from the statement as it is now.
+            if (!kept || attempt > 0)
+                throw;
+            FQueries.erase(std::make_pair(FUpdateDataBase->DatabaseName(), sql));
+            continue;
+        }
+        if (kept && q.FieldDefs().Count() != q.FieldCount()) {
+            // The table gained a column the kept fields do not have.
+            q.Close();
+            FQueries.erase(std::make_pair(FUpdateDataBase->DatabaseName(), sql));
+            continue;
+        }
+        // Fields that are no longer dynamic outlive the close; the query owns them.
+        for (TField *f : q.Fields())
+            f->SetDynamic(false);
+        return q;
+    }
+}
+
 int TSQLUpdater::execute(const QString &sql, const TParams &params)
 {
     TLiteQuery &q = statement(sql);
@@ -1208,15 +1242,9 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
             TableWork &w = work[i];
             TParams params;
             const QString where = keyCondition(ds, w.keys, params);
-            w.server = &statement(QStringLiteral("Select * From ") + w.table +
-                                  QStringLiteral(" where ") + where);
-            w.server->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            for (int p = 0; p < params.Count(); ++p) {
-                TParam &dst = w.server->ParamByName(params[p].Name());
-                dst.SetDataType(params[p].DataType());
-                dst.SetValue(params[p].Value());
-            }
-            w.server->Open();
+            w.server = &openRow(QStringLiteral("Select * From ") + w.table +
+                                    QStringLiteral(" where ") + where,
+                                params, ds->SourceQuery()->BCDRounding());
             if (w.server->IsEmpty()) {
                 if (i > 0 && w.item->InsertOnJoinUpdate())
                     w.item->SetIsInserting(true);

@@ -301,6 +301,10 @@ private:
     /// statement prepared from one post to the next (a DDL statement on the connection
     /// releases it).
     TLiteQuery &statement(const QString &sql);
+    /// The row as the server holds it, read by `sql` with `params` in the post's transaction.
+    /// The query keeps its fields from one post to the next instead of making them again at
+    /// every open; when the table no longer matches them it starts afresh once.
+    TLiteQuery &openRow(const QString &sql, const TParams &params, bool bcdRounding);
     void fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge);
     void postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key,
                           const QStringList &columns, const TParams &params);

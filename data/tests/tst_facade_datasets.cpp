@@ -312,14 +312,18 @@ void TestFacadeDatasets::bigintOutOfRangeRaises()
     TLiteQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
     q.SQL().SetText(QStringLiteral("select BIG from FACADE_NUM order by ID"));
-    q.Open();
-    QCOMPARE(q.Fields()[0]->DataType(), ftInteger);
-    QCOMPARE(q.Fields()[0]->AsInteger(), 2147483647);
-    // The row that does not fit raises as soon as it is read, never truncated.
-    QVERIFY_THROWS_EXCEPTION(EConvertError, [&] {
-        q.Next();
-        return q.Fields()[0]->AsInteger();
-    }());
+    // The second open reuses the statement and its description: the rule holds there too.
+    for (int open = 0; open < 2; ++open) {
+        q.Open();
+        QCOMPARE(q.Fields()[0]->DataType(), ftInteger);
+        QCOMPARE(q.Fields()[0]->AsInteger(), 2147483647);
+        // The row that does not fit raises as soon as it is read, never truncated.
+        QVERIFY_THROWS_EXCEPTION(EConvertError, [&] {
+            q.Next();
+            return q.Fields()[0]->AsInteger();
+        }());
+        q.Close();
+    }
 }
 
 void TestFacadeDatasets::searchTextExtendedKeepsItsStatement()

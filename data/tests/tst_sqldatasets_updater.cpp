@@ -35,6 +35,7 @@ private slots:
     void deleteWritesAtOnce();
     void randomKeyRetriedAfterCollision();
     void keptStatementsServeLaterPosts();
+    void keptRowFieldsReadEachPostsRow();
 
 private:
     static constexpr const char *Db = "Tallyhall32Q";
@@ -64,6 +65,11 @@ void TestSqlDatasetsUpdater::initTestCase()
     run(*m_db,
         QStringLiteral("CREATE TABLE KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
     run(*m_db, QStringLiteral("insert into KEPT values (1, 'one')"));
+    run(*m_db, QStringLiteral("CREATE TABLE POSTED (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "NAME VARCHAR(20), AMOUNT NUMERIC(18,4) CHECK (AMOUNT >= 0), "
+                              "BORN DATE, SPARE VARCHAR(10))"));
+    run(*m_db, QStringLiteral("insert into POSTED values (1, 'one', 1.5, '2001-02-03', 'x')"));
+    run(*m_db, QStringLiteral("insert into POSTED values (2, 'two', NULL, NULL, NULL)"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -414,6 +420,74 @@ void TestSqlDatasetsUpdater::keptStatementsServeLaterPosts()
     QCOMPARE(serverText(serverName), QStringLiteral("fourth"));
     QCOMPARE(serverText(QStringLiteral("select coalesce(NOTE, '-') from KEPT where ID = 1")),
              QStringLiteral("-"));
+}
+
+void TestSqlDatasetsUpdater::keptRowFieldsReadEachPostsRow()
+{
+    // The row statement keeps its fields from one post to the next: each post must still
+    // compare with and write its own row, NULLs included, also after a refused post and after
+    // the table lost a column the kept fields had.
+    TzbvSQLDataSet ds;
+    ds.setObjectName(QStringLiteral("qryPosted"));
+    ds.SetDatabaseName(QString::fromLatin1(Db));
+    ds.SQL().SetText(QStringLiteral("select ID, NAME, AMOUNT, BORN from POSTED order by ID"));
+    ds.Open();
+    TField *name = ds.FieldByName(QStringLiteral("NAME"));
+    TField *amount = ds.FieldByName(QStringLiteral("AMOUNT"));
+    TField *born = ds.FieldByName(QStringLiteral("BORN"));
+    const auto row = [this](int id) {
+        return serverText(QStringLiteral("select coalesce(NAME, '-') || '/' || "
+                                         "coalesce(cast(AMOUNT as varchar(30)), '-') || '/' || "
+                                         "coalesce(cast(BORN as varchar(10)), '-') from POSTED "
+                                         "where ID = %1")
+                              .arg(id));
+    };
+    const auto go = [&ds](int id) {
+        QVERIFY(ds.Locate(QStringLiteral("ID"), TVariantArray{Variant(id)}, TLocateOptions()));
+    };
+
+    go(1);
+    ds.Edit();
+    name->SetAsString(QStringLiteral("uno"));
+    amount->Clear();
+    ds.Post();
+    go(2);
+    ds.Edit();
+    amount->SetAsString(QStringLiteral("7.25"));
+    born->SetAsDateTime(TDateTime::fromDate(QDate(1999, 12, 31)));
+    ds.Post();
+    QCOMPARE(row(1), QStringLiteral("uno/-/2001-02-03"));
+    QCOMPARE(row(2), QStringLiteral("two/7.2500/1999-12-31"));
+
+    // Another user's change to a column this user left alone reaches the form, on the row
+    // read by the kept fields, not on the row read before it.
+    other(QStringLiteral("update POSTED set BORN = '1980-05-06' where ID = 1"));
+    go(1);
+    ds.Edit();
+    name->Clear();
+    ds.Post();
+    QCOMPARE(row(1), QStringLiteral("-/-/1980-05-06"));
+    QCOMPARE(born->AsDateTime().toDate(), QDate(1980, 5, 6));
+
+    // Refused by the table's check; the next post of the same row goes through.
+    go(2);
+    ds.Edit();
+    amount->SetAsString(QStringLiteral("-1"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, ds.Post());
+    QCOMPARE(ds.State(), dsEdit);
+    amount->SetAsString(QStringLiteral("3"));
+    name->SetAsString(QStringLiteral("dos"));
+    ds.Post();
+    QCOMPARE(row(2), QStringLiteral("dos/3.0000/1999-12-31"));
+
+    // A column of the kept fields is dropped on the program's connection.
+    ds.RunSQL(QStringLiteral("ALTER TABLE POSTED DROP SPARE"));
+    go(1);
+    ds.Edit();
+    name->SetAsString(QStringLiteral("again"));
+    ds.Post();
+    QCOMPARE(row(1), QStringLiteral("again/-/1980-05-06"));
+    QCOMPARE(row(2), QStringLiteral("dos/3.0000/1999-12-31"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlDatasetsUpdater)

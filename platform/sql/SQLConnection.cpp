@@ -45,7 +45,10 @@ void TDBXError::Raise(const fb::Error &error, int errorCode)
 
 // ---------------------------------------------------------------- TSQLConnection
 
-TSQLConnection::TSQLConnection(QObject *AOwner) : TComponent(AOwner) {}
+TSQLConnection::TSQLConnection(QObject *AOwner) : TComponent(AOwner)
+{
+    m_params.OnChange = [this](TStringList *) { m_paramSettings.known = false; };
+}
 
 TSQLConnection::~TSQLConnection()
 {
@@ -166,13 +169,11 @@ fb::Attachment &TSQLConnection::Attachment()
     return m_attachment;
 }
 
-bool TSQLConnection::TrimFixedChar() const
+const TSQLConnection::ParamSettings &TSQLConnection::paramSettings() const
 {
-    return paramTrue(m_params.Values(QStringLiteral("TrimFixedChar")));
-}
-
-TTransIsolationLevel TSQLConnection::DefaultIsolation() const
-{
+    if (m_paramSettings.known)
+        return m_paramSettings;
+    ParamSettings made;
     QString text = m_params.Values(QStringLiteral("IsolationLevel"));
     if (text.isEmpty()) {
         for (int i = 0; i < m_params.Count(); ++i)
@@ -182,10 +183,25 @@ TTransIsolationLevel TSQLConnection::DefaultIsolation() const
     text = text.trimmed();
     if (text.compare(QLatin1String("RepeatableRead"), Qt::CaseInsensitive) == 0 ||
         text.compare(QLatin1String("Snapshot"), Qt::CaseInsensitive) == 0)
-        return xilREPEATABLEREAD;
-    if (text.compare(QLatin1String("DirtyRead"), Qt::CaseInsensitive) == 0)
-        return xilDIRTYREAD;
-    return xilREADCOMMITTED;
+        made.isolation = xilREPEATABLEREAD;
+    else if (text.compare(QLatin1String("DirtyRead"), Qt::CaseInsensitive) == 0)
+        made.isolation = xilDIRTYREAD;
+    made.wait = paramTrue(m_params.Values(QStringLiteral("WaitOnLocks")));
+    made.lockTimeout = m_params.Values(QStringLiteral("LockTimeout")).toInt();
+    made.trimFixedChar = paramTrue(m_params.Values(QStringLiteral("TrimFixedChar")));
+    made.known = true;
+    m_paramSettings = made;
+    return m_paramSettings;
+}
+
+bool TSQLConnection::TrimFixedChar() const
+{
+    return paramSettings().trimFixedChar;
+}
+
+TTransIsolationLevel TSQLConnection::DefaultIsolation() const
+{
+    return paramSettings().isolation;
 }
 
 fb::TransactionOptions TSQLConnection::TransactionOptionsFor(TTransIsolationLevel level) const
@@ -194,8 +210,8 @@ fb::TransactionOptions TSQLConnection::TransactionOptionsFor(TTransIsolationLeve
     // Firebird has no dirty read: it reads committed rows at best.
     o.isolation = level == xilREPEATABLEREAD ? fb::TransactionOptions::Isolation::Snapshot
                                              : fb::TransactionOptions::Isolation::ReadCommitted;
-    o.wait = paramTrue(m_params.Values(QStringLiteral("WaitOnLocks")));
-    o.lockTimeout = m_params.Values(QStringLiteral("LockTimeout")).toInt();
+    o.wait = paramSettings().wait;
+    o.lockTimeout = paramSettings().lockTimeout;
     return o;
 }
 

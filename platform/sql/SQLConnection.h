@@ -272,6 +272,19 @@ private:
     QString m_connectionName;
     QString m_driverName = QStringLiteral("Firebird");
     TStringList m_params;
+    /// What the transaction and cursor settings of Params say, worked out once: every
+    /// transaction and every open asks, and a form's post starts one each time. Params'
+    /// OnChange forgets it.
+    struct ParamSettings
+    {
+        bool known = false;
+        TTransIsolationLevel isolation = xilREADCOMMITTED;
+        bool wait = false;
+        int lockTimeout = 0;
+        bool trimFixedChar = false;
+    };
+    mutable ParamSettings m_paramSettings;
+    const ParamSettings &paramSettings() const;
     bool m_loginPrompt = true;
     bool m_keepConnection = true;
     fb::Attachment m_attachment;

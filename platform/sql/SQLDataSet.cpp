@@ -208,6 +208,7 @@ void TCustomSQLDataSet::setStatementAside()
         // back, so a query switched between two texts prepares neither of them again.
         const bool olderFits = m_spareStatement && m_spareParamCheck == m_paramCheck;
         std::swap(m_statement, m_spareStatement);
+        std::swap(m_statementId, m_spareStatementId);
         std::swap(m_preparedSql, m_spareSql);
         std::swap(m_paramOrder, m_spareParamOrder);
         m_spareParamCheck = m_paramCheck;
@@ -244,6 +245,7 @@ void TCustomSQLDataSet::prepareStatement(fb::Transaction &transaction)
     }
     if (m_spareStatement && m_spareSql == text && m_spareParamCheck == m_paramCheck) {
         std::swap(m_statement, m_spareStatement);
+        std::swap(m_statementId, m_spareStatementId);
         std::swap(m_preparedSql, m_spareSql);
         std::swap(m_paramOrder, m_spareParamOrder);
         m_spareParamCheck = m_paramCheck;
@@ -261,6 +263,9 @@ void TCustomSQLDataSet::prepareStatement(fb::Transaction &transaction)
     try {
         m_statement = std::make_unique<fb::Statement>(m_connection->Attachment(), transaction);
         m_statement->prepare(positional);
+        // Datasets of other threads prepare too (a report read on a worker).
+        static std::atomic<std::uint64_t> lastStatementId{0};
+        m_statementId = ++lastStatementId;
     } catch (const fb::Error &e) {
         m_statement.reset();
         TDBXError::Raise(e);
@@ -359,6 +364,24 @@ TCustomSQLDataSet::ColumnRead TCustomSQLDataSet::columnRead(const fb::ColumnInfo
 }
 
 void TCustomSQLDataSet::describeFields()
+{
+    // A window opens the same statement again for every record: what its description gave is
+    // kept, as it stood before any descendant adjusted the definitions.
+    if (m_statementId != 0 && m_describedId == m_statementId &&
+        m_describedWithMetadata == m_getMetadata) {
+        FieldDefs().Clear();
+        for (const TFieldDef &d : m_describedDefs)
+            FieldDefs().AddFieldDef() = d;
+        FieldDefs().SetUpdated(true);
+        return;
+    }
+    describeStatement();
+    m_describedDefs.assign(FieldDefs().begin(), FieldDefs().end());
+    m_describedId = m_statementId;
+    m_describedWithMetadata = m_getMetadata;
+}
+
+void TCustomSQLDataSet::describeStatement()
 {
     FieldDefs().Clear();
     const fb::Statement &s = *m_statement;

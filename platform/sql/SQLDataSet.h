@@ -128,6 +128,7 @@ protected:
     /// Prepares the statement in `transaction` (implicit when none is open).
     void prepareStatement(fb::Transaction &transaction);
     void bindParams();
+    /// The field definitions and column readers of the prepared statement.
     void describeFields();
     TSQLConnection *checkConnection() const;
 
@@ -137,6 +138,7 @@ private:
     void disconnecting();
     void masterChanged();
     bool fetchInto(std::vector<Variant> &values);
+    void describeStatement();
 
     QPointer<TSQLConnection> m_connection;
     TParams m_params;
@@ -151,6 +153,13 @@ private:
     fb::Transaction *m_cursorTransaction = nullptr;
     bool m_transactionEnded = false;
     std::unique_ptr<fb::Statement> m_statement;
+    /// A number for each statement prepared (0: none yet), kept with it when it is set aside.
+    std::uint64_t m_statementId = 0;
+    std::uint64_t m_spareStatementId = 0;
+    /// The definitions describeFields made for statement m_describedId.
+    std::uint64_t m_describedId = 0;
+    bool m_describedWithMetadata = true;
+    std::vector<TFieldDef> m_describedDefs;
     QString m_preparedSql;
     std::vector<QString> m_paramOrder;
     std::unique_ptr<fb::ResultSet> m_cursor;

@@ -41,6 +41,7 @@ private slots:
     void storedProcedures();
     void tableNameFromSql_data();
     void tableNameFromSql();
+    void settingsFollowParamsChanges();
 
 private:
     /// The UNITS rows committed, as a second attachment sees them.
@@ -559,6 +560,21 @@ void TestSqlConnection::keptStatementsYieldToDdl()
     QCOMPARE(q.Fields()[0]->AsInteger(), 2);
     q.Close();
 
+    // Its columns as the table has them now, not as the kept description had them.
+    q.SQL().SetText(QStringLiteral("select * from KEPT"));
+    q.Open();
+    QCOMPARE(q.FieldCount(), 1);
+    q.Close();
+    ddl.SQL().SetText(QStringLiteral("alter table KEPT add L varchar(5)"));
+    ddl.ExecSQL();
+    q.Open();
+    QCOMPARE(q.FieldCount(), 2);
+    QCOMPARE(q.Fields()[1]->FieldName(), QStringLiteral("L"));
+    q.Close();
+    q.Open();
+    QCOMPARE(q.FieldCount(), 2);
+    q.Close();
+
     // The statements kept for the next open must not hold the table in use.
     ddl.SQL().SetText(QStringLiteral("drop table KEPT"));
     ddl.ExecSQL();
@@ -916,6 +932,67 @@ void TestSqlConnection::tableNameFromSql()
     QFETCH(QString, sql);
     QFETCH(QString, table);
     QCOMPARE(TableNameFromSQL(sql), table);
+}
+
+void TestSqlConnection::settingsFollowParamsChanges()
+{
+    // The transaction and cursor settings are worked out once and kept: every change to Params,
+    // after they were first used, must still reach the next transaction and the next open.
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(QStringLiteral("select C from TYPES_ROW where ID = 1"));
+    const auto padded = [&q] {
+        q.Open();
+        const QString text = q.Fields()[0]->AsString();
+        q.Close();
+        return text;
+    };
+    QCOMPARE(c.DefaultIsolation(), xilREADCOMMITTED);
+    QVERIFY(!c.TransactionOptionsFor(c.DefaultIsolation()).wait);
+    QCOMPARE(padded(), QStringLiteral("ab  "));
+
+    c.Params().SetValues(QStringLiteral("IsolationLevel"), QStringLiteral("Snapshot"));
+    c.Params().SetValues(QStringLiteral("WaitOnLocks"), QStringLiteral("True"));
+    c.Params().SetValues(QStringLiteral("LockTimeout"), QStringLiteral("7"));
+    c.Params().SetValues(QStringLiteral("TrimFixedChar"), QStringLiteral("True"));
+    QCOMPARE(c.DefaultIsolation(), xilREPEATABLEREAD);
+    const fb::TransactionOptions o = c.TransactionOptionsFor(c.DefaultIsolation());
+    QVERIFY(o.isolation == fb::TransactionOptions::Isolation::Snapshot);
+    QVERIFY(o.wait);
+    QCOMPARE(o.lockTimeout, 7);
+    QCOMPARE(padded(), QStringLiteral("ab"));
+
+    // A snapshot started now does not see what another attachment commits after it.
+    TTransactionDesc desc;
+    desc.TransactionID = 41;
+    desc.IsolationLevel = xilCUSTOM;
+    c.StartTransaction(desc);
+    q.SQL().SetText(QStringLiteral("select count(*) from NUMBERS"));
+    q.Open();
+    const int before = q.Fields()[0]->AsInteger();
+    q.Close();
+    sqltest::run(m_admin, QStringLiteral("insert into NUMBERS values (4141, 'later')"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), before);
+    q.Close();
+    c.Commit(desc);
+    sqltest::run(m_admin, QStringLiteral("delete from NUMBERS where N = 4141"));
+
+    // Replacing the whole list counts as a change too.
+    TStringList fresh;
+    fresh.Assign(c.Params());
+    fresh.SetValues(QStringLiteral("IsolationLevel"), QString());
+    fresh.SetValues(QStringLiteral("Driver TransIsolation"), QStringLiteral("RepeatableRead"));
+    fresh.SetValues(QStringLiteral("TrimFixedChar"), QStringLiteral("False"));
+    c.Params() = fresh;
+    QCOMPARE(c.DefaultIsolation(), xilREPEATABLEREAD);
+    q.SQL().SetText(QStringLiteral("select C from TYPES_ROW where ID = 1"));
+    QCOMPARE(padded(), QStringLiteral("ab  "));
+    c.Params().Clear();
+    QCOMPARE(c.DefaultIsolation(), xilREADCOMMITTED);
 }
 
 QTEST_GUILESS_MAIN(TestSqlConnection)
