@@ -247,7 +247,7 @@ void TzbvDBGrid::applyLayout()
             ++visual;
             // A width in characters of the record font may be too narrow for the title.
             if (column.width > 0)
-                setColumnWidth(c, std::max(column.width * charWidth + 8, TitleWidth(c)));
+                setColumnWidth(c, std::max(column.width * charWidth + 8, titleWidth(c)));
             break;
         }
     }
@@ -256,6 +256,25 @@ void TzbvDBGrid::applyLayout()
     header->viewport()->update();
     m_applying = false;
     flushGeometry();
+}
+
+int TzbvDBGrid::titleWidth(int logicalColumn)
+{
+    const QHeaderView *header = horizontalHeader();
+    // What TitleWidth measures with besides the title.
+    const bool mark = header->isSortIndicatorShown() || header->sectionsClickable();
+    if (m_titleWidthsStyle != header->style() || m_titleWidthsMark != mark ||
+        m_titleWidthsFont != header->font()) {
+        m_titleWidths.clear();
+        m_titleWidthsStyle = header->style();
+        m_titleWidthsMark = mark;
+        m_titleWidthsFont = header->font();
+    }
+    const QString title = ColumnTitle(logicalColumn);
+    auto it = m_titleWidths.constFind(title);
+    if (it == m_titleWidths.constEnd())
+        it = m_titleWidths.insert(title, TitleWidth(logicalColumn));
+    return it.value();
 }
 
 const std::vector<TzbvDBGrid::SelectedColumn> &TzbvDBGrid::selectedColumns()

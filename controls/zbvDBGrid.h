@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -138,4 +139,10 @@ private:
     /// header's size, measured from every title) is worked out once at the end, not per column.
     bool m_deferGeometry = false;
     bool m_geometryPending = false;
+    /// TitleWidth by title: the same titles are measured again after every reset of the model.
+    int titleWidth(int logicalColumn);
+    QHash<QString, int> m_titleWidths;
+    QFont m_titleWidthsFont;
+    const QStyle *m_titleWidthsStyle = nullptr;
+    bool m_titleWidthsMark = false;
 };

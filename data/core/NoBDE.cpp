@@ -873,6 +873,88 @@ void TLiteQuery::adjustFieldDefs()
     }
 }
 
+TField *TLiteQuery::makeField(const TFieldDef &d)
+{
+    TField *f = nullptr;
+    if (d.DataType == ftTimeStamp) {
+        f = new TNoBDEDateTimeField(this);
+        f->SetFieldName(d.Name);
+        f->SetOrigin(d.Origin);
+        f->SetProviderFlags(d.ProviderFlags);
+        f->SetDataSet(this);
+    } else {
+        f = d.CreateField(this, this);
+    }
+    f->SetDynamic(true);
+    return f;
+}
+
+void TLiteQuery::SetReusesFields(bool v)
+{
+    m_reuseFields = v;
+    if (!v)
+        ForgetKeptFields();
+}
+
+void TLiteQuery::keepFields()
+{
+    m_keptFields.clear();
+    const int n = FieldDefs().Count();
+    if (!m_reuseFields || Fields().Count() != n)
+        return;
+    // Only fields the open made, one per definition and in its order.
+    for (int i = 0; i < n; ++i) {
+        const TField *f = Fields()[i];
+        if (!f->IsDynamic() || f->FieldKind() != fkData || f->FieldName() != FieldDefs()[i].Name)
+            return;
+    }
+    const std::vector<TField *> fields(Fields().begin(), Fields().end());
+    m_keptFields.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        TField *f = fields[size_t(i)];
+        RemoveField(f);
+        // Out of the query's children while closed, as a closed query has no fields.
+        f->setParent(nullptr);
+        m_keptFields.push_back({std::unique_ptr<TField>(f), FieldDefs()[i]});
+    }
+}
+
+bool TLiteQuery::takeKeptFields()
+{
+    std::vector<KeptField> kept = std::move(m_keptFields);
+    m_keptFields.clear();
+    const int n = FieldDefs().Count();
+    if (kept.empty() || int(kept.size()) != n)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const TFieldDef &d = FieldDefs()[i];
+        const TFieldDef &was = kept[size_t(i)].def;
+        if (d.Name != was.Name || d.DataType != was.DataType || d.Size != was.Size ||
+            d.Precision != was.Precision)
+            return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        const TFieldDef &d = FieldDefs()[i];
+        TField *f = kept[size_t(i)].field.release();
+        // What makeField gives a new field, so a reused one is one made again.
+        const bool timestamp = d.DataType == ftTimeStamp;
+        f->SetRequired(!timestamp && d.Required);
+        f->SetReadOnly(!timestamp && d.Attributes.testFlag(faReadonly));
+        f->SetVisible(timestamp || !d.Attributes.testFlag(faHiddenCol));
+        f->SetOrigin(d.Origin);
+        f->SetProviderFlags(d.ProviderFlags);
+        f->setParent(this);
+        f->SetDataSet(this);
+    }
+    return true;
+}
+
+void TLiteQuery::CloseCursor()
+{
+    keepFields();
+    TCustomSQLDataSet::CloseCursor();
+}
+
 void TLiteQuery::OpenCursor()
 {
     InternalOpen();
@@ -881,21 +963,13 @@ void TLiteQuery::OpenCursor()
         if (f->FieldKind() == fkData)
             persistent = true;
     if (!persistent) {
-        for (int i = 0; i < FieldDefs().Count(); ++i) {
-            const TFieldDef &d = FieldDefs()[i];
-            TField *f = nullptr;
-            if (d.DataType == ftTimeStamp) {
-                f = new TNoBDEDateTimeField(this);
-                f->SetFieldName(d.Name);
-                f->SetOrigin(d.Origin);
-                f->SetProviderFlags(d.ProviderFlags);
-                f->SetDataSet(this);
-            } else {
-                f = d.CreateField(this, this);
-            }
-            f->SetDynamic(true);
-        }
+        // An internal query reopened for every record of a form keeps its field objects while
+        // its columns stay the same: making them costs more than reading the record.
+        if (!takeKeptFields())
+            for (int i = 0; i < FieldDefs().Count(); ++i)
+                makeField(FieldDefs()[i]);
     } else {
+        ForgetKeptFields();
         // Persistent fields describe what the form expects; the definition takes their size.
         for (TField *f : Fields()) {
             const int i = FieldDefs().IndexOf(f->FieldName());
@@ -1000,6 +1074,7 @@ TBDEDataSet::TBDEDataSet(QObject *AOwner) : TCustomClientDataSet(AOwner)
     m_provider->SetName(QStringLiteral("InternalProvider"));
     m_dataSet = new TLiteQuery(this);
     m_dataSet->SetName(QStringLiteral("InternalDataSet"));
+    m_dataSet->SetReusesFields(true);
     m_provider->SetDataSet(m_dataSet);
     SetProvider(m_provider);
     SetPacketRecords(10);

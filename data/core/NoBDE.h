@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -385,18 +386,39 @@ public:
     TSQLConnection *PSConnection() override;
     void PSSetParams(const TParams &params) override;
 
+    /// Whether the fields made at an open are kept at the close and taken again by the next open
+    /// whose columns have the same names and types (only for a query no program code sets up
+    /// fields of: a reused field gets back what a new one is made with, nothing else).
+    bool ReusesFields() const { return m_reuseFields; }
+    void SetReusesFields(bool v);
+    /// Deletes the fields kept from the last open.
+    void ForgetKeptFields() { m_keptFields.clear(); }
+
 protected:
     QString GetCommandText() const override;
     void DoBeforeOpen() override;
     void InternalOpen() override;
     void InternalInitFieldDefs() override;
     void OpenCursor() override;
+    void CloseCursor() override;
     const Variant *ActiveValues() const override;
 
 private:
     void sqlLinesChanged();
     void adjustFieldDefs();
     bool loading() const;
+    void keepFields();
+    bool takeKeptFields();
+    TField *makeField(const TFieldDef &def);
+
+    /// A field kept from the last open with the definition it was made from.
+    struct KeptField
+    {
+        std::unique_ptr<TField> field;
+        TFieldDef def;
+    };
+    bool m_reuseFields = false;
+    std::vector<KeptField> m_keptFields;
 
     QString m_databaseName;
     QString m_sessionName;

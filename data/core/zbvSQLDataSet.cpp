@@ -105,6 +105,7 @@ void SetDefaultReconcileErrorHandler(TzbvReconcileErrorHandler handler)
 
 TPrivateSourceQuery::TPrivateSourceQuery(QObject *AOwner) : TLiteQuery(AOwner)
 {
+    SetReusesFields(true);
     // The light query reacts to its own SQL changes first; the rule below runs once per change
     // from outside, after any rewrite the light query makes of the text.
     SQL().OnChanging = [this](TStringList *) {
@@ -150,6 +151,7 @@ void TPrivateSourceQuery::Disconnect()
     for (TField *f : Fields())
         f->SetDynamic(true);
     DestroyFields();
+    ForgetKeptFields();
 }
 
 // ---------------------------------------------------------------- TBorlandClientDataset

@@ -35,6 +35,8 @@ private slots:
     void completeFieldOrigins_data();
     void completeFieldOrigins();
     void sqlChangeKeepsOrDropsSourceFields();
+    void reopenWithNewParametersKeepsSourceFields();
+    void queryFieldsRemadeForChangedColumns();
     void providerFlagsFollowFormFields();
     void unionRowsNeverReachServer();
     void loadedKeepsWhatTheConflictTestNeeds_data();
@@ -412,6 +414,93 @@ void TestSqlDatasetsDataset::sqlChangeKeepsOrDropsSourceFields()
     // A column without a field of the form takes no part in writes.
     QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("QTY"))->ProviderFlags(),
              TProviderFlags());
+}
+
+void TestSqlDatasetsDataset::reopenWithNewParametersKeepsSourceFields()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (1, 'one', 7)"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (2, NULL, NULL)"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (3, 'three', 9)"));
+    auto ds = dataSet<TzbvSQLDataSet>(
+        QStringLiteral("select ITEM_ID, NAME, QTY from ITEM where ITEM_ID = :ID"));
+    const auto openFor = [&](int key) {
+        ds->Close();
+        ds->QueryParams().ParamByName(QStringLiteral("ID")).SetAsInteger(key);
+        ds->Open();
+    };
+    // The source query is open only while the rows are read.
+    TField *sourceName = nullptr;
+    TField *sourceQty = nullptr;
+    const auto inherited = ds->SourceQuery()->AfterOpen;
+    ds->SourceQuery()->AfterOpen = [&](TDataSet *source) {
+        sourceName = source->FieldByName(QStringLiteral("NAME"));
+        sourceQty = source->FieldByName(QStringLiteral("QTY"));
+        QCOMPARE(sourceName->DataSet(), source);
+        QCOMPARE(sourceName->Owner(), source);
+        inherited(source);
+    };
+    openFor(1);
+    const QPointer<TField> name = sourceName;
+    const QPointer<TField> qty = sourceQty;
+    QCOMPARE(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("one"));
+
+    // New parameters, the same statement: the same field objects, each value of its row, NULLs
+    // included, and a closed query has no fields.
+    for (int key : {2, 3, 1, 2}) {
+        ds->Close();
+        QCOMPARE(ds->SourceQuery()->Fields().Count(), 0);
+        sourceName = sourceQty = nullptr;
+        openFor(key);
+        QVERIFY(name && qty);
+        QCOMPARE(sourceName, name.data());
+        QCOMPARE(sourceQty, qty.data());
+        QCOMPARE(ds->RecordCount(), 1);
+        QCOMPARE(ds->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger(), key);
+        QCOMPARE(ds->FieldByName(QStringLiteral("NAME"))->IsNull(), key == 2);
+        QCOMPARE(ds->FieldByName(QStringLiteral("QTY"))->IsNull(), key == 2);
+        if (key != 2) {
+            QCOMPARE(ds->FieldByName(QStringLiteral("NAME"))->AsString(),
+                     key == 1 ? QStringLiteral("one") : QStringLiteral("three"));
+            QCOMPARE(ds->FieldByName(QStringLiteral("QTY"))->AsInteger(), key == 1 ? 7 : 9);
+        }
+    }
+
+    // Another select list makes new fields; the kept ones go.
+    ds->Close();
+    ds->SQL().SetText(QStringLiteral("select ITEM_ID, QTY from ITEM where ITEM_ID = :ID"));
+    QVERIFY(!name && !qty);
+    ds->SourceQuery()->AfterOpen = inherited;
+    openFor(3);
+    QVERIFY(!ds->FindField(QStringLiteral("NAME")));
+    QCOMPARE(ds->FieldByName(QStringLiteral("QTY"))->AsInteger(), 9);
+}
+
+void TestSqlDatasetsDataset::queryFieldsRemadeForChangedColumns()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (1, 'one', 7)"));
+    TQuery q;
+    q.SetDatabaseName(QString::fromLatin1(Db));
+    q.SQL().SetText(QStringLiteral("select NAME as X from ITEM"));
+    QPointer<TField> opened;
+    q.LiteQuery()->AfterOpen = [&](TDataSet *source) {
+        opened = source->FieldByName(QStringLiteral("X"));
+    };
+    q.Open();
+    const QPointer<TField> text = opened;
+    QVERIFY(text);
+    QCOMPARE(q.FieldByName(QStringLiteral("X"))->AsString(), QStringLiteral("one"));
+    q.Close();
+    q.Open();
+    QCOMPARE(opened, text);
+    q.Close();
+
+    // The same column name with another type: a field of that type, not the kept one.
+    q.SQL().SetText(QStringLiteral("select QTY as X from ITEM"));
+    q.Open();
+    QVERIFY(!text);
+    QVERIFY(opened);
+    QCOMPARE(opened->DataType(), ftInteger);
+    QCOMPARE(q.FieldByName(QStringLiteral("X"))->AsInteger(), 7);
 }
 
 void TestSqlDatasetsDataset::providerFlagsFollowFormFields()

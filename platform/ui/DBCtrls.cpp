@@ -392,8 +392,8 @@ void TDBLookupComboBox::RefreshList()
         return;
     const th::ValueRollback<bool> filling(m_filling, true);
     const QSignalBlocker blocker(this);
-    clear();
-    m_keys.clear();
+    QStringList texts;
+    QList<Variant> keys;
     TDataSet *list = m_listLink.DataSet();
     if (list && list->Active() && !m_keyField.isEmpty()) {
         TField *key = list->FindField(m_keyField);
@@ -403,12 +403,21 @@ void TDBLookupComboBox::RefreshList()
             const TBookmark mark = list->GetBookmark();
             const th::DisableControlsScope controls(list);
             for (list->First(); !list->Eof(); list->Next()) {
-                addItem(shown->DisplayText());
-                m_keys.append(key->Value());
+                texts.append(shown->DisplayText());
+                keys.append(key->Value());
             }
             if (list->BookmarkValid(mark))
                 list->GotoBookmark(mark);
         }
+    }
+    // A list filtered again for each record mostly comes back the same: the items stay.
+    bool same = keys == m_keys && count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i)
+        same = itemText(i) == texts.at(i);
+    if (!same) {
+        clear();
+        addItems(texts);
+        m_keys = std::move(keys);
     }
     loadFromField();
 }

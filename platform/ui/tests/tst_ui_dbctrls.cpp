@@ -65,6 +65,7 @@ private slots:
     void editRefusesWithoutAutoEditAndUndoesWithEscape();
     void checkBoxStoresTF();
     void combosStoreValuesAndKeys();
+    void lookupListFollowsFilteredRows();
     void dateAndTextFollowRecord();
     void gridShowsAndEditsDataSet();
     void gridIndicatorFitsRowNumbers();
@@ -236,6 +237,50 @@ void TestDBControls::combosStoreValuesAndKeys()
         codes << data.statuses.FieldByName("CODE")->AsString();
     QCOMPARE(codes.size(), 3);
     QCOMPARE(lookup->count(), 3);
+}
+
+void TestDBControls::lookupListFollowsFilteredRows()
+{
+    MemberData data;
+    auto *lookup = new TDBLookupComboBox(m_form);
+    lookup->SetListSource(&data.statusSource);
+    lookup->SetKeyField("CODE");
+    lookup->SetListField("DESCRIPTION");
+    lookup->SetDataSource(&data.source);
+    lookup->SetDataField("STATUS");
+    const auto items = [lookup] {
+        QStringList texts;
+        for (int i = 0; i < lookup->count(); ++i)
+            texts << lookup->itemText(i);
+        return texts;
+    };
+    QCOMPARE(items(), (QStringList{"Active", "Pending", "Expelled"}));
+
+    // Filtered for each record: fewer rows, the same rows again, then other rows.
+    data.statuses.SetFilter(QStringLiteral("CODE <> 'P'"));
+    data.statuses.SetFiltered(true);
+    QCOMPARE(items(), (QStringList{"Active", "Expelled"}));
+    QCOMPARE(lookup->Text(), QStringLiteral("Active"));
+    data.members.Next();
+    data.statuses.Refilter();
+    QCOMPARE(items(), (QStringList{"Active", "Expelled"}));
+    QCOMPARE(lookup->currentIndex(), -1);
+    data.members.Next();
+    data.statuses.Refilter();
+    QCOMPARE(lookup->Text(), QStringLiteral("Expelled"));
+    QCOMPARE(lookup->KeyValue().toString(), QStringLiteral("X"));
+    data.statuses.SetFilter(QStringLiteral("CODE <> 'A'"));
+    QCOMPARE(items(), (QStringList{"Pending", "Expelled"}));
+    QCOMPARE(lookup->Text(), QStringLiteral("Expelled"));
+
+    // The same keys with another text show the new text.
+    data.statuses.SetFiltered(false);
+    data.statuses.First();
+    data.statuses.Edit();
+    data.statuses.FieldByName("DESCRIPTION")->SetAsString(QStringLiteral("Current"));
+    data.statuses.Post();
+    QCOMPARE(items(), (QStringList{"Current", "Pending", "Expelled"}));
+    QCOMPARE(lookup->Text(), QStringLiteral("Expelled"));
 }
 
 void TestDBControls::dateAndTextFollowRecord()
