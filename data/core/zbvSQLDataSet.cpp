@@ -611,10 +611,74 @@ void TzbvCustomSQLDataset::DoBeforeEdit()
     FFieldModifiedList.Clear();
     if (fSaveOldFieldValues) {
         FOldFieldValues.Clear();
+        FOldTextsPending.clear();
+        FOldRecordValues.clear();
+        // The data fields' values are kept and their texts made when asked for (a post asks
+        // for the fields it changed); a field that reads no record value is texted now.
+        const Variant *values = ActiveValues();
+        int valueCount = 0;
         for (TField *f : Fields())
-            FOldFieldValues.Add(isBinaryType(f->DataType()) ? QStringLiteral("Binary")
-                                                            : f->AsString());
+            if (f->FieldKind() == fkData)
+                valueCount = std::max(valueCount, f->ValueIndex() + 1);
+        if (values)
+            FOldRecordValues.assign(values, values + valueCount);
+        for (TField *f : Fields()) {
+            const bool kept = values && f->FieldKind() == fkData && f->ValueIndex() >= 0;
+            if (isBinaryType(f->DataType()))
+                FOldFieldValues.Add(QStringLiteral("Binary"));
+            else
+                FOldFieldValues.Add(kept ? QString() : f->AsString());
+            FOldTextsPending.push_back(kept && !isBinaryType(f->DataType()) ? f : nullptr);
+        }
     }
+}
+
+QString TzbvCustomSQLDataset::oldFieldTextOf(TField *field)
+{
+    // The field reads the record as it was when the edit began.
+    QString text;
+    WithValues(FOldRecordValues.data(), [&] { text = field->AsString(); });
+    return text;
+}
+
+void TzbvCustomSQLDataset::makeOldFieldTexts()
+{
+    for (size_t i = 0; i < FOldTextsPending.size(); ++i) {
+        TField *field = FOldTextsPending[i];
+        if (!field)
+            continue;
+        if (int(i) < FOldFieldValues.Count() && Fields().IndexOf(field) >= 0)
+            FOldFieldValues.SetStrings(int(i), oldFieldTextOf(field));
+        FOldTextsPending[i] = nullptr;
+    }
+    FOldTextsPending.clear();
+    FOldRecordValues.clear();
+}
+
+TStringList &TzbvCustomSQLDataset::OldFieldValues()
+{
+    if (!FOldTextsPending.empty())
+        makeOldFieldTexts();
+    return FOldFieldValues;
+}
+
+QString TzbvCustomSQLDataset::OldFieldText(int index, const QString &fallback)
+{
+    if (index < 0 || index >= FOldFieldValues.Count())
+        return fallback;
+    if (size_t(index) < FOldTextsPending.size()) {
+        if (TField *field = FOldTextsPending[size_t(index)]; field && Fields().IndexOf(field) >= 0)
+            return oldFieldTextOf(field);
+    }
+    return FOldFieldValues[index];
+}
+
+void TzbvCustomSQLDataset::DoBeforeClose()
+{
+    // The kept values are read through the fields, which may go with the close.
+    if (!FOldTextsPending.empty())
+        makeOldFieldTexts();
+    TBorlandClientDataset::DoBeforeClose();
 }
 
 // ---------------------------------------------------------------- counting and moving
@@ -979,6 +1043,30 @@ void TSQLUpdater::frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode,
 
 namespace {
 
+/// "K0", "V1", ...: the name of a statement's parameter, made for every value a post writes.
+QString parameterName(char16_t prefix, qsizetype number)
+{
+    return QChar(prefix) + QString::number(number);
+}
+
+/// Whether `name` is a name of the name=value list `list`, as IndexOfName finds it, without
+/// copying the names: a post asks it for every field.
+bool hasName(const TStringList &list, const QString &name)
+{
+    const QChar separator = list.NameValueSeparator();
+    for (int i = 0; i < list.Count(); ++i) {
+        const QStringView item(list[i]);
+        const qsizetype at = item.indexOf(separator);
+        if (at < 0)
+            continue;
+        const QStringView itemName = item.left(at);
+        if (itemName.compare(name, Qt::CaseInsensitive) == 0 &&
+            (!list.CaseSensitive() || itemName.compare(name, Qt::CaseSensitive) == 0))
+            return true;
+    }
+    return false;
+}
+
 /// The table and column a field writes to; false when it writes nowhere.
 bool fieldTarget(TzbvSQLDataSet *ds, TField *f, QString &table, QString &column)
 {
@@ -1008,7 +1096,7 @@ QString keyCondition(TzbvSQLDataSet *ds, const QStringList &keys, TParams &param
             parts << keys[k] + QStringLiteral(" IS NULL");
             continue;
         }
-        const QString name = QStringLiteral("K%1").arg(k);
+        const QString name = parameterName(u'K', k);
         parts << keys[k] + QStringLiteral("= :") + name;
         TField *f = ds->FindField(keys[k]);
         TParam &p = params.CreateParam(f ? f->DataType() : ftUnknown, name, ptInput);
@@ -1026,7 +1114,7 @@ QString currentKeyCondition(TzbvSQLDataSet *ds, const QString &table, const QStr
     QStringList parts;
     for (int k = 0; k < keys.size(); ++k) {
         TField *f = ds->FieldByName(keys[k]);
-        const QString name = QStringLiteral("K%1").arg(k);
+        const QString name = parameterName(u'K', k);
         if (f->IsNull()) {
             parts << keys[k] + QStringLiteral(" IS NULL");
             continue;
@@ -1080,7 +1168,7 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
                     continue;
                 if (ds->FieldModifiedList().IndexOfName(f->FieldName()) < 0 || f->IsNull())
                     continue;
-                const QString name = QStringLiteral("V%1").arg(columns.size());
+                const QString name = parameterName(u'V', columns.size());
                 columns << column;
                 values << QLatin1Char(':') + name;
                 params.CreateParam(f->DataType(), name, ptInput).SetValue(f->Value());
@@ -1177,19 +1265,18 @@ void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bo
                             QStringLiteral(" in ") + ds->objectName());
         if (w.item->IsInserting())
             continue;
-        const bool modified = ds->FieldModifiedList().IndexOfName(L->FieldName()) >= 0;
+        const bool modified = hasName(ds->FieldModifiedList(), L->FieldName());
         const bool mergeMode = merge || mergeRules || S->IsBlob();
         if (modified) {
             if (mergeMode) {
                 w.assigns.emplace_back(column, L);
                 continue;
             }
-            const QString oldText =
-                index < ds->OldFieldValues().Count() ? ds->OldFieldValues()[index] : S->AsString();
-            if (oldText != S->AsString()) {
+            const QString serverText = S->AsString();
+            if (ds->OldFieldText(index, serverText) != serverText) {
                 FBadFieldList.AddObject(L->FieldName(),
                                         reinterpret_cast<void *>(quintptr(peCurrentFieldChange)));
-                FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + S->AsString());
+                FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + serverText);
                 FPostErrorSet |= PostErrorBit(peCurrentFieldChange);
             } else {
                 w.assigns.emplace_back(column, L);
@@ -1305,7 +1392,7 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
             TParams params;
             QStringList sets, cols, vals;
             for (size_t a = 0; a < w.assigns.size(); ++a) {
-                const QString name = QStringLiteral("V%1").arg(a);
+                const QString name = parameterName(u'V', a);
                 sets << w.assigns[a].first + QStringLiteral(" = :") + name;
                 cols << w.assigns[a].first;
                 vals << QLatin1Char(':') + name;

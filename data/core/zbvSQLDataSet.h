@@ -191,7 +191,12 @@ public:
     TStringList &OriginalKeyValues() { return fOriginalKeyValues; }
     /// The key values when the edit began, as values (they locate the row as parameters).
     std::map<QString, Variant> OriginalKeyVariants;
-    TStringList &OldFieldValues() { return FOldFieldValues; }
+    /// Each field's text (AsString) when the current edit began, "Binary" for binary fields.
+    /// The texts are made when first asked for: an edit keeps the values themselves.
+    TStringList &OldFieldValues();
+    /// The text OldFieldValues() gives for field `index`, made alone; `fallback` when the edit
+    /// kept no text for it.
+    QString OldFieldText(int index, const QString &fallback);
     /// name=mark per field changed since the current insert or edit began.
     TStringList &FieldModifiedList() { return FFieldModifiedList; }
     bool SaveOldFieldValues() const { return fSaveOldFieldValues; }
@@ -233,6 +238,7 @@ protected:
     void DoOnNewRecord() override;
     void InternalLast() override;
     void DoAfterScroll() override;
+    void DoBeforeClose() override;
 
     void StoreCurrentKeys();
     void keepOriginals();
@@ -251,7 +257,16 @@ private:
     TParams FOriginalQueryParams;
     bool FCopiedProviderFlags = false;
     TStringList fOriginalKeyValues;
+    /// Makes the texts of OldFieldValues still kept as values.
+    void makeOldFieldTexts();
+    QString oldFieldTextOf(TField *field);
+
     TStringList FOldFieldValues;
+    /// The record's data values when the edit began (by value index), for the texts of
+    /// OldFieldValues not made yet; per entry of that list the field whose text is still to be
+    /// made, nullptr once made.
+    std::vector<Variant> FOldRecordValues;
+    std::vector<TField *> FOldTextsPending;
     bool fSaveOldFieldValues = false;
     bool FUseGeneratorKey = false;
     bool FUseZBVDefaults = true;

@@ -36,6 +36,7 @@ private slots:
     void randomKeyRetriedAfterCollision();
     void keptStatementsServeLaterPosts();
     void keptRowFieldsReadEachPostsRow();
+    void oldTextsAreThoseTheEditBeganWith();
 
 private:
     static constexpr const char *Db = "Tallyhall32Q";
@@ -70,6 +71,9 @@ void TestSqlDatasetsUpdater::initTestCase()
                               "BORN DATE, SPARE VARCHAR(10))"));
     run(*m_db, QStringLiteral("insert into POSTED values (1, 'one', 1.5, '2001-02-03', 'x')"));
     run(*m_db, QStringLiteral("insert into POSTED values (2, 'two', NULL, NULL, NULL)"));
+    run(*m_db, QStringLiteral("CREATE TABLE TYPED (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "NAME VARCHAR(20), AMOUNT NUMERIC(18,4), BORN DATE, "
+                              "SEEN TIMESTAMP, RATE DOUBLE PRECISION, SPARE VARCHAR(10))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -488,6 +492,93 @@ void TestSqlDatasetsUpdater::keptRowFieldsReadEachPostsRow()
     ds.Post();
     QCOMPARE(row(1), QStringLiteral("again/-/1980-05-06"));
     QCOMPARE(row(2), QStringLiteral("dos/3.0000/1999-12-31"));
+}
+
+void TestSqlDatasetsUpdater::oldTextsAreThoseTheEditBeganWith()
+{
+    // An edit keeps the old values as values and makes their texts only when asked: the texts
+    // must be those the fields gave when the edit began, whatever the edit, a cancel or a post
+    // did to the fields since, for every kind of value and for NULLs; and a date both users
+    // changed is still caught by comparing those texts.
+    run(*m_db, QStringLiteral("delete from TYPED"));
+    run(*m_db, QStringLiteral("insert into TYPED values (1, 'one', 1.5, '2001-02-03', "
+                              "'2020-01-02 03:04:05.678', 0.125, NULL)"));
+    run(*m_db, QStringLiteral("insert into TYPED values (2, NULL, NULL, NULL, NULL, NULL, 'x')"));
+    TzbvSQLDataSet ds;
+    ds.setObjectName(QStringLiteral("qryTyped"));
+    ds.SetDatabaseName(QString::fromLatin1(Db));
+    ds.SQL().SetText(QStringLiteral(
+        "select ID, NAME, AMOUNT, BORN, SEEN, RATE, SPARE from TYPED order by ID"));
+    ds.Open();
+    const auto texts = [&ds] {
+        QStringList t;
+        for (TField *f : ds.Fields())
+            t << f->AsString();
+        return t;
+    };
+    const auto change = [&ds] {
+        ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("changed"));
+        ds.FieldByName(QStringLiteral("AMOUNT"))->SetAsString(QStringLiteral("7.25"));
+        ds.FieldByName(QStringLiteral("BORN"))
+            ->SetAsDateTime(TDateTime::fromDate(QDate(1999, 12, 31)));
+        ds.FieldByName(QStringLiteral("SEEN"))->Clear();
+        ds.FieldByName(QStringLiteral("RATE"))->SetAsFloat(2.5);
+        ds.FieldByName(QStringLiteral("SPARE"))->SetAsString(QStringLiteral("new"));
+    };
+    const auto go = [&ds](int id) {
+        QVERIFY(ds.Locate(QStringLiteral("ID"), TVariantArray{Variant(id)}, TLocateOptions()));
+    };
+    std::map<int, QStringList> written;
+    for (int id : {1, 2}) {
+        go(id);
+        const QStringList before = texts();
+        QCOMPARE(before[1].isEmpty(), id == 2);
+        ds.Edit();
+        change();
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(ds.OldFieldText(i, QStringLiteral("?")), before[i]);
+        ds.Cancel();
+        QCOMPARE(texts(), before);
+
+        ds.Edit();
+        change();
+        written[id] = texts();
+        ds.Post();
+        QCOMPARE(ds.OldFieldValues().Count(), int(before.size()));
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(ds.OldFieldValues()[i], before[i]);
+        // The next edit begins from what was posted.
+        ds.Edit();
+        QCOMPARE(ds.OldFieldValues().Count(), int(before.size()));
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(ds.OldFieldValues()[i], written[id][i]);
+        ds.Cancel();
+    }
+    // What was posted reads back the same from the server.
+    ds.Close();
+    ds.Open();
+    for (int id : {1, 2}) {
+        go(id);
+        QCOMPARE(texts(), written[id]);
+    }
+
+    go(1);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BORN"))->SetAsDateTime(TDateTime::fromDate(QDate(2010, 10, 10)));
+    other(QStringLiteral("update TYPED set BORN = '1980-05-06' where ID = 1"));
+    m_prompts.expectMessage(mrCancel);
+    bool aborted = false;
+    try {
+        ds.Post();
+    } catch (const EAbort &) {
+        aborted = true;
+    }
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QVERIFY(aborted);
+    QVERIFY(ds.SQLUpdater().BadFieldList().IndexOf(QStringLiteral("BORN")) >= 0);
+    ds.Cancel();
+    QCOMPARE(serverText(QStringLiteral("select BORN from TYPED where ID = 1")),
+             QStringLiteral("1980-05-06"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlDatasetsUpdater)

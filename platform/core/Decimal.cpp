@@ -3,6 +3,8 @@
 #include "platform/core/Exception.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -217,27 +219,41 @@ QString Decimal::toString(int places) const
     // Unsigned so that the most negative value prints too.
     unsigned __int128 magnitude =
         negative ? (unsigned __int128)(-scaled) : (unsigned __int128)scaled;
-    QString digits;
+    // Written backwards into a buffer that holds any value: 40 digits, the point, the sign and
+    // the leading zeros of up to Scale places.
+    char16_t buffer[64];
+    char16_t *p = std::end(buffer);
+    int written = 0;
     do {
-        digits.prepend(QChar(char16_t(u'0' + int(magnitude % 10))));
-        magnitude /= 10;
+        // The digits below 2^64 are divided on 64 bits: a 128-bit division is a library call.
+        const int digit = magnitude <= UINT64_MAX ? int(std::uint64_t(magnitude) % 10)
+                                                  : int(magnitude % 10);
+        magnitude = magnitude <= UINT64_MAX ? std::uint64_t(magnitude) / 10 : magnitude / 10;
+        *--p = char16_t(u'0' + digit);
+        if (++written == places)
+            *--p = u'.';
     } while (magnitude != 0);
-    while (digits.size() <= places)
-        digits.prepend(u'0');
-    if (places > 0)
-        digits.insert(digits.size() - places, u'.');
+    while (written < places) {
+        *--p = u'0';
+        if (++written == places)
+            *--p = u'.';
+    }
+    if (places > 0 && written == places)
+        *--p = u'0';
     if (negative)
-        digits.prepend(u'-');
-    return digits;
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), std::end(buffer) - p);
 }
 
 QString Decimal::toString() const
 {
     QString text = toString(Scale);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
+    qsizetype length = text.size();
+    while (text.at(length - 1) == u'0')
+        --length;
+    if (text.at(length - 1) == u'.')
+        --length;
+    text.truncate(length);
     return text;
 }
 

@@ -8,8 +8,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 TFormatSettings FormatSettings;
@@ -74,9 +76,25 @@ QByteArray encode1252(const QString &text)
 
 // ---- Date formatting -------------------------------------------------------------------------
 
-QString number(int value, int digits)
+/// Appends `value` padded with zeros to `digits` digits, as arg(value, digits, 10, '0') writes
+/// it, without the formatting machinery: a date or time of a row is formatted for every value
+/// an edit keeps as text.
+void appendNumber(QString &out, int value, int digits)
 {
-    return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+    if (value < 0) {
+        out += QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+        return;
+    }
+    char16_t buffer[16];
+    int length = 0;
+    do {
+        buffer[length++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (length < digits && length < int(std::size(buffer)))
+        buffer[length++] = u'0';
+    std::reverse(buffer, buffer + length);
+    out.append(reinterpret_cast<const QChar *>(buffer), length);
 }
 
 bool startsWithIgnoringCase(const QString &format, qsizetype at, QLatin1StringView word)
@@ -115,12 +133,15 @@ void appendFormatted(QString &out, const QString &format, const DateTimeParts &p
         switch (token.unicode()) {
         case u'Y':
             takeCount();
-            out += count <= 2 ? number(parts.year % 100, 2) : number(parts.year, 4);
+            if (count <= 2)
+                appendNumber(out, parts.year % 100, 2);
+            else
+                appendNumber(out, parts.year, 4);
             break;
         case u'M':
             takeCount();
             if (count <= 2)
-                out += number(parts.month, int(count));
+                appendNumber(out, parts.month, int(count));
             else if (count == 3)
                 out += settings.ShortMonthNames.value(parts.month - 1);
             else
@@ -129,7 +150,7 @@ void appendFormatted(QString &out, const QString &format, const DateTimeParts &p
         case u'D':
             takeCount();
             if (count <= 2)
-                out += number(parts.day, int(count));
+                appendNumber(out, parts.day, int(count));
             else if (count == 3)
                 out += settings.ShortDayNames.value(parts.dayOfWeek - 1);
             else if (count == 4)
@@ -161,20 +182,20 @@ void appendFormatted(QString &out, const QString &format, const DateTimeParts &p
             int hour = parts.hour;
             if (twelve)
                 hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
-            out += number(hour, count > 2 ? 2 : int(count));
+            appendNumber(out, hour, count > 2 ? 2 : int(count));
             break;
         }
         case u'N':
             takeCount();
-            out += number(parts.minute, count > 2 ? 2 : int(count));
+            appendNumber(out, parts.minute, count > 2 ? 2 : int(count));
             break;
         case u'S':
             takeCount();
-            out += number(parts.second, count > 2 ? 2 : int(count));
+            appendNumber(out, parts.second, count > 2 ? 2 : int(count));
             break;
         case u'Z':
             takeCount();
-            out += number(parts.msec, count <= 1 ? 1 : 3);
+            appendNumber(out, parts.msec, count <= 1 ? 1 : 3);
             break;
         case u'T':
             takeCount();
@@ -240,14 +261,16 @@ void appendFormatted(QString &out, const QString &format, const DateTimeParts &p
 DateTimeParts partsOf(TDateTime value)
 {
     DateTimeParts parts;
+    // One conversion for the date and one for the time, as toDate and toTime make them.
     const QDate date = value.toDate();
-    const QTime time = value.toTime();
+    const int msecs = value.toTime().msecsSinceStartOfDay();
     date.getDate(&parts.year, &parts.month, &parts.day);
-    parts.dayOfWeek = DayOfWeek(value);
-    parts.hour = time.hour();
-    parts.minute = time.minute();
-    parts.second = time.second();
-    parts.msec = time.msec();
+    // QDate counts Monday = 1 ... Sunday = 7; the class library Sunday = 1.
+    parts.dayOfWeek = date.dayOfWeek() % 7 + 1;
+    parts.hour = msecs / 3600000;
+    parts.minute = msecs / 60000 % 60;
+    parts.second = msecs / 1000 % 60;
+    parts.msec = msecs % 1000;
     return parts;
 }
 
@@ -755,6 +778,7 @@ bool IsValidUtf8(const QByteArray &bytes)
 QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &settings)
 {
     QString out;
+    out.reserve(32);
     appendFormatted(out, format.isEmpty() ? QStringLiteral("c") : format, partsOf(value), settings,
                     0);
     return out;

@@ -12,9 +12,13 @@ const char *const TimeEncodeErrorMessage = "Invalid argument to time encode";
 
 constexpr qint64 MSecsPerDay = 86400000;
 
+/// The Julian day of 30 Dec 1899, the day the class library counts from. A constant: every
+/// date read or formatted converts through it.
+constexpr qint64 EpochJulianDay = 2415019;
+
 qint64 epochJulianDay()
 {
-    return QDate(1899, 12, 30).toJulianDay();
+    return EpochJulianDay;
 }
 
 /// Splits a value into whole days and milliseconds of the day, rounding to the millisecond

@@ -186,6 +186,16 @@ void DateTimeTest::formatDateTime_data()
     QTest::newRow("quoted literals") << "'Day' d \"of\" mmmm" << afternoon << "Day 5 of March";
     QTest::newRow("quoted letters are not formats") << "yyyy'mmdd'" << afternoon << "2024mmdd";
     QTest::newRow("separators") << "yyyy-mm-dd" << afternoon << "2024-03-05";
+    QTest::newRow("early year padded")
+        << "yyyy/yy ddd" << QDateTime(QDate(5, 1, 2), QTime(0, 0)) << "0005/05 Sun";
+    QTest::newRow("before the epoch with a time")
+        << "yyyy-mm-dd hh:nn:ss ddd" << QDateTime(QDate(1850, 6, 1), QTime(18, 30, 15))
+        << "1850-06-01 18:30:15 Sat";
+    QTest::newRow("last millisecond")
+        << "hh:nn:ss.zzz" << QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999))
+        << "23:59:59.999";
+    QTest::newRow("padded milliseconds")
+        << "zzz z" << QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3, 7)) << "007 7";
 }
 
 void DateTimeTest::formatDateTime()

@@ -189,6 +189,12 @@ void DecimalTest::format_data()
                          << "-922337203685477.5808";
     QTest::newRow("max rounded") << std::numeric_limits<qint64>::max() << 0 << "922337203685478"
                                  << "922337203685477.5807";
+    QTest::newRow("whole with zero places") << qint64(1230000) << 0 << "123"
+                                            << "123";
+    QTest::newRow("trailing zeros of a whole") << qint64(1000000) << 4 << "100.0000"
+                                               << "100";
+    QTest::newRow("negative below one") << qint64(-4500) << 1 << "-0.4"
+                                        << "-0.45";
 }
 
 void DecimalTest::format()
