@@ -21,13 +21,8 @@ list(APPEND COMMS_DEPENDS th_shell)
 # The member features' e-mail slots are filled here.
 list(APPEND COMMS_DEPENDS th_members_core)
 
-# Only the MIME writer sees GMime's headers (GLib's clash with Qt's keywords, and its
-# definitions would spoil the precompiled headers of every other unit); the library links it.
-set_source_files_properties(core/MailMessage.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
-    INCLUDE_DIRECTORIES "${GMIME_INCLUDE_DIRS}"
-    COMPILE_OPTIONS "${GMIME_CFLAGS_OTHER}")
-function(_th_comms_link_gmime)
-    target_link_libraries(th_comms_core PRIVATE $<LINK_ONLY:PkgConfig::GMIME>)
-endfunction()
-cmake_language(DEFER CALL _th_comms_link_gmime)
+list(APPEND COMMS_CORE_DEPENDS th_platform_modules)
+# The MIME writer is a module loaded by the first message written: only it sees GMime's headers
+# (GLib's clash with Qt's keywords) and links GMime, which the program then does not map at start.
+th_add_module(mime SOURCES core/GMimeWriter.cpp core/MimeWriterModule.h
+    LIBS PkgConfig::GMIME USED_BY th_comms_core)

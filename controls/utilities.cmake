@@ -24,5 +24,12 @@ list(APPEND CONTROLS_SOURCES
     ImageMap.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS
-    Qt6::Network CURL::libcurl OpenSSL::SSL OpenSSL::Crypto PkgConfig::PCRE2_8
+    Qt6::Network OpenSSL::SSL OpenSSL::Crypto PkgConfig::PCRE2_8 th_platform_modules
 )
+# libcurl is loaded by the first request (th::LazyLibrary), not linked: only the HTTP client sees
+# its headers, and learns the name of the library it was built against.
+th_library_soname(_th_curl_soname ${CURL_LIBRARIES})
+set_source_files_properties(core/zbvHttpSend.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON
+    INCLUDE_DIRECTORIES "${CURL_INCLUDE_DIRS}"
+    COMPILE_DEFINITIONS "TH_CURL_LIBRARY=\"${_th_curl_soname}\"")

@@ -1,6 +1,7 @@
 #include "documents/SaneScanner.h"
 
 #include "platform/core/Exception.h"
+#include "platform/modules/LazyLibrary.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -14,24 +15,66 @@ namespace documents {
 namespace {
 
 const QString SSaneError = QStringLiteral("Scanner error: %1");
+const QString SSaneNotLoaded = QStringLiteral("The scanning library could not be loaded: %1");
+
+/// The functions of SANE the scanner calls. The library is loaded by the first scan, not linked:
+/// linked, it and the USB and device libraries it depends on were mapped at every start of the
+/// program.
+struct SaneFunctions
+{
+    decltype(&sane_init) init;
+    decltype(&sane_exit) exit;
+    decltype(&sane_get_devices) get_devices;
+    decltype(&sane_strstatus) strstatus;
+    decltype(&sane_open) open;
+    decltype(&sane_close) close;
+    decltype(&sane_get_option_descriptor) get_option_descriptor;
+    decltype(&sane_control_option) control_option;
+    decltype(&sane_start) start;
+    decltype(&sane_get_parameters) get_parameters;
+    decltype(&sane_read) read;
+    decltype(&sane_cancel) cancel;
+};
+
+/// Loaded once per process, by the first look for a scanner; raises when it cannot be.
+const SaneFunctions &sane()
+{
+    static th::LazyLibrary<SaneFunctions> library(
+        TH_SANE_LIBRARY, [](SaneFunctions &f, th::FunctionResolver &resolve) {
+            resolve(f.init, "sane_init");
+            resolve(f.exit, "sane_exit");
+            resolve(f.get_devices, "sane_get_devices");
+            resolve(f.strstatus, "sane_strstatus");
+            resolve(f.open, "sane_open");
+            resolve(f.close, "sane_close");
+            resolve(f.get_option_descriptor, "sane_get_option_descriptor");
+            resolve(f.control_option, "sane_control_option");
+            resolve(f.start, "sane_start");
+            resolve(f.get_parameters, "sane_get_parameters");
+            resolve(f.read, "sane_read");
+            resolve(f.cancel, "sane_cancel");
+        });
+    return library.functions(SSaneNotLoaded);
+}
 
 /// SANE is started once per run and closed when the program ends.
 class SaneLibrary
 {
 public:
-    SaneLibrary()
+    SaneLibrary() : m_sane(sane())
     {
         SANE_Int version = 0;
-        m_ok = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        m_ok = m_sane.init(&version, nullptr) == SANE_STATUS_GOOD;
     }
     ~SaneLibrary()
     {
         if (m_ok)
-            sane_exit();
+            m_sane.exit();
     }
     bool ok() const { return m_ok; }
 
 private:
+    const SaneFunctions &m_sane;
     bool m_ok = false;
 };
 
@@ -45,7 +88,7 @@ void ensureSane()
 void saneCheck(SANE_Status status)
 {
     if (status != SANE_STATUS_GOOD)
-        throw Exception(SSaneError.arg(QString::fromUtf8(sane_strstatus(status))));
+        throw Exception(SSaneError.arg(QString::fromUtf8(sane().strstatus(status))));
 }
 
 SANE_Handle handleOf(void *handle)
@@ -115,7 +158,7 @@ QStringList SaneDeviceNames()
 {
     ensureSane();
     const SANE_Device **devices = nullptr;
-    saneCheck(sane_get_devices(&devices, SANE_FALSE));
+    saneCheck(sane().get_devices(&devices, SANE_FALSE));
     QStringList names;
     for (int i = 0; devices && devices[i]; ++i)
         names << QString::fromUtf8(devices[i]->name);
@@ -126,7 +169,7 @@ QString FindSaneDevice(const QString &Pattern)
 {
     ensureSane();
     const SANE_Device **devices = nullptr;
-    saneCheck(sane_get_devices(&devices, SANE_FALSE));
+    saneCheck(sane().get_devices(&devices, SANE_FALSE));
     for (int i = 0; devices && devices[i]; ++i) {
         const QString text = QString::fromUtf8(devices[i]->name) + u' ' +
                              QString::fromUtf8(devices[i]->vendor) + u' ' +
@@ -141,20 +184,20 @@ TSaneDevice::TSaneDevice(const QString &Name) : m_name(Name)
 {
     ensureSane();
     SANE_Handle handle = nullptr;
-    saneCheck(sane_open(Name.toUtf8().constData(), &handle));
+    saneCheck(sane().open(Name.toUtf8().constData(), &handle));
     m_handle = handle;
 }
 
 TSaneDevice::~TSaneDevice()
 {
     if (m_handle)
-        sane_close(handleOf(m_handle));
+        sane().close(handleOf(m_handle));
 }
 
 int TSaneDevice::optionIndex(const char *name) const
 {
     for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), i);
+        const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), i);
         if (!d)
             return -1;
         if (d->name && std::strcmp(d->name, name) == 0)
@@ -165,7 +208,7 @@ int TSaneDevice::optionIndex(const char *name) const
 QStringList TSaneDevice::stringList(int index) const
 {
     QStringList values;
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     if (d && d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
         for (int i = 0; d->constraint.string_list[i]; ++i)
             values << QString::fromUtf8(d->constraint.string_list[i]);
@@ -174,47 +217,47 @@ QStringList TSaneDevice::stringList(int index) const
 
 QString TSaneDevice::stringValue(int index) const
 {
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     if (!d || d->type != SANE_TYPE_STRING)
         return QString();
     std::vector<char> buffer(size_t(d->size) + 1, 0);
-    if (sane_control_option(handleOf(m_handle), index, SANE_ACTION_GET_VALUE, buffer.data(),
-                            nullptr) != SANE_STATUS_GOOD)
+    if (sane().control_option(handleOf(m_handle), index, SANE_ACTION_GET_VALUE, buffer.data(),
+                              nullptr) != SANE_STATUS_GOOD)
         return QString();
     return QString::fromUtf8(buffer.data());
 }
 
 void TSaneDevice::setString(int index, const QString &value)
 {
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     if (!d || d->type != SANE_TYPE_STRING)
         return;
     std::vector<char> buffer(size_t(d->size) + 1, 0);
     const QByteArray bytes = value.toUtf8();
     std::memcpy(buffer.data(), bytes.constData(),
                 size_t(qMin(bytes.size(), qsizetype(d->size) - 1)));
-    saneCheck(sane_control_option(handleOf(m_handle), index, SANE_ACTION_SET_VALUE, buffer.data(),
-                                  nullptr));
+    saneCheck(sane().control_option(handleOf(m_handle), index, SANE_ACTION_SET_VALUE, buffer.data(),
+                                    nullptr));
 }
 
 void TSaneDevice::setNumber(int index, int value)
 {
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     if (!d)
         return;
     SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(value) : value;
     saneCheck(
-        sane_control_option(handleOf(m_handle), index, SANE_ACTION_SET_VALUE, &word, nullptr));
+        sane().control_option(handleOf(m_handle), index, SANE_ACTION_SET_VALUE, &word, nullptr));
 }
 
 int TSaneDevice::numberValue(int index) const
 {
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     if (!d || d->size < SANE_Int(sizeof(SANE_Word)))
         return 0;
     std::vector<SANE_Word> words(size_t(d->size) / sizeof(SANE_Word) + 1, 0);
-    if (sane_control_option(handleOf(m_handle), index, SANE_ACTION_GET_VALUE, words.data(),
-                            nullptr) != SANE_STATUS_GOOD)
+    if (sane().control_option(handleOf(m_handle), index, SANE_ACTION_GET_VALUE, words.data(),
+                              nullptr) != SANE_STATUS_GOOD)
         return 0;
     return d->type == SANE_TYPE_FIXED ? int(SANE_UNFIX(words[0]) + 0.5) : words[0];
 }
@@ -224,7 +267,7 @@ QVector<int> TSaneDevice::Resolutions() const
     const int index = optionIndex(SANE_NAME_SCAN_RESOLUTION);
     if (index < 0)
         return {};
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(handleOf(m_handle), index);
+    const SANE_Option_Descriptor *d = sane().get_option_descriptor(handleOf(m_handle), index);
     const bool fixed = d->type == SANE_TYPE_FIXED;
     const auto value = [fixed](SANE_Word w) { return fixed ? int(SANE_UNFIX(w) + 0.5) : int(w); };
     QVector<int> values;
@@ -338,16 +381,16 @@ QList<QImage> TSaneDevice::Acquire(const std::function<bool(int)> &Progress, int
     QList<QImage> pages;
     std::vector<SANE_Byte> buffer(65536);
     for (;;) {
-        const SANE_Status started = sane_start(handle);
+        const SANE_Status started = sane().start(handle);
         if (started == SANE_STATUS_NO_DOCS && !pages.isEmpty())
             break;
         if (started != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
+            sane().cancel(handle);
             saneCheck(started);
         }
         SANE_Parameters p;
-        if (sane_get_parameters(handle, &p) != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
+        if (sane().get_parameters(handle, &p) != SANE_STATUS_GOOD) {
+            sane().cancel(handle);
             saneCheck(SANE_STATUS_INVAL);
         }
         const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
@@ -357,18 +400,18 @@ QList<QImage> TSaneDevice::Acquire(const std::function<bool(int)> &Progress, int
         for (;;) {
             SANE_Int length = 0;
             const SANE_Status status =
-                sane_read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
+                sane().read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF)
                 break;
             if (status != SANE_STATUS_GOOD) {
-                sane_cancel(handle);
+                sane().cancel(handle);
                 saneCheck(status);
             }
             data.append(reinterpret_cast<const char *>(buffer.data()), length);
             const int percent =
                 expected > 0 ? int(qMin<qint64>(100, data.size() * 100 / expected)) : 0;
             if (Progress && !Progress(percent)) {
-                sane_cancel(handle);
+                sane().cancel(handle);
                 return pages;
             }
         }
@@ -379,7 +422,7 @@ QList<QImage> TSaneDevice::Acquire(const std::function<bool(int)> &Progress, int
         if (!feeder)
             break;
     }
-    sane_cancel(handle);
+    sane().cancel(handle);
     return pages;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
+#include "platform/modules/LazyLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,12 +107,44 @@ QByteArray readAll(const QString &fileName)
     return file.readAll();
 }
 
+/// The functions of libzip the update calls. The library is loaded by the first package read,
+/// not linked, so the program does not map it at every start.
+struct ZipFunctions
+{
+    decltype(&zip_open) open;
+    decltype(&zip_discard) discard;
+    decltype(&zip_get_num_entries) get_num_entries;
+    decltype(&zip_stat_init) stat_init;
+    decltype(&zip_stat_index) stat_index;
+    decltype(&zip_fopen_index) fopen_index;
+    decltype(&zip_fread) fread;
+    decltype(&zip_fclose) fclose;
+};
+
+/// Loaded once per process; raises when it cannot be.
+const ZipFunctions &zipFunctions()
+{
+    static th::LazyLibrary<ZipFunctions> library(
+        TH_ZIP_LIBRARY, [](ZipFunctions &f, th::FunctionResolver &resolve) {
+            resolve(f.open, "zip_open");
+            resolve(f.discard, "zip_discard");
+            resolve(f.get_num_entries, "zip_get_num_entries");
+            resolve(f.stat_init, "zip_stat_init");
+            resolve(f.stat_index, "zip_stat_index");
+            resolve(f.fopen_index, "zip_fopen_index");
+            resolve(f.fread, "zip_fread");
+            resolve(f.fclose, "zip_fclose");
+        });
+    return library.functions(umsg::SArchiveLibraryNotLoaded);
+}
+
 struct ZipCloser
 {
+    const ZipFunctions *zip;
     void operator()(zip_t *archive) const
     {
         if (archive)
-            zip_discard(archive);
+            zip->discard(archive);
     }
 };
 
@@ -552,17 +585,18 @@ bool RunTallyhallUpdate(QString &ReturnMessage, const TPackageUpdateEnvironment 
         throw Exception(umsg::SBadSignature.arg(settings.ZipFileName));
 
     // 2. The entries: plain names only; those matching the mask are extracted.
+    const ZipFunctions &zip = zipFunctions();
     int zipError = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &zipError));
+        zip.open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &zipError), ZipCloser{&zip});
     if (!archive)
         throw Exception(umsg::SNoLocalZip);
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     QList<PackageEntry> selected;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !stat.name)
+        zip.stat_init(&stat);
+        if (zip.stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !stat.name)
             throw Exception(umsg::SNoLocalZip);
         const QString name = QString::fromUtf8(stat.name);
         if (!IsPlainFileName(name))
@@ -582,16 +616,16 @@ bool RunTallyhallUpdate(QString &ReturnMessage, const TPackageUpdateEnvironment 
         throw Exception(umsg::SNoMatch.arg(settings.ZipFileName, settings.FileMask));
     for (const PackageEntry &entry : selected) {
         const QString target = QDir(extract).filePath(entry.name);
-        zip_file_t *file = zip_fopen_index(archive.get(), entry.index, 0);
+        zip_file_t *file = zip.fopen_index(archive.get(), entry.index, 0);
         QSaveFile out(target);
         bool ok = file && out.open(QIODevice::WriteOnly);
         char buffer[65536];
         zip_int64_t read = 0;
-        while (ok && (read = zip_fread(file, buffer, sizeof buffer)) > 0)
+        while (ok && (read = zip.fread(file, buffer, sizeof buffer)) > 0)
             ok = out.write(buffer, read) == read;
         ok = ok && read == 0;
         if (file)
-            zip_fclose(file);
+            zip.fclose(file);
         if (!ok || !out.commit())
             throw Exception(umsg::SNotExtracted.arg(entry.name));
         if (entry.modified.isValid()) {

@@ -42,6 +42,9 @@ inline const QString SReplaceFailed = QStringLiteral(
 inline const QString SComplete = QStringLiteral(
     "Update complete: %1 file(s) replaced (old versions backed up), %2 file(s) created, %3 "
     "file(s) already up to date. Manifest: %4");
+/// %1 the loader's reason.
+inline const QString SArchiveLibraryNotLoaded =
+    QStringLiteral("The archive library could not be loaded: %1");
 inline const QString SNoUpdates = QStringLiteral("No Updates are Available.");
 inline const QString SUpdateComplete = QStringLiteral("Update is complete.");
 inline const QString SRestartQuestion = QStringLiteral("This update requires a restart. Continue?");

@@ -42,15 +42,28 @@ struct TMailMessage
     }
 };
 
-/// Makes sure the MIME library is set up; safe to call from any thread, any number of times.
+namespace mail_message_messages {
+/// %1 the loader's reason.
+inline const QString SMimeNotLoaded = QStringLiteral("The e-mail library could not be loaded: %1");
+} // namespace mail_message_messages
+
+/// Makes sure the MIME library is loaded and set up; safe to call from any thread, any number of
+/// times. Raises Exception(SMimeNotLoaded) when it cannot be loaded.
 void InitMimeLibrary();
 
 /// The message as MIME text with CRLF line ends: RFC 2047 encoded headers, RFC 2231 file names,
 /// base64 attachments, no line break inside a header value (CR and LF become blanks). A message
 /// without attachments is one text part; otherwise multipart/mixed with the body as its first
 /// part. The Bcc header is written only when `includeBcc` (a draft), never for submission.
-/// Raises Exception when an attachment file cannot be read.
+/// Raises Exception when an attachment file cannot be read or the MIME library loaded.
 QByteArray MimeBytes(const TMailMessage &message, bool includeBcc);
 
 /// The text with every CR and LF replaced by a blank, as every header value is written.
-QString HeaderSafe(const QString &value);
+inline QString HeaderSafe(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}

@@ -3,6 +3,7 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
+#include "platform/modules/LazyLibrary.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -30,10 +30,56 @@ namespace {
 const QString ResetText = QStringLiteral("Connection reset by peer");
 const QString TimeOutText = QStringLiteral("Connection timed out");
 
-void globalInit()
+/// The functions of libcurl this client calls. The library is loaded by the first request, not
+/// linked: linked, it and the TLS, Kerberos and directory libraries it depends on were mapped at
+/// every start of the program.
+struct CurlFunctions
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+};
+
+/// Loaded once per process, by whichever thread sends first; raises when it cannot be.
+const CurlFunctions &curlFunctions()
+{
+    static th::LazyLibrary<CurlFunctions> library(
+        TH_CURL_LIBRARY,
+        [](CurlFunctions &f, th::FunctionResolver &resolve) {
+            resolve(f.global_init, "curl_global_init");
+            resolve(f.easy_strerror, "curl_easy_strerror");
+            resolve(f.easy_init, "curl_easy_init");
+            resolve(f.easy_setopt, "curl_easy_setopt");
+            resolve(f.easy_getinfo, "curl_easy_getinfo");
+            resolve(f.easy_cleanup, "curl_easy_cleanup");
+            resolve(f.slist_append, "curl_slist_append");
+            resolve(f.slist_free_all, "curl_slist_free_all");
+            resolve(f.multi_init, "curl_multi_init");
+            resolve(f.multi_add_handle, "curl_multi_add_handle");
+            resolve(f.multi_remove_handle, "curl_multi_remove_handle");
+            resolve(f.multi_perform, "curl_multi_perform");
+            resolve(f.multi_poll, "curl_multi_poll");
+            resolve(f.multi_info_read, "curl_multi_info_read");
+            resolve(f.multi_cleanup, "curl_multi_cleanup");
+        },
+        [](const CurlFunctions &f) {
+            // The library's global set-up runs once, before any handle is made.
+            const CURLcode result = f.global_init(CURL_GLOBAL_DEFAULT);
+            return result == CURLE_OK ? QString() : QString::fromUtf8(f.easy_strerror(result));
+        });
+    return library.functions(http_messages::SHttpLibraryNotLoaded);
 }
 
 QString socketErrorMessage(int code, const QString &text, const QString &detail)
@@ -44,7 +90,8 @@ QString socketErrorMessage(int code, const QString &text, const QString &detail)
     return message;
 }
 
-EzbvSocketError makeSocketError(CURLcode result, long osErrno, const QString &detail)
+EzbvSocketError makeSocketError(const CurlFunctions &curl, CURLcode result, long osErrno,
+                                const QString &detail)
 {
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -74,7 +121,7 @@ EzbvSocketError makeSocketError(CURLcode result, long osErrno, const QString &de
     default:
         break;
     }
-    const QString text = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
+    const QString text = detail.isEmpty() ? QString::fromUtf8(curl.easy_strerror(result)) : detail;
     return EzbvSocketError(0, QStringLiteral("%1 (0)").arg(text));
 }
 
@@ -167,6 +214,7 @@ QString RedirectRefusal(const QUrl &from, const QUrl &to)
 struct TzbvHttpSend::Transfer
 {
     TzbvHttpSend *client = nullptr;
+    const CurlFunctions *curl = nullptr;
     CURL *easy = nullptr;
     QByteArray body;
     QStringList headers;
@@ -206,7 +254,7 @@ struct TzbvHttpSend::Transfer
         }
         t->received += qint64(length);
         curl_off_t expected = -1;
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        t->curl->easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
         if (!t->client->DataMonitor(t->received, qint64(expected))) {
             t->stopped = true;
             return 0;
@@ -303,7 +351,6 @@ struct TzbvHttpSend::Transfer
 TzbvHttpSend::TzbvHttpSend(QObject *parent)
     : QObject(parent), ProxyLookup(&TzbvHttpSend::EnvironmentProxy)
 {
-    globalInit();
 }
 
 TzbvHttpSend::~TzbvHttpSend() = default;
@@ -424,19 +471,21 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
         !refusal.isEmpty())
         throw EzbvHttpRefused(refusal);
 
+    const CurlFunctions &curl = curlFunctions();
     Transfer t;
     t.client = this;
+    t.curl = &curl;
     t.address = url;
     t.limit = qMax<qint64>(0, MaxResponseSize);
-    t.easy = curl_easy_init();
-    CURLM *multi = curl_multi_init();
+    t.easy = curl.easy_init();
+    CURLM *multi = curl.multi_init();
     curl_slist *requestHeaders = nullptr;
     // The socket closes, and OnCloseSocket fires, when the handles go.
-    const th::ScopeGuard releaseHandles([multi, easy = t.easy, &requestHeaders] {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
-        curl_slist_free_all(requestHeaders);
+    const th::ScopeGuard releaseHandles([&curl, multi, easy = t.easy, &requestHeaders] {
+        curl.multi_remove_handle(multi, easy);
+        curl.easy_cleanup(easy);
+        curl.multi_cleanup(multi);
+        curl.slist_free_all(requestHeaders);
     });
     if (!t.easy || !multi)
         throw Exception(QStringLiteral("The HTTP library could not start"));
@@ -446,46 +495,46 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     const QByteArray urlBytes = url.toEncoded();
     const QByteArray method = Method.toUpper().toLatin1();
     const QByteArray requestBody = Document;
-    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // The header hook refuses a redirect to http with its own message; this is the library's
     // own guard behind it.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
                      protocol == QLatin1String("https") ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     // One attempt on a connection of its own: the library re-sends a request whose reused
     // connection turns out closed, and a POST sent twice is a message sent twice.
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     if (t.limit > 0)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
+        curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
     if (TotalTimeout > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(TotalTimeout));
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(TotalTimeout));
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     const QByteArray caFile = QFile::encodeName(CAFile);
     if (!CAFile.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+        curl.easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
     } else {
         // The system's authorities from their hashed folder where there is one: the bundle file
         // would be parsed whole for every connection (tens of milliseconds each), the folder is
         // read only for the authority a peer names.
         char *folder = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &folder) == CURLE_OK && folder &&
+        if (curl.easy_getinfo(easy, CURLINFO_CAPATH, &folder) == CURLE_OK && folder &&
             QFileInfo(QFile::decodeName(folder)).isDir())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+            curl.easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     }
     if (!ExtraTrustedCertificates.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSslContext);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &ExtraTrustedCertificates);
+        curl.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSslContext);
+        curl.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &ExtraTrustedCertificates);
     }
     const QByteArray agent = UserAgent.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, Timeout)));
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, Timeout)));
 
     // Our own look-up decides the proxy; an empty one means a direct connection.
     QByteArray proxy;
@@ -493,24 +542,24 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
         proxy = (QStringLiteral("http://") + ProxyHost +
                  (ProxyPort.isEmpty() ? QString() : u':' + ProxyPort))
                     .toUtf8();
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+    curl.easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
     QByteArray noProxy = Environment().variable(QStringLiteral("no_proxy")).toUtf8();
     if (noProxy.isEmpty())
         noProxy = Environment().variable(QStringLiteral("NO_PROXY")).toUtf8();
     noProxy += noProxy.isEmpty() ? "localhost,127.0.0.1,::1" : ",localhost,127.0.0.1,::1";
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    curl.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
 
     if (method == "GET" && (!BodyWithAnyMethod || requestBody.isEmpty())) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         if (method == "POST")
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl.easy_setopt(easy, CURLOPT_POST, 1L);
         else
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody.constData());
+            curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody.size()));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody.constData());
     }
     QList<QByteArray> headerLines;
     for (int i = 0; i < RequestHeaders.Count(); ++i)
@@ -520,33 +569,33 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
         headerLines.append("Content-Type: " + MimeType.toLatin1());
     headerLines.append("Expect:");
     for (const QByteArray &line : headerLines)
-        requestHeaders = curl_slist_append(requestHeaders, line.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, requestHeaders);
+        requestHeaders = curl.slist_append(requestHeaders, line.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, requestHeaders);
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+    curl.easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket);
+    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &t);
     if (m_receiveBlockSize > 0)
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(m_receiveBlockSize));
+        curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, long(m_receiveBlockSize));
     if (m_debug)
-        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        curl.easy_setopt(easy, CURLOPT_VERBOSE, 1L);
 
-    curl_multi_add_handle(multi, easy);
+    curl.multi_add_handle(multi, easy);
     // The wait is for the connection and then for each piece of the answer, as a socket's
     // time-out would be; the loop wakes often enough to notice it.
     t.idle.start();
     bool timedOut = false;
     int running = 1;
     while (running) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl.multi_perform(multi, &running) != CURLM_OK)
             break;
         if (!running)
             break;
@@ -559,13 +608,13 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
             timedOut = true;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, int(qMin<qint64>(left, 50)), nullptr);
+        curl.multi_poll(multi, nullptr, 0, int(qMin<qint64>(left, 50)), nullptr);
     }
 
     CURLcode result = CURLE_OK;
     int pending = 0;
     bool finished = false;
-    while (CURLMsg *message = curl_multi_info_read(multi, &pending)) {
+    while (CURLMsg *message = curl.multi_info_read(multi, &pending)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
             result = message->data.result;
             finished = true;
@@ -587,15 +636,15 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
         if (t.stopped)
             throw EAbort(QStringLiteral("The transfer was stopped"));
         long osErrno = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
         const EzbvSocketError error =
-            makeSocketError(result, osErrno, QString::fromUtf8(errorBuffer));
+            makeSocketError(curl, result, osErrno, QString::fromUtf8(errorBuffer));
         StatusProc(this, HR_Error, error.Message());
         throw error;
     }
 
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     ResultCode = int(code);
     Headers.Clear();
     Headers.Assign(t.headers);

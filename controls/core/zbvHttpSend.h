@@ -21,6 +21,9 @@ inline const QString SInsecureRedirect =
     QStringLiteral("A redirect from the secure address %1 to the insecure address %2 was refused.");
 inline const QString SInsecureSecret = QStringLiteral(
     "A key, token or session id may only be sent over https; the address %1 was refused.");
+/// %1 the loader's reason.
+inline const QString SHttpLibraryNotLoaded =
+    QStringLiteral("The HTTP library could not be loaded: %1");
 } // namespace http_messages
 
 /// The largest answer body a request takes unless its caller allows more.

@@ -5,6 +5,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/modules/LazyLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,33 @@ bool isText(const TField *field)
     default:
         return false;
     }
+}
+
+/// The functions of libxlsxwriter the export calls. The library is loaded by the first
+/// spreadsheet written, not linked, so the program does not map it at every start.
+struct XlsxFunctions
+{
+    decltype(&::workbook_new) workbook_new;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_write_number) worksheet_write_number;
+    decltype(&::worksheet_set_column) worksheet_set_column;
+};
+
+/// Loaded once per process; raises when it cannot be.
+const XlsxFunctions &xlsxFunctions()
+{
+    static th::LazyLibrary<XlsxFunctions> library(
+        TH_XLSXWRITER_LIBRARY, [](XlsxFunctions &f, th::FunctionResolver &resolve) {
+            resolve(f.workbook_new, "workbook_new");
+            resolve(f.workbook_add_worksheet, "workbook_add_worksheet");
+            resolve(f.workbook_close, "workbook_close");
+            resolve(f.worksheet_write_string, "worksheet_write_string");
+            resolve(f.worksheet_write_number, "worksheet_write_number");
+            resolve(f.worksheet_set_column, "worksheet_set_column");
+        });
+    return library.functions(SSpreadsheetLibraryNotLoaded);
 }
 
 } // namespace
@@ -160,6 +188,7 @@ void CheckSpreadsheetColumnCount(int count)
 QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheetColumn> &Columns,
                                    const QString &FileName, bool AutoFit)
 {
+    const XlsxFunctions &xlsx = xlsxFunctions();
     QString target = FileName;
     if (target.isEmpty()) {
         QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/export_XXXXXX.xlsx"));
@@ -171,18 +200,18 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
         target = temporary.fileName();
     }
 
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(target).constData());
+    lxw_workbook *workbook = xlsx.workbook_new(QFile::encodeName(target).constData());
     if (!workbook) {
         ShowMessage(SExportFailed);
         return QString();
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_worksheet *sheet = xlsx.workbook_add_worksheet(workbook, nullptr);
     QVector<int> widths(Columns.size(), 0);
     QVector<TField *> fields(Columns.size(), nullptr);
     for (int c = 0; c < Columns.size(); ++c) {
         fields[c] = Dataset->FindField(Columns[c].FieldName);
-        worksheet_write_string(sheet, 0, lxw_col_t(c), Columns[c].Title.toUtf8().constData(),
-                               nullptr);
+        xlsx.worksheet_write_string(sheet, 0, lxw_col_t(c), Columns[c].Title.toUtf8().constData(),
+                                    nullptr);
         widths[c] = int(Columns[c].Title.size());
     }
     {
@@ -196,11 +225,11 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
                     continue;
                 const QString text = field->AsString();
                 if (IsNumericType(field->DataType()))
-                    worksheet_write_number(sheet, row, lxw_col_t(c), field->Value().toDouble(),
-                                           nullptr);
+                    xlsx.worksheet_write_number(sheet, row, lxw_col_t(c), field->Value().toDouble(),
+                                                nullptr);
                 else
-                    worksheet_write_string(sheet, row, lxw_col_t(c), text.toUtf8().constData(),
-                                           nullptr);
+                    xlsx.worksheet_write_string(sheet, row, lxw_col_t(c), text.toUtf8().constData(),
+                                                nullptr);
                 widths[c] = std::max(widths[c], int(text.size()));
             }
             ++row;
@@ -212,11 +241,11 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
             const TField *field = fields[c];
             if (!field || (isText(field) && field->Size() > MaxAutoFitTextSize))
                 continue;
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c] + 2, 255),
-                                 nullptr);
+            xlsx.worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                      std::min(widths[c] + 2, 255), nullptr);
         }
     }
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
+    if (xlsx.workbook_close(workbook) != LXW_NO_ERROR) {
         ShowMessage(SExportFailed);
         return QString();
     }

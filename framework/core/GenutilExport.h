@@ -22,6 +22,9 @@ inline const QString SExportFailed = QStringLiteral(
 inline const QString SCsvCreated = QStringLiteral(" file has been successfully created.");
 inline const QString SCsvProblem = QStringLiteral("Problem creating csv file:");
 inline const QString SCsvFilter = QStringLiteral("CSV files (*.csv)");
+/// %1 the loader's reason.
+inline const QString SSpreadsheetLibraryNotLoaded =
+    QStringLiteral("The spreadsheet library could not be loaded: %1");
 } // namespace genutil_export_messages
 
 /// Most and fewest columns a grid export accepts.

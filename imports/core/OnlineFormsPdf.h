@@ -1,7 +1,7 @@
 #pragma once
 
-// Filling the form fields of a PDF form and placing images on its first page: the one unit that
-// talks to the PDF toolkit.
+// Filling the form fields of a PDF form and placing images on its first page, through the PDF
+// forms module (imports/core/PdfFormModule.h), the one unit that talks to the PDF toolkit.
 
 #include <QByteArray>
 #include <QString>
@@ -23,8 +23,9 @@ struct TPdfImageStamp
 /// Loads `source`, gives each form field (from the last to the first) the value `valueFor`
 /// answers for its name (none: the field is left as it is), places the images `stampsFor`
 /// answers, and writes the document to `destination`. A source that cannot be read raises
-/// EOnlineFormsException "Error: Could not find PDF file at: " + source; what the callbacks raise
-/// passes through and nothing is written.
+/// EOnlineFormsException "Error: Could not find PDF file at: " + source, and one with SPdfNotLoaded
+/// when the toolkit cannot be loaded; what the callbacks raise passes through and nothing is
+/// written.
 void FillPdfForm(const QString &source, const QString &destination,
                  const std::function<std::optional<QString>(const QString &fieldName)> &valueFor,
                  const std::function<std::vector<TPdfImageStamp>()> &stampsFor);
@@ -33,4 +34,7 @@ namespace onlineformspdf_messages {
 inline const QString SNoPdfFile = QStringLiteral("Error: Could not find PDF file at: ");
 /// %1 the file, %2 the toolkit's reason.
 inline const QString SCannotWrite = QStringLiteral("The PDF file %1 could not be written: %2");
+/// %1 the loader's reason.
+inline const QString SPdfNotLoaded =
+    QStringLiteral("The PDF forms library could not be loaded: %1");
 } // namespace onlineformspdf_messages

@@ -4,19 +4,12 @@ list(APPEND IMPORTS_CORE_SOURCES core/ConfigurationSql.cpp core/FormStackImportS
     core/FormStackAuditServices.cpp core/FormStackImporter.cpp)
 # The common field handlers.
 list(APPEND IMPORTS_CORE_SOURCES core/FormStackFieldHandlers.cpp)
-# Filling PDF forms: only this unit sees the PDF toolkit's headers; the library links it.
+# Filling PDF forms: a module loaded by the first form filled. Only it sees the PDF toolkit's
+# headers (as system headers: the toolkit's own deprecation warnings are not ours to fix) and
+# links the toolkit, which the program then does not map at start.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PODOFO REQUIRED IMPORTED_TARGET libpodofo)
 list(APPEND IMPORTS_CORE_SOURCES core/OnlineFormsPdf.cpp)
-# As system headers: the toolkit's own deprecation warnings are not ours to fix.
-set(_imp_podofo_flags ${PODOFO_CFLAGS_OTHER})
-foreach(_dir IN LISTS PODOFO_INCLUDE_DIRS)
-    list(APPEND _imp_podofo_flags "-isystem${_dir}")
-endforeach()
-set_source_files_properties(core/OnlineFormsPdf.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
-    COMPILE_OPTIONS "${_imp_podofo_flags}")
-function(_th_imports_link_podofo)
-    target_link_libraries(th_imports_core PRIVATE $<LINK_ONLY:PkgConfig::PODOFO>)
-endfunction()
-cmake_language(DEFER CALL _th_imports_link_podofo)
+list(APPEND IMPORTS_CORE_DEPENDS th_platform_modules)
+th_add_module(pdfforms SOURCES core/PodofoPdfForms.cpp core/PdfFormModule.h
+    LIBS PkgConfig::PODOFO USED_BY th_imports_core)
