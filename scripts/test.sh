@@ -10,7 +10,9 @@ scripts/install-deps.sh
 # at -O2, while the tests, whose time goes mostly to the database engine, run about as fast.
 build_dir="${TH_TEST_BUILD_DIR:-build-test}"
 TH_BUILD_DIR="$build_dir" TH_BUILD_TARGET=th_test_build scripts/build.sh -DTH_OPTIMIZATION=-O1
-jobs="$(nproc)"
+# Most tests spend most of their time waiting (on the engine, timers, local servers): twice as
+# many at once as there are cores keeps the cores busy (on two cores: 636 s -> 338 s).
+jobs="$(( $(nproc) * 2 ))"
 
 status=0
 log="$(mktemp)"
