@@ -14,7 +14,7 @@
 // Each member costs the engine itself about 1.5 ms (the charge status kept by the charge
 // trigger is most of it), so 10 000 members, a large monthly batch of an office, take about
 // 15 s for the floor and 20-25 s for the applier. The office is made once and kept beside the
-// executable (about 12 s, most of it the schema's own creation, more on a busy disk).
+// executable: about a minute and a half on a busy disk, most of it the schema's own creation.
 // TH_BENCH_APPLIER_MEMBERS sets another size for a run by hand.
 
 #include "bench/BareAttachment.h"

@@ -221,6 +221,8 @@ struct CustomPaymentApplier::Statements
     std::vector<fb::Value> paidParams, chargeParams;
     /// The run's batch period as a parameter, made once.
     fb::Value batchPeriod;
+    /// The edition's keyed statements, each prepared at its first use in the run.
+    std::vector<std::pair<QString, std::unique_ptr<fb::Statement>>> keyed;
 };
 
 struct CustomPaymentApplier::PaymentDateBefore
@@ -259,7 +261,15 @@ void CustomPaymentApplier::log(const QString &text)
 std::int64_t CustomPaymentApplier::ExecuteKeyed(const char *tag, const QString &sql, int key)
 {
     before(tag);
-    return m_db.execute(*m_tx, sql, {key});
+    auto &keyed = m_st->keyed;
+    auto found = std::find_if(keyed.begin(), keyed.end(),
+                              [&sql](const auto &entry) { return entry.first == sql; });
+    if (found == keyed.end()) {
+        keyed.emplace_back(sql, std::make_unique<fb::Statement>(m_db, *m_tx, sql));
+        found = keyed.end() - 1;
+    }
+    found->second->setValue(0, key);
+    return found->second->execute();
 }
 
 std::vector<int> CustomPaymentApplier::SelectMembers(const ApplyPaymentsSelection &selection)

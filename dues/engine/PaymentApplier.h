@@ -191,7 +191,7 @@ protected:
     virtual void AfterChargePaid();
     virtual bool OKToPayThisCharge(int Member_Table_ID, QString &SkipReason);
     /// For the edition's statements: runs `sql` with `key` as its one parameter in the run's
-    /// transaction; returns the rows affected.
+    /// transaction (prepared at its first use in the run); returns the rows affected.
     std::int64_t ExecuteKeyed(const char *tag, const QString &sql, int key);
 
     bool ForceApplyPayment = false;
