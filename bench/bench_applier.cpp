@@ -1,16 +1,21 @@
-// The payment applier over one batch of 100 000 members (each with one payment and three open
+// The payment applier over one batch of 10 000 members (each with one payment and three open
 // monthly charges with a history field, all paid), against the engine's floor for the same
-// work: the applier's writes alone, for another 100 000 like members of the same database, on
-// the client library with statements prepared once and values written into their message
-// buffers, in one transaction with a savepoint per member (all or nothing per member, as the
-// applier). Per member: three charge updates, three history inserts, three paid-thru updates
+// work: the applier's writes alone, for another 10 000 like members of the same database, on the
+// client library with the applier's own write statements prepared once and values written into
+// their message buffers, in one transaction with a savepoint per member (all or nothing per
+// member, as the applier). Per member: the member row's lock (a write in this engine: the lock
+// is a new record version), three charge updates, three history inserts, three paid-thru updates
 // (old values returned for the undo log), the undo log's paid-thru and payment rows, one payment
-// update, one audit insert and one member update. The floor knows its members' keys and amounts;
-// the applier reads them. Prints the floor's rate, the applier's and their ratio; exits non-zero
-// when the ratio lies outside the rule of bench/RatioReporter.h. TH_BENCH_APPLIER_MEMBERS sets a
-// smaller office for a run by hand: with 10 000 members the office took two minutes to make
-// (once, kept beside the executable) and the two runs four minutes on a busy machine; 100 000
-// members take ten times as long.
+// update, the audit (an update that finds no row, then an insert) and one member update. The
+// floor knows its members' keys and amounts; the applier reads them. Prints the floor's rate,
+// the applier's and their ratio; exits non-zero when the ratio lies outside the rule of
+// bench/RatioReporter.h.
+//
+// Each member costs the engine itself about 1.5 ms (the charge status kept by the charge
+// trigger is most of it), so 10 000 members, a large monthly batch of an office, take about
+// 15 s for the floor and 20-25 s for the applier. The office is made once and kept beside the
+// executable: about a minute and a half on a busy disk, most of it the schema's own creation.
+// TH_BENCH_APPLIER_MEMBERS sets another size for a run by hand.
 
 #include "bench/BareAttachment.h"
 #include "bench/RatioReporter.h"
@@ -36,7 +41,7 @@ namespace {
 
 const int MemberCount = qEnvironmentVariableIsSet("TH_BENCH_APPLIER_MEMBERS")
                             ? qEnvironmentVariableIntValue("TH_BENCH_APPLIER_MEMBERS")
-                            : 100000;
+                            : 10000;
 constexpr int AppliedBatch = 1;
 constexpr int BareBatch = 2;
 constexpr int BareFirstMember = 1000000;
@@ -119,6 +124,11 @@ void makeOffice(const fb::ConnectionParams &params)
 {
     fb::Attachment db;
     schema::createDatabase(db, params);
+    // Filled from the file cache: with forced writes each page the engine writes waits for the
+    // disk.
+    db.detach();
+    bench::writeThroughCache(params.database);
+    db.attach(params);
     {
         fb::Transaction t(db);
         db.execute(t, QStringLiteral("INSERT INTO CHARGE_TYPE (CHARGE_CODE, PRIORITY, "
@@ -191,78 +201,110 @@ void BM_EngineFloor(benchmark::State &state)
     const QByteArray oldBalance = Decimal::fromString(QStringLiteral("30")).toString().toUtf8();
     const QByteArray newBalance = Decimal().toString().toUtf8();
     const QByteArray paymentType("CK");
+    const QByteArray code("HD");
+    const QByteArray field("PAID");
+    const QByteArray member("MEMBER");
+    const QByteArray creditBalance("CREDIT_BALANCE");
+    // The applier's statements, word for word (dues/engine/PaymentApplier.cpp).
     for (auto _ : state) {
         Firebird::ITransaction *t = bare.start();
-        bench::BareStatement savepoint(bare, t, "SAVEPOINT FLOOR_MEMBER");
-        bench::BareStatement release(bare, t, "RELEASE SAVEPOINT FLOOR_MEMBER");
-        bench::BareStatement chargeEdit(bare, t,
-                                        "UPDATE CHARGE SET APPLIED = 'T', PAYMENT_TABLE_ID = ?, "
-                                        "PAID_PERIOD = ? WHERE CHARGE_TABLE_ID = ?");
-        bench::BareStatement paymentEdit(bare, t,
-                                         "UPDATE PAYMENT SET APPLIED = 'T', CREDIT_AMOUNT = "
-                                         "CREDIT_AMOUNT - ? WHERE PAYMENT_TABLE_ID = ?");
-        bench::BareStatement memberEdit(bare, t,
-                                        "UPDATE MEMBER SET CREDIT_BALANCE = CREDIT_BALANCE - ? "
-                                        "WHERE MEMBER_TABLE_ID = ?");
+        bench::BareStatement savepoint(bare, t, "SAVEPOINT APPLIER_MEMBER");
+        bench::BareStatement release(bare, t, "RELEASE SAVEPOINT APPLIER_MEMBER");
+        bench::BareStatement lock(bare, t,
+                                  "SELECT CREDIT_BALANCE, RESTRICTED_CREDIT_BALANCE FROM MEMBER\n"
+                                  "WHERE MEMBER_TABLE_ID = ? WITH LOCK");
+        bench::BareStatement chargeEdit(
+            bare, t,
+            "UPDATE CHARGE SET APPLIED = 'T', PAYMENT_TABLE_ID = ?, PAID_PERIOD = ?\n"
+            "WHERE CHARGE_TABLE_ID = ? AND APPLIED <> 'T' AND CHARGE_ORIGIN = 'O'");
+        bench::BareStatement paymentEdit(
+            bare, t,
+            "UPDATE PAYMENT SET APPLIED = ?, CREDIT_AMOUNT = CREDIT_AMOUNT - ?\n"
+            "WHERE PAYMENT_TABLE_ID = ? AND APPLIED <> 'T'");
+        bench::BareStatement memberEdit(
+            bare, t,
+            "UPDATE MEMBER SET CREDIT_BALANCE = COALESCE(CREDIT_BALANCE, 0) - ?,\n"
+            "RESTRICTED_CREDIT_BALANCE = COALESCE(RESTRICTED_CREDIT_BALANCE, 0) - ?\n"
+            "WHERE MEMBER_TABLE_ID = ?");
         bench::BareStatement paidThruEdit(
             bare, t,
-            "UPDATE MEMBER_PAYMENT_DATE SET PAID_THRU_DATE = ?, PAYMENT_TABLE_ID = ? WHERE "
-            "MEMBER_TABLE_ID = ? AND CHARGE_CODE = 'HD' RETURNING OLD.PAID_THRU_DATE, "
-            "OLD.PAYMENT_TABLE_ID, OLD.PAID_AMOUNT");
-        bench::BareStatement history(bare, t,
-                                     "INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, "
-                                     "HISTORY_DATE, FIELD_CODE, PARAMETER_STRING) VALUES (?, "
-                                     "'HD', ?, 'PAID', ?)");
-        bench::BareStatement undoDate(bare, t,
-                                      "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, "
-                                      "MEMBER_TABLE_ID, CHARGE_CODE, OLD_PAID_THRU_DATE, "
-                                      "OLD_PAYMENT_TABLE_ID, OLD_PAID_AMOUNT) VALUES (?, 'D', ?, "
-                                      "'HD', ?, ?, ?)");
-        bench::BareStatement undoMark(bare, t,
-                                      "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, "
-                                      "MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, 'P', ?, '')");
-        bench::BareStatement audit(bare, t,
-                                   "INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, TABLE_NAME, "
-                                   "FIELD_NAME, OLD_VALUE, NEW_VALUE) VALUES (?, 'MEMBER', "
-                                   "'CREDIT_BALANCE', ?, ?)");
+            "UPDATE MEMBER_PAYMENT_DATE SET PAID_THRU_DATE = ?, PAYMENT_TABLE_ID = ?\n"
+            "WHERE MEMBER_TABLE_ID = ? AND CHARGE_CODE = ?\n"
+            "RETURNING OLD.PAID_THRU_DATE, OLD.PAYMENT_TABLE_ID, OLD.PAID_AMOUNT");
+        bench::BareStatement history(
+            bare, t,
+            "INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, HISTORY_DATE, FIELD_CODE,\n"
+            "PARAMETER_STRING) VALUES (?, ?, ?, ?, ?)");
+        bench::BareStatement undoDate(
+            bare, t,
+            "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, MEMBER_TABLE_ID, "
+            "CHARGE_CODE,\nOLD_PAID_THRU_DATE, OLD_PAYMENT_TABLE_ID, OLD_PAID_AMOUNT) VALUES (?, "
+            "'D', ?, ?, ?, ?, ?)");
+        bench::BareStatement undoMark(
+            bare, t,
+            "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, MEMBER_TABLE_ID, "
+            "CHARGE_CODE)\nVALUES (?, 'P', ?, '')");
+        bench::BareStatement auditUpdate(bare, t,
+                                         "UPDATE AUTO_AUDIT SET NEW_VALUE = ?\n"
+                                         "WHERE TRANSACTION_TABLE_ID = ? AND TABLE_NAME = ? AND "
+                                         "FIELD_NAME = ?");
+        bench::BareStatement auditInsert(
+            bare, t,
+            "INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, TABLE_NAME, FIELD_NAME, OLD_VALUE, "
+            "NEW_VALUE)\nVALUES (?, ?, ?, ?, ?)");
         for (int i = 0; i < MemberCount; ++i) {
-            const int member = BareFirstMember + i;
-            const int payment = member;
+            const int memberKey = BareFirstMember + i;
+            const int payment = memberKey;
             savepoint.execute(t);
+            lock.setInt(0, memberKey);
+            lock.fetchAll(t);
             for (int c = 0; c < 3; ++c) {
                 chargeEdit.setInt(0, payment);
                 chargeEdit.setDate(1, period);
-                chargeEdit.setInt(2, member * 3 + c);
+                chargeEdit.setInt(2, memberKey * 3 + c);
                 chargeEdit.execute(t);
-                history.setInt(0, member);
-                history.setDate(1, paidThru[c]);
-                history.setBlobText(2, t, paymentType);
+                history.setInt(0, memberKey);
+                history.setText(1, code);
+                history.setDate(2, paidThru[c]);
+                history.setText(3, field);
+                history.setBlobText(4, t, paymentType);
                 history.execute(t);
                 paidThruEdit.setDate(0, paidThru[c]);
                 paidThruEdit.setInt(1, payment);
-                paidThruEdit.setInt(2, member);
+                paidThruEdit.setInt(2, memberKey);
+                paidThruEdit.setText(3, code);
                 paidThruEdit.execute(t);
                 if (c == 0) {
                     undoDate.setInt(0, payment);
-                    undoDate.setInt(1, member);
+                    undoDate.setInt(1, memberKey);
+                    undoDate.setText(2, code);
                     for (unsigned column = 0; column < 3; ++column)
-                        paidThruEdit.copyTo(undoDate, column, column + 2);
+                        paidThruEdit.copyTo(undoDate, column, column + 3);
                     undoDate.execute(t);
                 }
                 ++bareCharges;
             }
-            paymentEdit.setCents(0, Total);
-            paymentEdit.setInt(1, payment);
+            paymentEdit.setText(0, "T");
+            paymentEdit.setCents(1, Total);
+            paymentEdit.setInt(2, payment);
             paymentEdit.execute(t);
             undoMark.setInt(0, payment);
-            undoMark.setInt(1, member);
+            undoMark.setInt(1, memberKey);
             undoMark.execute(t);
-            audit.setInt(0, payment);
-            audit.setText(1, oldBalance);
-            audit.setText(2, newBalance);
-            audit.execute(t);
+            auditUpdate.setText(0, newBalance);
+            auditUpdate.setInt(1, payment);
+            auditUpdate.setText(2, member);
+            auditUpdate.setText(3, creditBalance);
+            auditUpdate.execute(t);
+            auditInsert.setInt(0, payment);
+            auditInsert.setText(1, member);
+            auditInsert.setText(2, creditBalance);
+            auditInsert.setText(3, oldBalance);
+            auditInsert.setText(4, newBalance);
+            auditInsert.execute(t);
             memberEdit.setCents(0, Total);
-            memberEdit.setInt(1, member);
+            memberEdit.setCents(1, 0);
+            memberEdit.setInt(2, memberKey);
             memberEdit.execute(t);
             release.execute(t);
         }

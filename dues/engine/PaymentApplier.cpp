@@ -76,7 +76,14 @@ const QString applierAllMembersSQL = QStringLiteral("SELECT X.MEMBER_TABLE_ID FR
 const QString applierPaidListSQL = QStringLiteral(
     "SELECT P.PAYMENT_TABLE_ID, P.TRANSACTION_TABLE_ID, P.PAYMENT_AMOUNT, P.CREDIT_AMOUNT,\n"
     "P.APPLIED, P.RESTRICTED, P.PAYMENT_TYPE_CODE, T.TRANSACTION_DATE, T.ACTIVITY_CODE,\n"
-    "B.BATCH_PERIOD, T.TRANSACTION_BATCH_TABLE_ID\n"
+    "B.BATCH_PERIOD, T.TRANSACTION_BATCH_TABLE_ID,\n"
+    // Whether the audit rows the payment may update are there: read here under the member's
+    // lock, so the audit needs no statement of its own to look.
+    "IIF(EXISTS(SELECT 1 FROM AUTO_AUDIT A WHERE A.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID\n"
+    "AND A.TABLE_NAME = 'MEMBER' AND A.FIELD_NAME = 'CREDIT_BALANCE'), 1, 0),\n"
+    "IIF(P.RESTRICTED = 'T', IIF(EXISTS(SELECT 1 FROM AUTO_AUDIT A\n"
+    "WHERE A.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID AND A.TABLE_NAME = 'MEMBER'\n"
+    "AND A.FIELD_NAME = 'RESTRICTED_CREDIT_BALANCE'), 1, 0), 0)\n"
     "FROM MEMBER_TRANSACTION T\n"
     "LEFT OUTER JOIN PAYMENT P ON T.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID\n"
     "LEFT OUTER JOIN TRANSACTION_BATCH B\n"
@@ -164,11 +171,19 @@ template <class T> fb::Value applierOpt(const std::optional<T> &v)
     return v ? fb::Value(*v) : fb::Value();
 }
 
-std::optional<QDateTime> applierOptDateTime(const fb::Row &row, int index)
+// Timestamps are kept as stored: a local QDateTime made for each would look the time zone up
+// in the C library every time, and most are only compared by date or written back.
+fb::LocalTimestamp applierTimestamp(const fb::Row &row, int index)
+{
+    const auto [date, time] = row.asDateAndTime(index);
+    return {date, time};
+}
+
+std::optional<fb::LocalTimestamp> applierOptTimestamp(const fb::Row &row, int index)
 {
     if (row.isNull(index))
         return std::nullopt;
-    return row.asDateTime(index);
+    return applierTimestamp(row, index);
 }
 
 QString applierPlaceholders(qsizetype count)
@@ -204,6 +219,10 @@ struct CustomPaymentApplier::Statements
         paymentEdit, memberEdit, paidAmount, paidThru, historyInsert, historyEdit, auditUpdate,
         auditInsert, undoDate, undoSplit, undoMark, savepoint, release, undo;
     std::vector<fb::Value> paidParams, chargeParams;
+    /// The run's batch period as a parameter, made once.
+    fb::Value batchPeriod;
+    /// The edition's keyed statements, each prepared at its first use in the run.
+    std::vector<std::pair<QString, std::unique_ptr<fb::Statement>>> keyed;
 };
 
 struct CustomPaymentApplier::PaymentDateBefore
@@ -242,7 +261,15 @@ void CustomPaymentApplier::log(const QString &text)
 std::int64_t CustomPaymentApplier::ExecuteKeyed(const char *tag, const QString &sql, int key)
 {
     before(tag);
-    return m_db.execute(*m_tx, sql, {key});
+    auto &keyed = m_st->keyed;
+    auto found = std::find_if(keyed.begin(), keyed.end(),
+                              [&sql](const auto &entry) { return entry.first == sql; });
+    if (found == keyed.end()) {
+        keyed.emplace_back(sql, std::make_unique<fb::Statement>(m_db, *m_tx, sql));
+        found = keyed.end() - 1;
+    }
+    found->second->setValue(0, key);
+    return found->second->execute();
 }
 
 std::vector<int> CustomPaymentApplier::SelectMembers(const ApplyPaymentsSelection &selection)
@@ -320,6 +347,7 @@ void CustomPaymentApplier::Init(const ApplyPaymentsSelection &selection)
     m_tx = std::make_unique<fb::Transaction>(m_db, options, false);
     m_tx->start();
     m_st = std::make_unique<Statements>(m_db, *m_tx);
+    m_st->batchPeriod = applierDate(selection.BatchPeriod);
 
     QString paid = applierPaidListSQL;
     auto &pp = m_st->paidParams;
@@ -478,11 +506,13 @@ void CustomPaymentApplier::ReconcileMemberPayments(int Member_Table_ID)
             p.Restricted = r.asString(5).trimmed();
             p.PaymentTypeCode = r.asString(6);
             if (!r.isNull(7))
-                p.TransactionDate = r.asDateTime(7);
+                p.TransactionDate = applierTimestamp(r, 7);
             p.ActivityCode = r.asString(8).trimmed();
             if (!r.isNull(9))
                 p.BatchPeriod = r.asDate(9);
             p.TransactionBatchTableID = r.isNull(10) ? 0 : r.asInt(10);
+            p.CreditAuditMayExist = r.asInt(11) != 0;
+            p.RestrictedAuditMayExist = r.asInt(12) != 0;
             payments.push_back(std::move(p));
         }
     }
@@ -513,8 +543,8 @@ void CustomPaymentApplier::ReconcileMemberPayments(int Member_Table_ID)
             c.ChargeSubcode = r.asString(2).trimmed();
             c.Quantity = r.isNull(3) ? 0 : r.asInt(3);
             c.Amount = r.isNull(4) ? Decimal() : r.asDecimal(4);
-            c.ChargeDate = applierOptDateTime(r, 5);
-            c.PaidThruDate = applierOptDateTime(r, 6);
+            c.ChargeDate = applierOptTimestamp(r, 5);
+            c.PaidThruDate = applierOptTimestamp(r, 6);
             c.ControlFlag = r.isNull(7) ? 0 : r.asInt(7);
             c.MasterChargeTableID = r.isNull(8) ? 0 : r.asInt(8);
             if (!r.isNull(9))
@@ -528,23 +558,37 @@ void CustomPaymentApplier::ReconcileMemberPayments(int Member_Table_ID)
 
     MemberCreditBalance = balance;
     MemberRestrictedCreditBalance = restrictedBalance;
+    // Audit rows written for this member's transactions so far (key, restricted): a later
+    // payment of the same transaction updates them.
+    std::vector<std::pair<int, bool>> audited;
+    const auto auditMayExist = [&audited](const ApplierPayment &payment, bool restricted) {
+        const bool known =
+            restricted ? payment.RestrictedAuditMayExist : payment.CreditAuditMayExist;
+        return known ||
+               std::find(audited.begin(), audited.end(),
+                         std::pair(payment.TransactionTableID, restricted)) != audited.end();
+    };
     for (ApplierPayment &payment : payments) {
         const Decimal balanceBefore = MemberCreditBalance;
         const Decimal restrictedBefore = MemberRestrictedCreditBalance;
         ReconcileThisPayment(Member_Table_ID, payment, charges);
         MemberCreditBalance -= TotalChargesPaid;
         // Every change of the balance leaves an audit row.
-        if (MemberCreditBalance != balanceBefore)
+        if (MemberCreditBalance != balanceBefore) {
             CreateAutoAuditRecord(payment.TransactionTableID, QStringLiteral("MEMBER"),
                                   QStringLiteral("CREDIT_BALANCE"), MemberCreditBalance.toString(),
-                                  balance.toString());
+                                  balance.toString(), auditMayExist(payment, false));
+            audited.emplace_back(payment.TransactionTableID, false);
+        }
         if (payment.Restricted == applierT) {
             MemberRestrictedCreditBalance -= TotalChargesPaid;
-            if (MemberRestrictedCreditBalance != restrictedBefore)
+            if (MemberRestrictedCreditBalance != restrictedBefore) {
                 CreateAutoAuditRecord(payment.TransactionTableID, QStringLiteral("MEMBER"),
                                       QStringLiteral("RESTRICTED_CREDIT_BALANCE"),
                                       MemberRestrictedCreditBalance.toString(),
-                                      restrictedBalance.toString());
+                                      restrictedBalance.toString(), auditMayExist(payment, true));
+                audited.emplace_back(payment.TransactionTableID, true);
+            }
         }
     }
     if (MemberCreditBalance != balance || MemberRestrictedCreditBalance != restrictedBalance) {
@@ -585,7 +629,7 @@ void CustomPaymentApplier::ReconcileThisPayment(int member, ApplierPayment &paym
             SkipReason = SAlreadyPaid;
         } else if (m_rules.MatchPeriod &&
                    (m_rules.PeriodMode == pmPaymentPeriod ||
-                    (charge.PaidThruDate ? std::optional<QDate>(charge.PaidThruDate->date())
+                    (charge.PaidThruDate ? std::optional<QDate>(charge.PaidThruDate->date)
                                          : std::nullopt) != payment.BatchPeriod)) {
             SkipReason = SPeriodsDoNotMatch;
         } else if (m_rules.MatchRestricted && restrictedCharge && !restrictedPayment) {
@@ -656,8 +700,7 @@ bool CustomPaymentApplier::MatchEmUp(int member, ApplierPayment &payment, Applie
     if (payment.Restricted == applierT)
         TotalRestrictedAvailableForPayment -= charge.Amount;
     before("ChargeEditQuery");
-    m_st->chargeEdit.setValues(
-        {payment.PaymentTableID, applierDate(m_selection.BatchPeriod), charge.ChargeTableID});
+    m_st->chargeEdit.setValues({payment.PaymentTableID, m_st->batchPeriod, charge.ChargeTableID});
     if (m_st->chargeEdit.execute() != 1)
         throw EApplierConflict(SettledElsewhere(QStringLiteral("Charge"), charge.ChargeTableID));
     charge.Applied = applierT;
@@ -702,11 +745,12 @@ void CustomPaymentApplier::MatchEmUpPartial(int member, ApplierPayment &payment,
         before("ChargeInsert");
         m_st->chargeInsert.setValues(
             {member, payment.TransactionTableID, payment.PaymentTableID, charge.ChargeCode,
-             payment.TransactionDate.isValid() ? fb::Value(payment.TransactionDate) : fb::Value(),
+             payment.TransactionDate.date.isValid() ? fb::Value(payment.TransactionDate)
+                                                    : fb::Value(),
              applierOpt(charge.PaidThruDate), AmountToPay, AmountToPay,
              applierOpt(charge.MasterChargeAmount),
              charge.MasterChargeTableID != 0 ? charge.MasterChargeTableID : charge.ChargeTableID,
-             applierDate(m_selection.BatchPeriod)});
+             m_st->batchPeriod});
         // Keys written past the sequence by other writers are stepped over.
         for (int attempt = 1;; ++attempt) {
             try {
@@ -764,7 +808,7 @@ void CustomPaymentApplier::RecordPaymentHistory(int member, const ApplierPayment
         return;
     const TzbvPeriodType type = StrToPeriodType(charge.DateVariableType);
     const TDateTime paidThru =
-        charge.PaidThruDate ? TDateTime::fromDate(charge.PaidThruDate->date()) : TDateTime();
+        charge.PaidThruDate ? TDateTime::fromDate(charge.PaidThruDate->date) : TDateTime();
     for (int k = 0; k < charge.Quantity; ++k) {
         const QDateTime HistoryDate(AddPeriod(paidThru, type, -k, true).toDate(), QTime(0, 0));
         before("HistoryInsertQuery");
@@ -799,9 +843,9 @@ void CustomPaymentApplier::RecordPaidThru(int member, const ApplierPayment &paym
         const PaymentDateBefore was{old.value(0), old.value(1), old.value(2)};
         // Kept as the rule says (the last charge paid sets the date), but a step back is logged.
         if (!was.paidThru.isNull() && charge.PaidThruDate &&
-            charge.PaidThruDate->date() < was.paidThru.toDate())
+            charge.PaidThruDate->date < was.paidThru.toDate())
             log(PaidThruSetBack(member, charge.ChargeCode, was.paidThru.toDate(),
-                                charge.PaidThruDate->date()));
+                                charge.PaidThruDate->date));
         LogPaymentDate(member, payment, charge.ChargeCode, was);
     }
     ++m_counters.PaidthruDone;
@@ -810,12 +854,14 @@ void CustomPaymentApplier::RecordPaidThru(int member, const ApplierPayment &paym
 void CustomPaymentApplier::CreateAutoAuditRecord(int transactionKey,
                                                  const QString &AuditedTableName,
                                                  const QString &FieldName, const QString &NewValue,
-                                                 const QString &OldValue)
+                                                 const QString &OldValue, bool mayExist)
 {
     before("Auto_Audit_SW");
-    m_st->auditUpdate.setValues({NewValue, transactionKey, AuditedTableName, FieldName});
-    if (m_st->auditUpdate.execute() > 0)
-        return;
+    if (mayExist) {
+        m_st->auditUpdate.setValues({NewValue, transactionKey, AuditedTableName, FieldName});
+        if (m_st->auditUpdate.execute() > 0)
+            return;
+    }
     m_st->auditInsert.setValues({transactionKey, AuditedTableName, FieldName, OldValue, NewValue});
     m_st->auditInsert.execute();
 }

@@ -9,6 +9,7 @@
 #include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
+#include "platform/fb/Value.h"
 
 #include <QDateTime>
 #include <QString>
@@ -121,9 +122,14 @@ struct ApplierPayment
     QString Restricted;
     QString PaymentTypeCode;
     QString ActivityCode;
-    QDateTime TransactionDate;
+    /// As stored; an invalid date when NULL.
+    fb::LocalTimestamp TransactionDate;
     std::optional<QDate> BatchPeriod;
     int TransactionBatchTableID = 0;
+    /// Whether the credit-balance and restricted-credit-balance audit rows of the payment's
+    /// transaction may already exist (read with the payment; true when not known).
+    bool CreditAuditMayExist = true;
+    bool RestrictedAuditMayExist = true;
 };
 
 /// One open charge of the member (the charge list's row).
@@ -134,8 +140,8 @@ struct ApplierCharge
     QString ChargeSubcode;
     int Quantity = 0;
     Decimal Amount;
-    std::optional<QDateTime> ChargeDate;
-    std::optional<QDateTime> PaidThruDate;
+    std::optional<fb::LocalTimestamp> ChargeDate;
+    std::optional<fb::LocalTimestamp> PaidThruDate;
     int ControlFlag = 0;
     int MasterChargeTableID = 0;
     std::optional<Decimal> MasterChargeAmount;
@@ -185,7 +191,7 @@ protected:
     virtual void AfterChargePaid();
     virtual bool OKToPayThisCharge(int Member_Table_ID, QString &SkipReason);
     /// For the edition's statements: runs `sql` with `key` as its one parameter in the run's
-    /// transaction; returns the rows affected.
+    /// transaction (prepared at its first use in the run); returns the rows affected.
     std::int64_t ExecuteKeyed(const char *tag, const QString &sql, int key);
 
     bool ForceApplyPayment = false;
@@ -207,9 +213,10 @@ private:
     struct PaymentDateBefore;
     void LogPaymentDate(int member, const ApplierPayment &payment, const QString &code,
                         const PaymentDateBefore &old);
+    /// `mayExist` false: the row is known to be missing, so it is inserted without looking.
     void CreateAutoAuditRecord(int transactionKey, const QString &AuditedTableName,
                                const QString &FieldName, const QString &NewValue,
-                               const QString &OldValue);
+                               const QString &OldValue, bool mayExist = true);
     void before(const char *statement);
     void log(const QString &text);
     void commitAndRestart(int position);

@@ -27,6 +27,8 @@ private slots:
     void decisions_data();
     void decisions();
     void historyRowsAndRepeat();
+    void auditRowOfATransactionIsUpdated_data();
+    void auditRowOfATransactionIsUpdated();
     void paidThruSetBackIsKeptAndLogged();
     void voidedActivityBecomesX();
     void noAtTheQuestionWritesNothing();
@@ -311,6 +313,58 @@ void DuesApplierDbTest::historyRowsAndRepeat()
         QStringLiteral("T"));
     QCOMPARE(m_applier->Counters().PaidthruDone, 0);
     QCOMPARE(m_applier->Counters().HistoryDone, 0);
+}
+
+void DuesApplierDbTest::auditRowOfATransactionIsUpdated_data()
+{
+    QTest::addColumn<bool>("twoPayments");
+    QTest::addColumn<QString>("restricted");
+    QTest::addColumn<QString>("expected");
+    const QString credit = QStringLiteral("CREDIT_BALANCE:30:0");
+    const QString both = credit + QStringLiteral(";RESTRICTED_CREDIT_BALANCE:30:0");
+    QTest::newRow("a later run") << false << "F" << credit;
+    QTest::newRow("a later run, restricted") << false << "T" << both;
+    QTest::newRow("two payments of one transaction") << true << "F" << credit;
+    QTest::newRow("two payments of one transaction, restricted") << true << "T" << both;
+}
+
+void DuesApplierDbTest::auditRowOfATransactionIsUpdated()
+{
+    // The balance's audit row of a transaction is written once: a later change through the same
+    // transaction, in a later run or by its next payment in the same run, updates its new value.
+    QFETCH(bool, twoPayments);
+    QFETCH(QString, restricted);
+    QFETCH(QString, expected);
+    appliertest::Rows &rows = *m_rows;
+    const int member = rows.member(Decimal(30));
+    rows.exec(QStringLiteral("UPDATE MEMBER SET RESTRICTED_CREDIT_BALANCE = 30 WHERE "
+                             "MEMBER_TABLE_ID = ?"),
+              {member});
+    const int batch = rows.batch();
+    rows.charge(member, QStringLiteral("MD"), Decimal(20));
+    const int transaction = rows.payment(member, batch, Decimal(twoPayments ? 20 : 30),
+                                         at(2024, 1, 5), QString(), {}, restricted);
+    dues::ApplyPaymentsRules rules = KrqPaymentApplier::DefaultRules();
+    rules.ShortForChargeOK = false;
+    if (twoPayments) {
+        rows.charge(member, QStringLiteral("MD"), Decimal(10), 0, at(2024, 2, 29), at(2024, 2, 1));
+        rows.exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENT_TABLE_ID, TRANSACTION_TABLE_ID, "
+                                 "PAYMENT_TYPE_CODE, PAYMENT_AMOUNT, CREDIT_AMOUNT, APPLIED, "
+                                 "RESTRICTED) VALUES (?, ?, 'CK', 10, 10, 'F', ?)"),
+                  {rows.key(), transaction, restricted});
+    } else {
+        QVERIFY(applier(rules)->Run(applierOneMember(member)));
+        rows.charge(member, QStringLiteral("MD"), Decimal(10), 0, at(2024, 2, 29), at(2024, 2, 1));
+    }
+    QVERIFY(applier(rules)->Run(applierOneMember(member)));
+    QCOMPARE(rows.rows(QStringLiteral("SELECT FIELD_NAME, OLD_VALUE, NEW_VALUE FROM AUTO_AUDIT "
+                                      "WHERE TRANSACTION_TABLE_ID = ? ORDER BY FIELD_NAME"),
+                       {transaction}),
+             expected);
+    QCOMPARE(rows.value(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE MEMBER_TABLE_ID = ? AND "
+                                       "APPLIED = 'T'"),
+                        {member}),
+             QStringLiteral("2"));
 }
 
 void DuesApplierDbTest::paidThruSetBackIsKeptAndLogged()
