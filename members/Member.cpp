@@ -110,11 +110,12 @@ TParam &paramOf(TzbvCustomSQLDataset *dataSet, const QString &name)
 /// Reads `dataSet` again for the member `key` in place: its fields, and the columns of the grid
 /// showing it, stay as they are, on its first row as an open leaves it. False, the dataset
 /// untouched, when it is closed, being edited or holds changes not written yet.
-bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key)
+bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key,
+                     const QString &paramName = SMemberTableId)
 {
     if (!dataSet->Active() || dataSet->State() != dsBrowse || dataSet->ChangeCount() != 0)
         return false;
-    paramOf(dataSet, SMemberTableId).SetValue(key);
+    paramOf(dataSet, paramName).SetValue(key);
     dataSet->Refresh();
     dataSet->First();
     return true;
@@ -800,7 +801,11 @@ void TMemberForm::AfterSearch()
     memberPage<TMemberNotesPage>()->UPdateZipPictureMask(false);
     if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore)
         openIfClosed(memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS);
-    reopen(memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS);
+    // Read again in place when it can be: reopening would make its fields and its grid anew.
+    if (TzbvSQLDataSet *letters = memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
+        !hasStatement(letters) || !rereadForMember(letters, Variant(MemberTableID()),
+                                                   QStringLiteral("member_Table_id")))
+        reopen(letters);
     for (TcsTabSheet *sheet : {SharePointTab, FormStackSheet, NotificationsSheet})
         if (sheet) {
             sheet->SetTabVisible(false);
@@ -843,10 +848,23 @@ void TMemberForm::SetControlsForDivision()
     memberPage<TMemberPaymentsPage>()->SetTransFilter();
 
     applyLookupFilters(division);
-    applyNonMemberStep(nonMember);
-    SailingDocumentsSheet->SetTabVisible(!nonMember);
-    if (!nonMember)
-        applyMemberLayout();
+    // Showing and hiding the controls relays the form out: only a change of what the layout
+    // follows redoes it, not each member of the same division.
+    const QString layoutKey =
+        QStringList{division, memberValue(QStringLiteral("DUES_CHECK_OFF")),
+                    MainOffshoreUser() ? QStringLiteral("T") : QStringLiteral("F"),
+                    QString::number(ChargesPanel->ClientWidth()),
+                    QString::number(ChargesPanel->ClientHeight()),
+                    QString::number(ScaleInteger(100))}
+            .join(QChar(0x1f));
+    if (layoutKey != FDivisionLayoutKey) {
+        FDivisionLayoutKey.clear();
+        applyNonMemberStep(nonMember);
+        SailingDocumentsSheet->SetTabVisible(!nonMember);
+        if (!nonMember)
+            applyMemberLayout();
+        FDivisionLayoutKey = layoutKey;
+    }
     if (TcsTabSheet *active = MainPageControl->ActivePage(); active && !active->TabVisible())
         MainPageControl->SetActivePage(TabSheet1);
     if (!nonMember && hasRecord(MemberSDS)) {
@@ -866,20 +884,29 @@ void TMemberForm::SetControlsForDivision()
 
 void TMemberForm::applyLookupFilters(const QString &division)
 {
-    PortCodeLookupBDS->SetFilter(PortFilter(division));
-    PortCodeLookupBDS->SetFiltered(true);
-    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFilter(ActivityFilter(division));
-    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFiltered(true);
+    // A filter text set again as it stands would only filter the same rows once more.
+    for (const auto &[dataSet, filter] :
+         {std::pair<TDataSet *, QString>{PortCodeLookupBDS, PortFilter(division)},
+          {memberPage<TMemberActivityPage>()->MemberActivitySDS, ActivityFilter(division)}}) {
+        if (dataSet->Filter() != filter)
+            dataSet->SetFilter(filter);
+        dataSet->SetFiltered(true);
+    }
+    const bool sameDivision = FLookupFilterDivision && *FLookupFilterDivision == division;
+    FLookupFilterDivision.reset();
     for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
                                                             WorkingPositionLookpupBDS,
                                                             EmployerLookupBDS, VesselLookupBDS}) {
         // The filters read the member's division: applying them again is enough, the rows
-        // themselves need not be read again for every member.
-        if (list->Filtered())
-            list->Refilter();
-        else
+        // themselves need not be read again for every member, and for a member of the division
+        // they were last applied for, not even that (a list read again since was filtered
+        // then).
+        if (!list->Filtered())
             list->SetFiltered(true);
+        else if (!sameDivision)
+            list->Refilter();
     }
+    FLookupFilterDivision = division;
 }
 
 void TMemberForm::applyNonMemberStep(bool nonMember)

@@ -537,7 +537,12 @@ TDBText::TDBText(QWidget *parent) : TLabel(parent)
     m_link.SetControl(this);
     m_link.OnDataChange = [this](TObject *) {
         TField *field = m_link.Field();
-        SetCaption(field ? field->DisplayText() : QString());
+        const QString caption = field ? field->DisplayText() : QString();
+        // The same text again would only measure the label once more: each record shown
+        // changes many of these, most of them to what they already show.
+        if (caption == Caption() && caption == text() && !caption.contains(u'&'))
+            return;
+        SetCaption(caption);
     };
 }
 
