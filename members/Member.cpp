@@ -51,6 +51,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QSet>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -911,15 +912,55 @@ void TMemberForm::applyLookupFilters(const QString &division)
 
 void TMemberForm::applyNonMemberStep(bool nonMember)
 {
-    gbLicense->SetVisible(!nonMember);
+    // For a member the division's layout that follows sets these itself: showing them here
+    // first would show and hide them again, relaying the form out each time.
+    const QSet<QWidget *> laidOut =
+        nonMember ? QSet<QWidget *>{}
+                  : QSet<QWidget *>{dbCheckboxLicensed,
+                                    LabelLicense,
+                                    dbMagOptOut,
+                                    LabelMagOptOut,
+                                    ClassificationLabel,
+                                    ClassificationCustomEdit,
+                                    EmployeeTypeLabel,
+                                    KRQEmployeeTypeLookup,
+                                    ReturnToWorkDTP,
+                                    ReturnToWorkLabel,
+                                    EmployerLabel,
+                                    EmployerLookupCombo,
+                                    VesselLookupCombo,
+                                    VesselLabel,
+                                    FVOXEdit,
+                                    FVOXIDLabel,
+                                    PortCodeLookupCombo,
+                                    PortLabel,
+                                    PositionLookupCombo,
+                                    PositionLabel,
+                                    FakeDivisionEdit,
+                                    OFCDateEdit,
+                                    OFCLabel,
+                                    LRCountLabel,
+                                    LRCountSpinEdit,
+                                    LettersOtherLabel,
+                                    LettersOtherSpinEdit,
+                                    LettersPositiveLabel,
+                                    LettersPositiveSpinEdit,
+                                    gbLicense};
+    const QSet<TcsTabSheet *> laidOutTabs =
+        nonMember ? QSet<TcsTabSheet *>{}
+                  : QSet<TcsTabSheet *>{DispatchTab, NextOfKinTab, PROTab,
+                                        CourseTab,   TableView,    PLANSTab};
+    if (!laidOut.contains(gbLicense))
+        gbLicense->SetVisible(!nonMember);
     gbCurrentCharges->SetVisible(!nonMember);
     for (int i = 0; i < MainPageControl->GetPageCount(); ++i) {
         TcsTabSheet *sheet = MainPageControl->GetPage(i);
-        sheet->SetTabVisible(!nonMember || sheet == TabSheet1 || sheet == PCFTab);
+        if (!laidOutTabs.contains(sheet))
+            sheet->SetTabVisible(!nonMember || sheet == TabSheet1 || sheet == PCFTab);
     }
     const QList<QWidget *> keep{MemberDivisionLookupCombo, MemberStatusLookup, Label34, Label19};
     for (QWidget *child : gbMembership->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && child->objectName().length() > 0)
+        if (!child->isWindow() && child->objectName().length() > 0 && !laidOut.contains(child))
             child->setVisible(!nonMember || keep.contains(child));
     for (QWidget *memberOnly : std::initializer_list<QWidget *>{LabelMagOptOut,
                                                                 dbMagOptOut,
@@ -952,7 +993,8 @@ void TMemberForm::applyNonMemberStep(bool nonMember)
                                                                 cbDuesOptOut,
                                                                 cbPensioner,
                                                                 Label2})
-        memberOnly->setVisible(!nonMember);
+        if (!laidOut.contains(memberOnly))
+            memberOnly->setVisible(!nonMember);
 }
 
 void TMemberForm::applyMemberLayout()
