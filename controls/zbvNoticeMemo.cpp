@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 
 TzbvNoticeMemo::TzbvNoticeMemo(QWidget *parent) : TMemo(parent)
 {
@@ -41,8 +43,17 @@ void TzbvNoticeMemo::SetActive(bool value)
 
 void TzbvNoticeMemo::Refresh()
 {
-    Clear();
     FEngine.Rebuild();
+    // The text is set again only when the notices change, since setting it lays it all out
+    // again; the same notices show from their start, as new text would.
+    if (FEngine.NoticeList().isEmpty()) {
+        if (!toPlainText().isEmpty())
+            Clear();
+    } else if (Lines() == FEngine.NoticeList()) {
+        moveCursor(QTextCursor::Start);
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
     displayCheck();
     showPopup();
 }

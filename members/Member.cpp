@@ -51,6 +51,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QSet>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -110,11 +111,12 @@ TParam &paramOf(TzbvCustomSQLDataset *dataSet, const QString &name)
 /// Reads `dataSet` again for the member `key` in place: its fields, and the columns of the grid
 /// showing it, stay as they are, on its first row as an open leaves it. False, the dataset
 /// untouched, when it is closed, being edited or holds changes not written yet.
-bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key)
+bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key,
+                     const QString &paramName = SMemberTableId)
 {
     if (!dataSet->Active() || dataSet->State() != dsBrowse || dataSet->ChangeCount() != 0)
         return false;
-    paramOf(dataSet, SMemberTableId).SetValue(key);
+    paramOf(dataSet, paramName).SetValue(key);
     dataSet->Refresh();
     dataSet->First();
     return true;
@@ -800,7 +802,11 @@ void TMemberForm::AfterSearch()
     memberPage<TMemberNotesPage>()->UPdateZipPictureMask(false);
     if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore)
         openIfClosed(memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS);
-    reopen(memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS);
+    // Read again in place when it can be: reopening would make its fields and its grid anew.
+    if (TzbvSQLDataSet *letters = memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
+        !hasStatement(letters) || !rereadForMember(letters, Variant(MemberTableID()),
+                                                   QStringLiteral("member_Table_id")))
+        reopen(letters);
     for (TcsTabSheet *sheet : {SharePointTab, FormStackSheet, NotificationsSheet})
         if (sheet) {
             sheet->SetTabVisible(false);
@@ -843,10 +849,23 @@ void TMemberForm::SetControlsForDivision()
     memberPage<TMemberPaymentsPage>()->SetTransFilter();
 
     applyLookupFilters(division);
-    applyNonMemberStep(nonMember);
-    SailingDocumentsSheet->SetTabVisible(!nonMember);
-    if (!nonMember)
-        applyMemberLayout();
+    // Showing and hiding the controls relays the form out: only a change of what the layout
+    // follows redoes it, not each member of the same division.
+    const QString layoutKey =
+        QStringList{division, memberValue(QStringLiteral("DUES_CHECK_OFF")),
+                    MainOffshoreUser() ? QStringLiteral("T") : QStringLiteral("F"),
+                    QString::number(ChargesPanel->ClientWidth()),
+                    QString::number(ChargesPanel->ClientHeight()),
+                    QString::number(ScaleInteger(100))}
+            .join(QChar(0x1f));
+    if (layoutKey != FDivisionLayoutKey) {
+        FDivisionLayoutKey.clear();
+        applyNonMemberStep(nonMember);
+        SailingDocumentsSheet->SetTabVisible(!nonMember);
+        if (!nonMember)
+            applyMemberLayout();
+        FDivisionLayoutKey = layoutKey;
+    }
     if (TcsTabSheet *active = MainPageControl->ActivePage(); active && !active->TabVisible())
         MainPageControl->SetActivePage(TabSheet1);
     if (!nonMember && hasRecord(MemberSDS)) {
@@ -866,33 +885,82 @@ void TMemberForm::SetControlsForDivision()
 
 void TMemberForm::applyLookupFilters(const QString &division)
 {
-    PortCodeLookupBDS->SetFilter(PortFilter(division));
-    PortCodeLookupBDS->SetFiltered(true);
-    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFilter(ActivityFilter(division));
-    memberPage<TMemberActivityPage>()->MemberActivitySDS->SetFiltered(true);
+    // A filter text set again as it stands would only filter the same rows once more.
+    for (const auto &[dataSet, filter] :
+         {std::pair<TDataSet *, QString>{PortCodeLookupBDS, PortFilter(division)},
+          {memberPage<TMemberActivityPage>()->MemberActivitySDS, ActivityFilter(division)}}) {
+        if (dataSet->Filter() != filter)
+            dataSet->SetFilter(filter);
+        dataSet->SetFiltered(true);
+    }
+    const bool sameDivision = FLookupFilterDivision && *FLookupFilterDivision == division;
+    FLookupFilterDivision.reset();
     for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
                                                             WorkingPositionLookpupBDS,
                                                             EmployerLookupBDS, VesselLookupBDS}) {
         // The filters read the member's division: applying them again is enough, the rows
-        // themselves need not be read again for every member.
-        if (list->Filtered())
-            list->Refilter();
-        else
+        // themselves need not be read again for every member, and for a member of the division
+        // they were last applied for, not even that (a list read again since was filtered
+        // then).
+        if (!list->Filtered())
             list->SetFiltered(true);
+        else if (!sameDivision)
+            list->Refilter();
     }
+    FLookupFilterDivision = division;
 }
 
 void TMemberForm::applyNonMemberStep(bool nonMember)
 {
-    gbLicense->SetVisible(!nonMember);
+    // For a member the division's layout that follows sets these itself: showing them here
+    // first would show and hide them again, relaying the form out each time.
+    const QSet<QWidget *> laidOut =
+        nonMember ? QSet<QWidget *>{}
+                  : QSet<QWidget *>{dbCheckboxLicensed,
+                                    LabelLicense,
+                                    dbMagOptOut,
+                                    LabelMagOptOut,
+                                    ClassificationLabel,
+                                    ClassificationCustomEdit,
+                                    EmployeeTypeLabel,
+                                    KRQEmployeeTypeLookup,
+                                    ReturnToWorkDTP,
+                                    ReturnToWorkLabel,
+                                    EmployerLabel,
+                                    EmployerLookupCombo,
+                                    VesselLookupCombo,
+                                    VesselLabel,
+                                    FVOXEdit,
+                                    FVOXIDLabel,
+                                    PortCodeLookupCombo,
+                                    PortLabel,
+                                    PositionLookupCombo,
+                                    PositionLabel,
+                                    FakeDivisionEdit,
+                                    OFCDateEdit,
+                                    OFCLabel,
+                                    LRCountLabel,
+                                    LRCountSpinEdit,
+                                    LettersOtherLabel,
+                                    LettersOtherSpinEdit,
+                                    LettersPositiveLabel,
+                                    LettersPositiveSpinEdit,
+                                    gbLicense};
+    const QSet<TcsTabSheet *> laidOutTabs =
+        nonMember ? QSet<TcsTabSheet *>{}
+                  : QSet<TcsTabSheet *>{DispatchTab, NextOfKinTab, PROTab,
+                                        CourseTab,   TableView,    PLANSTab};
+    if (!laidOut.contains(gbLicense))
+        gbLicense->SetVisible(!nonMember);
     gbCurrentCharges->SetVisible(!nonMember);
     for (int i = 0; i < MainPageControl->GetPageCount(); ++i) {
         TcsTabSheet *sheet = MainPageControl->GetPage(i);
-        sheet->SetTabVisible(!nonMember || sheet == TabSheet1 || sheet == PCFTab);
+        if (!laidOutTabs.contains(sheet))
+            sheet->SetTabVisible(!nonMember || sheet == TabSheet1 || sheet == PCFTab);
     }
     const QList<QWidget *> keep{MemberDivisionLookupCombo, MemberStatusLookup, Label34, Label19};
     for (QWidget *child : gbMembership->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && child->objectName().length() > 0)
+        if (!child->isWindow() && child->objectName().length() > 0 && !laidOut.contains(child))
             child->setVisible(!nonMember || keep.contains(child));
     for (QWidget *memberOnly : std::initializer_list<QWidget *>{LabelMagOptOut,
                                                                 dbMagOptOut,
@@ -925,7 +993,8 @@ void TMemberForm::applyNonMemberStep(bool nonMember)
                                                                 cbDuesOptOut,
                                                                 cbPensioner,
                                                                 Label2})
-        memberOnly->setVisible(!nonMember);
+        if (!laidOut.contains(memberOnly))
+            memberOnly->setVisible(!nonMember);
 }
 
 void TMemberForm::applyMemberLayout()

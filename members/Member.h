@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <optional>
 
 class TcsPropertySaver;
 class TDBCheckBox;
@@ -366,6 +367,11 @@ private:
     int FLastTransferredTargetMTID = 0;
     QString FCurrentLicenseFilter;
     int FLastFooterMTID = 0;
+    /// What the division layout was last made for: the division, the check-off, the offshore
+    /// user, the charges panel's size and the scale. The same again leaves the layout as it is.
+    QString FDivisionLayoutKey;
+    /// The division the look-up lists were last filtered for.
+    std::optional<QString> FLookupFilterDivision;
     /// A member load (GetMainRecord) is under way.
     bool FLoading = false;
     /// The member each sub-record dataset was last read for during the load under way.

@@ -27,6 +27,7 @@
 #include "members/Member.h"
 #include "members/MemberActivity.h"
 #include "members/MemberCredentialsPage.h"
+#include "members/MemberLettersPage.h"
 #include "members/MemberPaymentsPage.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberDuesServices.h"
@@ -533,12 +534,16 @@ void MembersFormTest::everyLoadShowsTheLoadedMembersRows()
         exec(QStringLiteral("INSERT INTO MEMBER_LICENSE (MEMBER_TABLE_ID, LICENSE_TYPE, "
                             "LICENSE_ID) VALUES (%1, 'DCK', 'LIC-%1')")
                  .arg(id));
+        exec(QStringLiteral("INSERT INTO MEMBER_LETTER (ID, MEMBER_TABLE_ID, LETTER_TYPE) VALUES "
+                            "(%1, %1, 'LT-%1')")
+                 .arg(id));
     }
     TMemberForm *form = showMember(40);
     TMemberPaymentsPage *payments = form->memberPage<TMemberPaymentsPage>();
     TDataSet *licenses = form->memberPage<TMemberCredentialsPage>()->MemberLicenseSDS;
+    TDataSet *letters = form->memberPage<TMemberLettersPage>()->LettersOfRecommendationSDS;
     const auto shows = [&](int id, const QString &driversLicense, int balance,
-                           const QString &license) {
+                           const QString &license, const QString &letter) {
         QCOMPARE(form->MemberTableID(), id);
         QCOMPARE(form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
                      ->AsString(),
@@ -551,13 +556,16 @@ void MembersFormTest::everyLoadShowsTheLoadedMembersRows()
         QVERIFY(licenses->Locate(QStringLiteral("LICENSE_TYPE_CODE"),
                                  {Variant(QStringLiteral("DCK"))}, {}));
         QCOMPARE(licenses->FieldByName(QStringLiteral("LICENSE_ID"))->AsString(), license);
+        QCOMPARE(column(letters, QStringLiteral("LETTER_TYPE")), QStringList{letter});
     };
-    shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"));
+    shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"), QStringLiteral("LT-40"));
     for (int round = 0; round < 3; ++round) {
         form->GetMemberRecord(QStringLiteral("41"));
-        shows(41, QStringLiteral("DL-41"), 41, QStringLiteral("LIC-41"));
+        shows(41, QStringLiteral("DL-41"), 41, QStringLiteral("LIC-41"),
+              QStringLiteral("LT-41"));
         form->GetMemberRecord(QStringLiteral("40"));
-        shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"));
+        shows(40, QStringLiteral("DL-40"), 40, QStringLiteral("LIC-40"),
+              QStringLiteral("LT-40"));
     }
     exec(QStringLiteral("UPDATE MEMBER_UNION SET DRIVERS_LICENSE_NO = 'DL-NEW' WHERE "
                         "MEMBER_TABLE_ID = 40"));
@@ -565,15 +573,17 @@ void MembersFormTest::everyLoadShowsTheLoadedMembersRows()
                         "MEMBER_TABLE_ID = 40"));
     exec(QStringLiteral("UPDATE MEMBER_LICENSE SET LICENSE_ID = 'LIC-NEW' WHERE "
                         "MEMBER_TABLE_ID = 40"));
+    exec(QStringLiteral("UPDATE MEMBER_LETTER SET LETTER_TYPE = 'LT-NEW' WHERE "
+                        "MEMBER_TABLE_ID = 40"));
     form->GetMemberRecord(QStringLiteral("40"));
-    shows(40, QStringLiteral("DL-NEW"), 7, QStringLiteral("LIC-NEW"));
+    shows(40, QStringLiteral("DL-NEW"), 7, QStringLiteral("LIC-NEW"), QStringLiteral("LT-NEW"));
     // Back to a member whose rows the window holds from before: read again all the same.
     exec(QStringLiteral("UPDATE MEMBER_UNION SET DRIVERS_LICENSE_NO = 'DL-41B' WHERE "
                         "MEMBER_TABLE_ID = 41"));
     exec(QStringLiteral("UPDATE MEMBER_CHARGE_STATUS SET CHARGE_BALANCE = 9 WHERE "
                         "MEMBER_TABLE_ID = 41"));
     form->GetMemberRecord(QStringLiteral("41"));
-    shows(41, QStringLiteral("DL-41B"), 9, QStringLiteral("LIC-41"));
+    shows(41, QStringLiteral("DL-41B"), 9, QStringLiteral("LIC-41"), QStringLiteral("LT-41"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
@@ -663,6 +673,8 @@ void MembersFormTest::divisionControls_data()
     QTest::addColumn<bool>("licensed");
     QTest::addColumn<bool>("vessel");
     QTest::addColumn<QString>("workingDivision");
+    // A member loaded first in the same window: division and check-off, or nothing.
+    QTest::addColumn<QString>("before");
 
     const QStringList memberTabs{"Basic",
                                  "Payment History",
@@ -690,22 +702,46 @@ void MembersFormTest::divisionControls_data()
                                    "Membership"};
     QTest::newRow("non-member") << "8"
                                 << "F" << QStringList{"Basic", "PCF"} << ""
-                                << "" << false << false << "";
+                                << "" << false << false << "" << "";
     QTest::newRow("offshore direct pay") << "1"
                                          << "F" << offshoreTabs << ""
-                                         << "" << false << false << "";
+                                         << "" << false << false << "" << "";
     QTest::newRow("offshore check-off") << "1"
                                         << "T" << offshoreTabs << "Check-off Employer"
-                                        << "" << false << false << "";
+                                        << "" << false << false << "" << "";
     QTest::newRow("affiliated") << "7"
                                 << "F" << memberTabs << "Current Employer"
-                                << "Position" << true << true << "";
+                                << "Position" << true << true << "" << "";
     QTest::newRow("associate") << "9"
                                << "F" << memberTabs << "Current Employer"
-                               << "Working Division" << true << true << "Affiliated group";
+                               << "Working Division" << true << true << "Affiliated group" << "";
     QTest::newRow("licensed") << "3"
                               << "F" << memberTabs << "Current Employer"
-                              << "Position" << true << false << "";
+                              << "Position" << true << false << "" << "";
+    // The window keeps its layout from member to member of a division: a member of another
+    // division, or of another check-off, must still get his own.
+    QTest::newRow("non-member after offshore check-off")
+        << "8"
+        << "F" << QStringList{"Basic", "PCF"} << ""
+        << "" << false << false << "" << "1T";
+    QTest::newRow("offshore check-off after non-member")
+        << "1"
+        << "T" << offshoreTabs << "Check-off Employer"
+        << "" << false << false << "" << "8F";
+    QTest::newRow("offshore direct pay after offshore check-off")
+        << "1"
+        << "F" << offshoreTabs << ""
+        << "" << false << false << "" << "1T";
+    QTest::newRow("associate after offshore") << "9"
+                                              << "F" << memberTabs << "Current Employer"
+                                              << "Working Division" << true << true
+                                              << "Affiliated group" << "1T";
+    QTest::newRow("licensed after associate") << "3"
+                                              << "F" << memberTabs << "Current Employer"
+                                              << "Position" << true << false << "" << "9F";
+    QTest::newRow("licensed after licensed") << "3"
+                                             << "F" << memberTabs << "Current Employer"
+                                             << "Position" << true << false << "" << "3F";
 }
 
 void MembersFormTest::divisionControls()
@@ -718,10 +754,24 @@ void MembersFormTest::divisionControls()
     QFETCH(bool, licensed);
     QFETCH(bool, vessel);
     QFETCH(QString, workingDivision);
+    QFETCH(QString, before);
     FormMember m{40, division, QStringLiteral("A"), checkOff};
     m.employer = QStringLiteral("SHIPCO");
     addMember(m);
-    TMemberForm *form = showMember(40);
+    TMemberForm *form = nullptr;
+    if (before.isEmpty()) {
+        form = showMember(40);
+    } else {
+        FormMember first{41, before.left(1), QStringLiteral("A"), before.mid(1)};
+        first.employer = QStringLiteral("SHIPCO");
+        addMember(first);
+        form = showMember(41);
+        // A page the non-member does not have, left shown as a user would leave it.
+        if (division == QLatin1String("8"))
+            form->MainPageControl->SetActivePage(form->DocsTab);
+        form->GetMemberRecord(QStringLiteral("40"));
+        QCOMPARE(form->MemberTableID(), 40);
+    }
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(visibleTabs(form->MainPageControl), tabs);
     QCOMPARE(form->EmployerLabel->Visible(), !employer.isEmpty());

@@ -509,10 +509,20 @@ void TDBDateTimePicker::loadFromField()
 {
     m_loading = true;
     TField *field = m_link.Field();
-    if (!field || field->IsNull())
-        Clear();
-    else
-        SetDateTime(field->AsDateTime());
+    // Each record shown sets every picker: one showing the value already (most often a blank
+    // one staying blank) is left alone, sparing the conversion to local time and the new text.
+    // What is shown counts too: text typed and then cancelled is put back.
+    if (!field || field->IsNull()) {
+        if (!IsBlank() || text() != specialValueText())
+            Clear();
+    } else {
+        const TDateTime value = field->AsDateTime();
+        const QDate day = value.toDate();
+        const QTime at = value.toTime();
+        if (IsBlank() || date() != day || time() != at ||
+            text() != textFromDateTime(QDateTime(day, at, Qt::UTC)))
+            SetDateTime(value);
+    }
     m_loading = false;
 }
 
@@ -537,7 +547,12 @@ TDBText::TDBText(QWidget *parent) : TLabel(parent)
     m_link.SetControl(this);
     m_link.OnDataChange = [this](TObject *) {
         TField *field = m_link.Field();
-        SetCaption(field ? field->DisplayText() : QString());
+        const QString caption = field ? field->DisplayText() : QString();
+        // The same text again would only measure the label once more: each record shown
+        // changes many of these, most of them to what they already show.
+        if (caption == Caption() && caption == text() && !caption.contains(u'&'))
+            return;
+        SetCaption(caption);
     };
 }
 

@@ -313,6 +313,27 @@ void TestDBControls::dateAndTextFollowRecord()
     m_other->setFocus();
     QCOMPARE(data.members.State(), dsEdit);
     QVERIFY(data.members.FieldByName("DUE")->IsNull());
+
+    // Cancelling shows what is stored again.
+    data.members.Cancel();
+    QCOMPARE(date->Date().toDate(), QDate(2026, 6, 30));
+    QVERIFY(!date->IsBlank());
+    // Blank records in a row stay blank, and the next record's date shows after them.
+    m_other->setFocus();
+    data.members.First();
+    data.members.Edit();
+    data.members.FieldByName("DUE")->Clear();
+    data.members.Post();
+    QVERIFY(date->IsBlank());
+    data.members.Next();
+    data.members.Edit();
+    data.members.FieldByName("DUE")->Clear();
+    data.members.Post();
+    QVERIFY(date->IsBlank());
+    QVERIFY(date->text().trimmed().isEmpty());
+    data.members.Last();
+    QCOMPARE(date->Date().toDate(), QDate(2026, 3, 1));
+    QCOMPARE(text->Caption(), QStringLiteral("Brown"));
 }
 
 void TestDBControls::gridIndicatorFitsRowNumbers()
