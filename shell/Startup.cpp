@@ -65,6 +65,12 @@ public:
         setObjectName(QStringLiteral("DataForm"));
         DatabaseYvq = new TzbvDatabase(this);
         SetupMainConnection(DatabaseYvq);
+        // As the real module does: the driver settings' preset administrator role would make
+        // every user an administrator; the login settles the role.
+        TStringList &params = DatabaseYvq->Params();
+        if (params.Values(QStringLiteral("RoleName")).trimmed().compare(
+                QStringLiteral("RDB$ADMIN"), Qt::CaseInsensitive) == 0)
+            params.SetValues(QStringLiteral("RoleName"), QString());
         // As the real module does: member searches keep to the user's divisions from the
         // connect on.
         DatabaseYvq->AfterConnect = [this](TObject *) {
@@ -276,12 +282,13 @@ std::optional<fb::ConnectionParams> TEarlyAttachment::LoginCheckParams()
         QFileInfo(params.database).isRelative())
         return std::nullopt;
     // As the login's options check signs in for anyone but the database administrator: the
-    // technical account, under the role the main connection's driver settings name.
+    // technical account, under no role (the data module drops the driver settings' preset
+    // administrator role).
     const TLoginSettings settings = TLoginSettings::Load();
     if (!settings.TechnicalUser.isEmpty())
         params.user = settings.TechnicalUser.toUpper();
     params.password = settings.TechnicalPassword.toLower();
-    params.role = QStringLiteral("RDB$ADMIN");
+    params.role.clear();
     return params;
 }
 
