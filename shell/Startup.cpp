@@ -15,6 +15,8 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/sql/AttachmentHold.h"
 #include "platform/ui/ExtCtrls.h"
@@ -225,6 +227,55 @@ void SecurityOK()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+/// What the login and the main window's first show read before the first paint. The engine
+/// loads a table's description into its caches the first time a statement names it; preparing a
+/// statement over each here does that on the worker thread instead of the window's.
+const char *const WarmedStatements[] = {
+    "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database",
+    "select s.rdb$field_name from rdb$relation_constraints rc join rdb$index_segments s on "
+    "s.rdb$index_name = rc.rdb$index_name",
+    "select f.rdb$field_name from rdb$relation_fields f",
+    "select p.rdb$parameter_name from rdb$procedure_parameters p join rdb$fields f on "
+    "f.rdb$field_name = p.rdb$field_source",
+    "select r.rdb$relation_name from rdb$user_privileges r",
+    "select * from OPTION_VALUE",
+    "select * from ZBV_APP_ROLE",
+    "select * from SUB_ROLE",
+    "select * from ZBV_ROLE_DATA",
+    "execute procedure REGISTER_CURRENT_USER(?)",
+    "select * from USER_DIVISION_CODE",
+    "select * from MEMBER_DIVISION_CODE",
+    "select * from COMMUNICATION_SOURCE_CHANNEL",
+    "select * from COMMUNICATION_CHANNEL",
+    "select * from STAFF",
+    "select * from PORT_CODE",
+    "select * from TRANSACTION_BATCH_TYPE",
+    "select * from TRANSACTION_BATCH",
+};
+
+void warmUp(fb::Attachment &attachment)
+{
+    try {
+        fb::TransactionOptions options;
+        options.readOnly = true;
+        fb::Transaction transaction(attachment, options);
+        for (const char *sql : WarmedStatements) {
+            try {
+                fb::Statement statement(attachment, transaction, QString::fromLatin1(sql));
+            } catch (const fb::Error &) {
+                // A database without that table or procedure: nothing to load.
+            }
+        }
+        transaction.commit();
+    } catch (...) {
+        // Only a head start: the login reads what it needs all the same.
+    }
+}
+
+} // namespace
+
 struct TEarlyAttachment::Data
 {
     fb::Attachment attachment;
@@ -249,7 +300,9 @@ TEarlyAttachment::TEarlyAttachment(const fb::ConnectionParams &params)
         } catch (...) {
             // The login attaches again and reports what goes wrong then.
             data->attachment = fb::Attachment();
+            return;
         }
+        warmUp(data->attachment);
     });
 }
 
