@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 /// The process window of the last Processes command.
 QPointer<TForm> ProcessForm;
@@ -782,9 +783,26 @@ void TCustomYvqMainForm::RunStartupForms()
     IsFirstTime = false;
 }
 
+bool TCustomYvqMainForm::startupTimerWaitsForPaint()
+{
+    constexpr int MaximumWaitMs = 1000;
+    QWindow *window = windowHandle();
+    if (!window || !isVisible() || isMinimized() || window->isExposed())
+        return false;
+    if (!m_startupTimerWait.isValid())
+        m_startupTimerWait.start();
+    return m_startupTimerWait.elapsed() < MaximumWaitMs;
+}
+
 void TCustomYvqMainForm::Timer1Timer()
 {
     Timer1->stop();
+    // The window paints as it is exposed, so the start-up forms and checks come after the user
+    // sees it.
+    if (startupTimerWaitsForPaint()) {
+        Timer1->start();
+        return;
+    }
     StartupTraceMark(QStringLiteral("main window start-up timer"));
     yvqmain::StartupTimerSteps steps;
     steps.loadToolbarPositions = [this] {

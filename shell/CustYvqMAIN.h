@@ -8,6 +8,7 @@
 #include "shell/CustMAIN.h"
 #include "shell/core/EditionMainRules.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <optional>
@@ -108,7 +109,8 @@ public:
     virtual void BeforeRunStartupForms() {}
     virtual bool SkipPeriodCheck() { return false; }
 
-    /// The one-shot start-up timer's work (run by Timer1).
+    /// The one-shot start-up timer's work (run by Timer1). While the window is shown but not
+    /// yet on screen (and so not painted), it waits for that, a second at most.
     void Timer1Timer();
 
     // ---- window tabs
@@ -229,6 +231,9 @@ private:
     void openStartupForms();
     void runMemberCommand(TObject *Sender);
     QString remoteAssistanceUrl() const;
+    /// Whether the start-up timer should wait for the window's first paint (re-armed then).
+    bool startupTimerWaitsForPaint();
 
     QList<QPointer<TForm>> m_tabForms;
+    QElapsedTimer m_startupTimerWait;
 };

@@ -4,6 +4,8 @@
 #include "controls/zbvPasswordDlg.h"
 #include "data/core/DBUtility.h"
 #include "data/core/DMLookup.h"
+#include "data/core/NoBDE.h"
+#include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/GenUtils.h"
@@ -12,6 +14,10 @@
 #include "framework/core/zbvFileLogger.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/sql/AttachmentHold.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -19,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -26,6 +33,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <thread>
 
 using namespace startup_texts;
 
@@ -39,6 +47,7 @@ std::function<void(TzbvDatabase *)> g_connectionPreparer;
 bool g_createStepsDone = false;
 // Set by the admin-folder check: the login then ends at once, as cancelled.
 bool g_terminationRequested = false;
+TEarlyAttachment *g_earlyAttachment = nullptr;
 
 /// The desktop background colour of the class library's default scheme, which test and practice
 /// databases paint their main window with.
@@ -58,6 +67,12 @@ public:
         setObjectName(QStringLiteral("DataForm"));
         DatabaseYvq = new TzbvDatabase(this);
         SetupMainConnection(DatabaseYvq);
+        // As the real module does: the driver settings' preset administrator role would make
+        // every user an administrator; the login settles the role.
+        TStringList &params = DatabaseYvq->Params();
+        if (params.Values(QStringLiteral("RoleName")).trimmed().compare(
+                QStringLiteral("RDB$ADMIN"), Qt::CaseInsensitive) == 0)
+            params.SetValues(QStringLiteral("RoleName"), QString());
         // As the real module does: member searches keep to the user's divisions from the
         // connect on.
         DatabaseYvq->AfterConnect = [this](TObject *) {
@@ -201,12 +216,172 @@ void SecurityOK()
     {
         // The login's check connections close before the main connection opens: the database
         // stays open from one to the next instead of being opened again each time.
-        const TAttachmentHold keepOpen;
+        TAttachmentHold keepOpen;
+        if (TEarlyAttachment *early = TEarlyAttachment::Current())
+            early->HandTo(keepOpen);
         database->Open();
     }
     if (INIForm)
         INIForm->UserName = database->GetCurrentUserID();
 }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// What the login and the main window's first show read before the first paint. The engine
+/// loads a table's description into its caches the first time a statement names it; preparing a
+/// statement over each here does that on the worker thread instead of the window's.
+const char *const WarmedStatements[] = {
+    "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database",
+    "select s.rdb$field_name from rdb$relation_constraints rc join rdb$index_segments s on "
+    "s.rdb$index_name = rc.rdb$index_name",
+    "select f.rdb$field_name from rdb$relation_fields f",
+    "select p.rdb$parameter_name from rdb$procedure_parameters p join rdb$fields f on "
+    "f.rdb$field_name = p.rdb$field_source",
+    "select r.rdb$relation_name from rdb$user_privileges r",
+    "select * from OPTION_VALUE",
+    "select * from ZBV_APP_ROLE",
+    "select * from SUB_ROLE",
+    "select * from ZBV_ROLE_DATA",
+    "execute procedure REGISTER_CURRENT_USER(?)",
+    "select * from USER_DIVISION_CODE",
+    "select * from MEMBER_DIVISION_CODE",
+    "select * from COMMUNICATION_SOURCE_CHANNEL",
+    "select * from COMMUNICATION_CHANNEL",
+    "select * from STAFF",
+    "select * from PORT_CODE",
+    "select * from TRANSACTION_BATCH_TYPE",
+    "select * from TRANSACTION_BATCH",
+};
+
+void warmUp(fb::Attachment &attachment)
+{
+    try {
+        fb::TransactionOptions options;
+        options.readOnly = true;
+        fb::Transaction transaction(attachment, options);
+        for (const char *sql : WarmedStatements) {
+            try {
+                fb::Statement statement(attachment, transaction, QString::fromLatin1(sql));
+            } catch (const fb::Error &) {
+                // A database without that table or procedure: nothing to load.
+            }
+        }
+        transaction.commit();
+    } catch (...) {
+        // Only a head start: the login reads what it needs all the same.
+    }
+}
+
+} // namespace
+
+struct TEarlyAttachment::Data
+{
+    fb::Attachment attachment;
+    std::thread worker;
+    bool handedOver = false;
+    qint64 id = -1;
+
+    void wait()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+TEarlyAttachment::TEarlyAttachment(const fb::ConnectionParams &params)
+    : d(std::make_unique<Data>()), m_outer(g_earlyAttachment)
+{
+    g_earlyAttachment = this;
+    d->worker = std::thread([data = d.get(), params] {
+        try {
+            data->attachment.attach(params);
+        } catch (...) {
+            // The login attaches again and reports what goes wrong then.
+            data->attachment = fb::Attachment();
+            return;
+        }
+        warmUp(data->attachment);
+    });
+}
+
+TEarlyAttachment::~TEarlyAttachment()
+{
+    if (g_earlyAttachment == this)
+        g_earlyAttachment = m_outer;
+    d->wait();
+}
+
+std::optional<fb::ConnectionParams> TEarlyAttachment::LoginCheckParams()
+{
+    fb::ConnectionParams params;
+    try {
+        if (!g_databaseOverride.isEmpty()) {
+            params.database = g_databaseOverride;
+            params.dialect = 3;
+        } else {
+            bool devart = false;
+            params.database = RunTimeConnectionString(MainConnectionAlias, devart).trimmed();
+            params.dialect = getIniFileString(RunTimeIniFileName(), QStringLiteral("Dialect"),
+                                              MainConnectionAlias, QStringLiteral("1"))
+                                 .toInt();
+        }
+    } catch (const Exception &) {
+        // No alias file names the database: the login says so.
+        return std::nullopt;
+    }
+    if (params.database.isEmpty() || ParseConnectionString(params.database).Remote ||
+        QFileInfo(params.database).isRelative())
+        return std::nullopt;
+    // As the login's options check signs in for anyone but the database administrator: the
+    // technical account, under no role (the data module drops the driver settings' preset
+    // administrator role).
+    const TLoginSettings settings = TLoginSettings::Load();
+    if (!settings.TechnicalUser.isEmpty())
+        params.user = settings.TechnicalUser.toUpper();
+    params.password = settings.TechnicalPassword.toLower();
+    params.role.clear();
+    return params;
+}
+
+std::unique_ptr<TEarlyAttachment> TEarlyAttachment::StartForLogin()
+{
+    const std::optional<fb::ConnectionParams> params = LoginCheckParams();
+    if (!params)
+        return nullptr;
+    return std::make_unique<TEarlyAttachment>(*params);
+}
+
+TEarlyAttachment *TEarlyAttachment::Current()
+{
+    return g_earlyAttachment;
+}
+
+bool TEarlyAttachment::HandTo(TAttachmentHold &hold)
+{
+    d->wait();
+    if (d->handedOver)
+        return false;
+    d->handedOver = true;
+    return hold.Take(d->attachment);
+}
+
+qint64 TEarlyAttachment::AttachmentId()
+{
+    d->wait();
+    if (d->id < 0) {
+        d->id = 0;
+        if (d->attachment.isAttached()) {
+            fb::Transaction transaction(d->attachment);
+            d->id = d->attachment.attachmentId(transaction);
+            transaction.commit();
+        }
+    }
+    return d->id;
+}
+
+// ---------------------------------------------------------------------------------------------
 
 QString ApplyMainWindowTitle(TForm *mainForm, const QString &applicationTitle,
                              const QStringList &arguments)
@@ -298,6 +473,7 @@ StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(
     m_elapsed.start();
     // The main connection asks for its login through the prompt service; this form answers.
     InstallLoginForm();
+    m_steps.attachEarly = [] { return TEarlyAttachment::StartForLogin(); };
     m_steps.applyStyle = [] { ApplySavedStyle(); };
     m_steps.showSplash = [] {
         Screen->SetCursor(crHourGlass);
@@ -375,9 +551,13 @@ void StartupSequence::freeAfterFailure()
     Screen->SetCursor(crDefault);
 }
 
+StartupSequence::~StartupSequence() = default;
+
 int StartupSequence::Run()
 {
     using namespace startup_steps;
+    if (m_steps.attachEarly)
+        m_earlyAttachment = m_steps.attachEarly();
     if (m_steps.applyStyle) {
         step(ApplyStyle);
         m_steps.applyStyle();
@@ -412,16 +592,20 @@ int StartupSequence::Run()
         if (m_steps.setTitle)
             m_steps.setTitle(m_mainWindow);
     } catch (const EAbort &) {
+        m_earlyAttachment.reset();
         step(Stopped);
         freeAfterFailure();
         return 0;
     } catch (const Exception &error) {
+        m_earlyAttachment.reset();
         step(Stopped);
         freeAfterFailure();
         if (m_steps.showError)
             m_steps.showError(error.Message());
         return 1;
     }
+    // Taken over by the login, or not wanted by it: it has nothing left to do.
+    m_earlyAttachment.reset();
 
     if (m_steps.createServices) {
         step(CreateServices);

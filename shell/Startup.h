@@ -12,10 +12,16 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
+class TAttachmentHold;
 class TImage;
 class TLabel;
 class TzbvDatabase;
+namespace fb {
+struct ConnectionParams;
+}
 
 /// The borderless "Welcome" window shown while the program starts (freed at the main window's
 /// first show).
@@ -58,8 +64,48 @@ void SetMainConnectionPreparer(std::function<void(TzbvDatabase *)> preparer);
 
 /// Creates the central data module, opens its connection (the login dialog) and stores the user
 /// name in INIForm. Raises what the connection raises; a cancelled login, or a program that is
-/// already terminating, raises EAbort.
+/// already terminating, raises EAbort. An early attachment in progress (TEarlyAttachment) is
+/// waited for and serves the login's first check and then the main connection.
 void SecurityOK();
+
+/// The main database attached on a worker thread while the splash and the main window are made,
+/// with the credentials the login's options check and then the main connection sign in with, so
+/// that loading the engine and opening the database overlap the window's making. The login takes
+/// it over (SecurityOK); a failed attach is forgotten, and the login's own attach then says why.
+/// Only for a database of this machine's own engine: a server that does not answer would keep
+/// the login waiting longer than the login's quick server check does.
+class TEarlyAttachment
+{
+public:
+    /// Starts attaching on a worker thread.
+    explicit TEarlyAttachment(const fb::ConnectionParams &params);
+    /// Waits for the worker; detaches what nobody took over.
+    ~TEarlyAttachment();
+    TEarlyAttachment(const TEarlyAttachment &) = delete;
+    TEarlyAttachment &operator=(const TEarlyAttachment &) = delete;
+
+    /// The parameters of the login's first check for an ordinary user (not the database
+    /// administrator, no directory password rule): the main database of the command line or
+    /// the alias file, the technical account of the site settings. nullopt when the database
+    /// cannot be named or is not a file of this machine.
+    static std::optional<fb::ConnectionParams> LoginCheckParams();
+    /// Starts one for the program's start-up (LoginCheckParams), in force until it ends;
+    /// nothing when the parameters are unknown.
+    static std::unique_ptr<TEarlyAttachment> StartForLogin();
+    /// The early attachment in force (the last one started and not yet ended), or nullptr.
+    static TEarlyAttachment *Current();
+
+    /// Waits for the worker, then hands the attachment to `hold`. False when the attach failed
+    /// or it was handed over before.
+    bool HandTo(TAttachmentHold &hold);
+    /// Waits for the worker: the engine's id of the attachment made; 0 after a failure.
+    qint64 AttachmentId();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+    TEarlyAttachment *m_outer = nullptr;
+};
 
 /// The title rules applied to a main window: the application's title, the window caption and
 /// colour, from the login's user and role, the session's first alias and the command line.
@@ -99,6 +145,9 @@ class StartupSequence
 public:
     struct Steps
     {
+        /// Before the rest: the login's first attachment started on a worker thread (its owner
+        /// is kept until the login has ended); nullptr when there is none.
+        std::function<std::unique_ptr<TEarlyAttachment>()> attachEarly;
         /// 2: the saved style.
         std::function<void()> applyStyle;
         /// 3-4: hourglass, splash window.
@@ -129,6 +178,7 @@ public:
     /// Every step the program's own; `arguments` is the full command line (argument 0 the
     /// program). The main window factory must still be given.
     explicit StartupSequence(QStringList arguments);
+    ~StartupSequence();
 
     Steps &steps() { return m_steps; }
     const QStringList &arguments() const { return m_arguments; }
@@ -159,6 +209,7 @@ private:
     QVector<LoggedStep> m_log;
     QPointer<TForm> m_mainWindow;
     QElapsedTimer m_elapsed;
+    std::unique_ptr<TEarlyAttachment> m_earlyAttachment;
 };
 
 /// Step names of the log, in the order the block runs them.

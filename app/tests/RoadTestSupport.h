@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -272,6 +273,11 @@ public:
             reached = true;
             main->Show();
             QCoreApplication::processEvents();
+            // The start-up timer's checks run once the window is on screen.
+            QElapsedTimer waited;
+            waited.start();
+            while (main->Timer1->isActive() && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             // What start-up told (the working period moved to this month) is not the road's.
             startupMessages = prompts.messageTexts();
             prompts.clear();

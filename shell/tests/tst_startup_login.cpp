@@ -38,6 +38,9 @@ private slots:
     void cancelEndsSilently();
     void databaseErrorIsReported();
     void databaseGivenOnTheCommandLine();
+    void earlyAttachmentServesTheMainConnection_data();
+    void earlyAttachmentServesTheMainConnection();
+    void failedEarlyAttachmentLeavesTheErrorToTheLogin();
 
 private:
     void writeAliasFile(const QString &text);
@@ -233,6 +236,80 @@ void TestStartupLogin::databaseGivenOnTheCommandLine()
     auto s = sequence();
     QCOMPARE(s->Run(), 0);
     QCOMPARE(m_captionInLoop, QStringLiteral("Tallyhall Krq - User: BOB/CLERK"));
+}
+
+void TestStartupLogin::earlyAttachmentServesTheMainConnection_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("alias file") << false;
+    QTest::newRow("command line") << true;
+}
+
+void TestStartupLogin::earlyAttachmentServesTheMainConnection()
+{
+    QFETCH(bool, commandLine);
+    if (commandLine) {
+        writeAliasFile(QString());
+        SetMainDatabaseOverride(m_db->params().database);
+    }
+    answerLogin(QStringLiteral("bob"), QStringLiteral("pw"));
+    auto s = sequence();
+    qint64 earlyId = -1;
+    s->steps().createMainWindow = [&earlyId] {
+        // Made on a worker thread while start-up went on to the main window.
+        TEarlyAttachment *early = TEarlyAttachment::Current();
+        earlyId = early ? early->AttachmentId() : 0;
+        return TForm::Create<TForm>(nullptr);
+    };
+    qint64 mainId = -1;
+    const auto loop = s->steps().runMessageLoop;
+    s->steps().runMessageLoop = [&mainId, loop] {
+        fb::Attachment &attachment = DataModuleDatabase()->Attachment();
+        fb::Transaction t(attachment);
+        mainId = attachment.attachmentId(t);
+        t.commit();
+        return loop();
+    };
+    QCOMPARE(s->Run(), 0);
+    QVERIFY(earlyId > 0);
+    QCOMPARE(mainId, earlyId);
+    // Nothing else stays attached: the user's own check is gone.
+    QCOMPARE(m_attachmentsInLoop, 1);
+    QVERIFY(!TEarlyAttachment::Current());
+}
+
+void TestStartupLogin::failedEarlyAttachmentLeavesTheErrorToTheLogin()
+{
+    const QString missing = m_programDir.filePath(QStringLiteral("missing.fdb"));
+    writeAliasFile(QString());
+    SetMainDatabaseOverride(missing);
+    // OK says why the database cannot be opened and leaves the dialog open; then Cancel.
+    bool refused = false;
+    SetMainConnectionPreparer([&refused](TzbvDatabase *database) {
+        database->OnNewLoginShow = OnLoginDialog([&refused](TzbvPasswordDlg *dialog) {
+            QTimer::singleShot(0, dialog, [dialog, &refused] {
+                dialog->UserEdit->SetText(QStringLiteral("bob"));
+                dialog->PasswordEdit->SetText(QStringLiteral("pw"));
+                dialog->BitBtn1->Click();
+                refused = !dialog->Accepted();
+                dialog->Cancelbitbtn->Click();
+            });
+        });
+    });
+    m_prompts.expectMessage(mrOk, missing);
+    auto s = sequence();
+    qint64 earlyId = -1;
+    s->steps().createMainWindow = [&earlyId] {
+        TEarlyAttachment *early = TEarlyAttachment::Current();
+        earlyId = early ? early->AttachmentId() : -1;
+        return TForm::Create<TForm>(nullptr);
+    };
+    QCOMPARE(s->Run(), 0);
+    QCOMPARE(earlyId, 0);
+    QVERIFY(refused);
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
+    QCOMPARE(m_loops, 0);
+    QVERIFY(!DataForm);
 }
 
 QTEST_MAIN(TestStartupLogin)

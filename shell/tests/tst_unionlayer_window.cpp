@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QTest>
 #include <memory>
 
@@ -197,6 +198,7 @@ private slots:
     void toolbarsAndMenuShowPictures();
     void startupForms_data();
     void startupForms();
+    void startupFormsOpenOverThePaintedWindow();
     void membersCommand_data();
     void membersCommand();
     void versionGate_data();
@@ -493,6 +495,8 @@ void UnionLayerWindowTest::startupForms()
     TRoleMainForm *form = makeMainForm();
     form->Role = role;
     form->Show();
+    // The start-up forms open over a window already on screen.
+    QVERIFY(QTest::qWaitForWindowExposed(form));
     // Without the options form the timer is never armed.
     QVERIFY(!form->Timer1->isActive());
 
@@ -521,6 +525,33 @@ void UnionLayerWindowTest::startupForms()
     else
         form->Timer1Timer();
     QCOMPARE(log, opened);
+}
+
+void UnionLayerWindowTest::startupFormsOpenOverThePaintedWindow()
+{
+    setOption(QStringLiteral("MemberStartup"), QStringLiteral("True"));
+    TRoleMainForm *form = makeMainForm();
+    form->Role = QStringLiteral("CLERK");
+    TCustomMainOptionForm options;
+    QStringList log;
+    bool onScreen = false;
+    form->Members1->SetEnabled(true);
+    form->Members1->OnClick = [&log, &onScreen, form](TObject *) {
+        log << QStringLiteral("Members1");
+        onScreen = form->windowHandle() && form->windowHandle()->isExposed();
+    };
+    form->Show();
+    form->MainOptionForm = &options;
+    form->IsFirstTime = true;
+    form->RunStartupForms();
+    // Shown, but the window system has not put it on screen yet: the timer waits.
+    QVERIFY(!form->windowHandle()->isExposed());
+    form->Timer1Timer();
+    QVERIFY(log.isEmpty());
+    QVERIFY(form->Timer1->isActive());
+    QTRY_COMPARE(log, QStringList{QStringLiteral("Members1")});
+    QVERIFY(onScreen);
+    QVERIFY(!form->Timer1->isActive());
 }
 
 void UnionLayerWindowTest::membersCommand_data()
