@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -331,7 +332,18 @@ QIcon ThemeIcon(const char *iconName, QStyle::StandardPixmap fallback)
     const QString name = QString::fromLatin1(iconName);
     if (const auto found = cache.constFind(name); found != cache.constEnd())
         return *found;
-    QIcon icon = QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+    // One look-up in the theme, as hasThemeIcon makes it (it answers whether the icon found
+    // bears the name asked for); asking it first and then fetching the icon searched the theme's
+    // folders twice for each of the main window's icons. A name the theme lacks is remembered.
+    static QSet<QString> missing;
+    QIcon icon;
+    if (!missing.contains(name)) {
+        icon = QIcon::fromTheme(name);
+        if (icon.name() != name) {
+            icon = QIcon();
+            missing.insert(name);
+        }
+    }
     if (icon.isNull()) {
         QStyle *style = QApplication::style();
         return style ? style->standardIcon(fallback) : QIcon();
