@@ -218,19 +218,62 @@ void TEntryForm::FormShow(TObject *)
 void TEntryForm::firstShowScaling()
 {
     UpdateDPIVariables();
+    m_shownScaleM = m_shownScaleD = 1;
     TForm *main = Application->MainForm();
     if (main && main != this) {
         const TMonitor mainMonitor = Screen->MonitorFromWindow(main);
         const TMonitor primary = Screen->PrimaryMonitor();
-        if (!mainMonitor.Primary() && mainMonitor.PixelsPerInch() != primary.PixelsPerInch())
+        if (!mainMonitor.Primary() && mainMonitor.PixelsPerInch() != primary.PixelsPerInch()) {
             ScaleBy(this, mainMonitor.PixelsPerInch(), primary.PixelsPerInch());
+            m_shownScaleM = mainMonitor.PixelsPerInch();
+            m_shownScaleD = primary.PixelsPerInch();
+        }
     }
     SetTag(AdditionalZoomPercent);
     AlreadyScaled = true;
     SetAllButtonGlyphs(this, RoundDiv(qint64(ActualWindowsDPI) * AdditionalZoomPercent, 100), 96);
+    if (DPIMode == dmAdditional) {
+        m_shownScaleM *= AdditionalZoomPercent;
+        m_shownScaleD *= 100;
+    }
     ScaleFormAdditional(this);
     if (WindowState() != wsMaximized && !m_cancelFormSizing && FormUtility)
         FormUtility->SetFormSizeAndPos(this);
+}
+
+void TEntryForm::ControlsAdded(QWidget *Root)
+{
+    if (!Root)
+        return;
+    if (AlreadyScaled) {
+        if (m_shownScaleM != m_shownScaleD) {
+            // Their fonts follow the form's, scaled already; only their own fonts and their
+            // places are scaled, as the first show did for the others.
+            const auto scale = [this](int v) {
+                return RoundDiv(qint64(v) * m_shownScaleM, m_shownScaleD);
+            };
+            for (QWidget *control : Root->findChildren<QWidget *>()) {
+                if (control->isWindow())
+                    continue;
+                if (control->testAttribute(Qt::WA_SetFont) && control->font().pointSize() > 0) {
+                    QFont font = control->font();
+                    font.setPointSize(int(scale(font.pointSize())));
+                    control->setFont(font);
+                }
+                const QRect g = control->geometry();
+                control->setGeometry(int(scale(g.x())), int(scale(g.y())), int(scale(g.width())),
+                                     int(scale(g.height())));
+            }
+        }
+        SetAllButtonGlyphs(Root, RoundDiv(qint64(ActualWindowsDPI) * AdditionalZoomPercent, 100),
+                           96);
+    }
+    // The rights walk the whole form: they are keyed by the form's class and restore what an
+    // earlier pass changed, so the new controls are secured as the others were.
+    if (fAlreadySecured)
+        applyRoleRights();
+    if (AlreadyScaled)
+        setupHints();
 }
 
 void TEntryForm::checkCurrencyFields()

@@ -123,6 +123,9 @@ protected:
     virtual void FormDestroy(TObject *Sender);
     /// Reloads every button glyph for the new density.
     virtual void FormAfterMonitorDpiChanged(TObject *Sender, int OldDPI, int NewDPI);
+    /// Gives controls made under `Root` after the form first showed what the form's controls got
+    /// then: the first show's scaling, the button glyphs, the role's rights and the hints.
+    void ControlsAdded(QWidget *Root);
 
 private:
     void FormCreate() final;
@@ -147,6 +150,9 @@ private:
     int m_hideAfter = 0;
     bool fAlreadySecured = false;
     bool AlreadyScaled = false;
+    /// The factor the first show scaled the controls by, for controls made after it.
+    int m_shownScaleM = 1;
+    int m_shownScaleD = 1;
     bool m_maximizeOnShow = false;
     /// FormCompleted already answered True for the close in progress.
     bool m_completedForClose = false;

@@ -614,8 +614,24 @@ void TcsPropertySaver::Load()
         loadComponent(*store, m_savedOwner);
         FSkipHeightWidth = false;
     }
+    m_loadedOnce = true;
     if (OnLoaded)
         OnLoaded(this);
+}
+
+void TcsPropertySaver::LoadComponentsUnder(QObject *Root)
+{
+    if (!m_savedOwner || !Root || m_itemOwners.isEmpty())
+        return;
+    const std::unique_ptr<framework::PropertyStore> store = openStorage();
+    QList<QObject *> components{Root};
+    components += Root->findChildren<QObject *>();
+    for (QObject *component : std::as_const(components)) {
+        const QString name = component->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
+            !qobject_cast<TcsPropertySaver *>(component))
+            loadComponent(*store, component);
+    }
 }
 
 void TcsPropertySaver::Store()

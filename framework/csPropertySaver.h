@@ -105,6 +105,12 @@ public:
     /// written.
     void Store();
 
+    /// Restores the listed properties of the named components under `Root` (a part of the owner
+    /// made after the owner loaded), as Load did for the others; OnLoaded does not fire.
+    void LoadComponentsUnder(QObject *Root);
+    /// Whether Load has run: a part made later loads its own properties only then.
+    bool HasLoaded() const { return m_loadedOnce; }
+
     /// Loads at once with alOnLoaded; the owner calls it when it has finished building itself.
     void Loaded() override;
 
@@ -187,6 +193,7 @@ private:
     bool m_createFired = false;
     bool m_showFired = false;
     bool m_destroyFired = false;
+    bool m_loadedOnce = false;
 };
 
 /// The same saver under the name some forms use.

@@ -218,21 +218,87 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
         page->setParent(nullptr);
         page->setParent(this);
     }
+    finishControls(this);
+}
+
+void TMemberForm::finishControls(QWidget *Root)
+{
     // Every command is wired by now: those with no window of their own yet say so.
-    for (TBitBtn *later : findChildren<TBitBtn *>())
+    for (TBitBtn *later : Root->findChildren<TBitBtn *>())
         if (!later->OnClick)
             later->OnClick = [this](TObject *Sender) {
                 RunGuarded(this, [&] { FeatureNotEnabledClick(Sender); });
             };
-    TellFieldLimits(this);
+    TellFieldLimits(Root);
     // Bar buttons and check boxes get their captions from several places; each is at least as
     // wide as its caption needs.
-    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+    for (QAbstractButton *button : Root->findChildren<QAbstractButton *>()) {
         const int align = button->property("Align").toInt();
         const bool barButton = align == alLeft || align == alRight;
         if ((barButton || qobject_cast<QCheckBox *>(button)) && !button->text().isEmpty())
             button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     }
+}
+
+namespace {
+
+/// Builds a page's widgets when the page first shows, then goes.
+class PageShowBuilder : public QObject
+{
+public:
+    PageShowBuilder(TMemberForm *form, TcsTabSheet *sheet) : QObject(sheet), m_form(form)
+    {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            auto *sheet = static_cast<TcsTabSheet *>(watched);
+            RunGuarded(m_form, [&] { m_form->EnsurePageBuilt(sheet); });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMemberForm *m_form;
+};
+
+} // namespace
+
+void TMemberForm::deferPage(TcsTabSheet *Sheet, std::function<void()> Build)
+{
+    m_pageBuilders.insert(Sheet, std::move(Build));
+    new PageShowBuilder(this, Sheet);
+}
+
+bool TMemberForm::PageBuilt(const TcsTabSheet *Sheet) const
+{
+    return !m_pageBuilders.contains(Sheet);
+}
+
+void TMemberForm::EnsurePageBuilt(TcsTabSheet *Sheet)
+{
+    const auto found = m_pageBuilders.find(Sheet);
+    if (found == m_pageBuilders.end())
+        return;
+    const std::function<void()> build = std::move(found.value());
+    m_pageBuilders.erase(found);
+    build();
+    // Made while the page shows: they show as the page's own children did when it showed.
+    if (Sheet->isVisible())
+        for (QWidget *child : Sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+    finishControls(Sheet);
+    if (csPropertySaver1->HasLoaded())
+        csPropertySaver1->LoadComponentsUnder(Sheet);
+    if (IsAlreadyScaled())
+        EnableAuditFieldHistory(Sheet);
+    ControlsAdded(Sheet);
 }
 
 TMemberForm::~TMemberForm()

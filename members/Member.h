@@ -179,6 +179,12 @@ public:
         return nullptr;
     }
 
+    /// Whether the widgets of `Sheet` exist: the pages but the first are built when they first
+    /// show, with the rights, saved settings and data the window's other controls got.
+    bool PageBuilt(const TcsTabSheet *Sheet) const;
+    /// Builds the widgets of `Sheet` now when they are still to come.
+    void EnsurePageBuilt(TcsTabSheet *Sheet);
+
     // ---- overridden operations
     void ApplyAllDatasetUpdates() override;
     void AfterGetMainRecord() override;
@@ -341,6 +347,11 @@ private:
     void buildMembershipGroup(QWidget *parent);
     void buildOtherPages();
     void buildPageAssistant();
+    /// `Build` makes the page's widgets when the page first shows (or EnsurePageBuilt asks).
+    void deferPage(TcsTabSheet *Sheet, std::function<void()> Build);
+    /// What every control made under `Root` gets once made: a handler for commands that have
+    /// none, captions that fit, the field limits.
+    void finishControls(QWidget *Root);
     void wireHandlers();
     TDataSource *sourceFor(TDataSet *dataSet);
     void memberCalcFields(TDataSet *DataSet);
@@ -405,6 +416,7 @@ private:
     friend class TMemberCorrectionsPage;
     friend class TMemberPaymentsPage;
     QList<QObject *> m_pages;
+    QHash<const QObject *, std::function<void()>> m_pageBuilders;
 };
 
 /// The open member window, or null.

@@ -130,9 +130,8 @@ TCellColors activityGridCalcCellColors(TzbvDBGrid *grid, int Row, const QString 
     return ActivityCellColors(deleted, division != MemberDivision, FieldName, Highlighted);
 }
 
-/// The Membership History grid: its columns, the computed details and the row colours.
-void buildActivityGrid(TzbvDBGrid *grid, TDataSet *activities,
-                       std::function<QString()> memberDivision)
+/// The computed details of the Membership History rows.
+void addActivityDetails(TDataSet *activities)
 {
     auto *details = new TStringField(activities);
     details->setObjectName(activities->objectName() +
@@ -148,6 +147,11 @@ void buildActivityGrid(TzbvDBGrid *grid, TDataSet *activities,
                 {QString(), activityValue(DataSet, "ACTIVITY_DETAIL"),
                  activityValue(DataSet, "PRIOR_VALUE"), activityValue(DataSet, "NEW_VALUE")}));
     };
+}
+
+/// The Membership History grid: its columns and the row colours.
+void buildActivityGrid(TzbvDBGrid *grid, std::function<QString()> memberDivision)
+{
     grid->SetSelected(ActivityGridColumns());
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setItemDelegate(
@@ -161,7 +165,7 @@ void buildActivityGrid(TzbvDBGrid *grid, TDataSet *activities,
 
 TMemberActivityPage::TMemberActivityPage(TMemberForm *Form) : QObject(Form), m_form(Form) {}
 
-void TMemberActivityPage::buildActivityEntry()
+void TMemberActivityPage::buildActivityGridControls()
 {
     bbActivity = m_form->findChild<TBitBtn *>(QStringLiteral("bbEditActivity"));
     cbShowAllActivities = m_form->findChild<TBitBtn *>(QStringLiteral("cbShowAllActivities"));
@@ -171,13 +175,18 @@ void TMemberActivityPage::buildActivityEntry()
         cbShowAllActivities->setCheckable(true);
         cbShowAllActivities->OnClick = GuardedClick(m_form, this, &TMemberActivityPage::cbShowAllActivitiesClick);
     }
-    buildActivityGrid(ActivityGrid, MemberActivitySDS, [this] {
+    buildActivityGrid(ActivityGrid, [this] {
         return m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
     });
     ActivityGrid->OnDblClick = [this](TObject *Sender) {
         if (bbActivity && bbActivity->isVisible() && bbActivity->isEnabled())
             RunGuarded(m_form, [&] { bbActivityClick(Sender); });
     };
+}
+
+void TMemberActivityPage::buildActivityEntry()
+{
+    addActivityDetails(MemberActivitySDS);
     // These combos need nothing before their activity but the member.
     const std::pair<TMembershipLookupCombo *, QString> plain[] = {
         {m_form->DuesTypeLookupCombo, activityentry_types::SDues},

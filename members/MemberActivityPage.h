@@ -32,8 +32,11 @@ public:
     /// Pressed: every activity of the member (all divisions, deleted ones too).
     void cbShowAllActivitiesClick(TObject *Sender);
     void buildActivityEntry();
+    /// Wires the Membership History page's grid and buttons once the page is built.
+    void buildActivityGridControls();
     TDBLookupComboBox *comboForActivity(const QString &Kind) const;
 
+    /// Null until the page first shows (TMemberForm::EnsurePageBuilt).
     TzbvDBGrid *ActivityGrid = nullptr;
     TzbvSQLDataSet *MemberActivitySDS = nullptr;
     TBitBtn *bbActivity = nullptr;

@@ -825,15 +825,17 @@ void TMemberForm::buildOtherPages()
         memberPage<TMemberPaymentsPage>()->TransHistoryGrid->SetReadOnly(true);
     }
     ActivityTab = page(pc, "ActivityTab", QStringLiteral("Membership History"));
-    {
+    // A page's data sources are made with the window, so that their wiring finds them; its
+    // widgets come when it first shows.
+    deferPage(ActivityTab, [this, activities = sourceFor(
+                                      memberPage<TMemberActivityPage>()->MemberActivitySDS)] {
         TPanel *bar = buttonBar(ActivityTab, "ActivityButtonPanel");
         barButton(bar, "bbEditActivity", QStringLiteral("Edit"));
         barButton(bar, "cbShowAllActivities", QStringLiteral("Show All"));
-        memberPage<TMemberActivityPage>()->ActivityGrid =
-            grid(ActivityTab, "ActivityGrid",
-                 sourceFor(memberPage<TMemberActivityPage>()->MemberActivitySDS));
+        memberPage<TMemberActivityPage>()->ActivityGrid = grid(ActivityTab, "ActivityGrid", activities);
         memberPage<TMemberActivityPage>()->ActivityGrid->SetReadOnly(true);
-    }
+        memberPage<TMemberActivityPage>()->buildActivityGridControls();
+    });
     NoteSheet = page(pc, "NoteSheet", QStringLiteral("Notes"));
     {
         auto *filters = named<TPanel>(NoteSheet, "NoteFilterPanel");
@@ -899,17 +901,38 @@ void TMemberForm::buildOtherPages()
             grid(SailingDocumentsSheet, "SailingDocumentsGrid", sailing);
     }
     NextOfKinTab = page(pc, "NextOfKinTab", QStringLiteral("Tax && Next of Kin"));
-    {
+    W4TaxGroup = NextOfKinGroup = nullptr;
+    deferPage(NextOfKinTab, [this, tax = sourceFor(MemberW4TaxSDS),
+                             kin = sourceFor(MemberNextOfKinSDS)] {
         W4TaxGroup = named<TGroupBox>(NextOfKinTab, "W4TaxGroup");
         W4TaxGroup->SetCaption(QStringLiteral("W4 Tax Information"));
         W4TaxGroup->SetAlign(alTop);
         W4TaxGroup->SetHeight(150);
-        grid(W4TaxGroup, "W4TaxGrid", sourceFor(MemberW4TaxSDS));
+        // One row each, the member key not shown.
+        grid(W4TaxGroup, "W4TaxGrid", tax)
+            ->SetSelected({QStringLiteral("W4_DATE\t10\tW4 Date"),
+                           QStringLiteral("FILING_STATUS\t14\tFiling Status"),
+                           QStringLiteral("ALLOWANCES\t8\tAllowances"),
+                           QStringLiteral("ADDITIONAL_WITHHOLDING\t12\tAdditional Withholding"),
+                           QStringLiteral("EXEMPT\t6\tExempt"), QStringLiteral("STATE_CODE\t5\tState"),
+                           QStringLiteral("STATE_FILING_STATUS\t14\tState Filing Status"),
+                           QStringLiteral("STATE_ALLOWANCES\t8\tState Allowances"),
+                           QStringLiteral("STATE_ADDITIONAL_WITHHOLDING\t12\tState Withholding"),
+                           QStringLiteral("STATE_EXEMPT\t6\tState Exempt")});
         NextOfKinGroup = named<TGroupBox>(NextOfKinTab, "NextOfKinGroup");
         NextOfKinGroup->SetCaption(QStringLiteral("Next of Kin"));
         NextOfKinGroup->SetAlign(alClient);
-        grid(NextOfKinGroup, "NextOfKinGrid", sourceFor(MemberNextOfKinSDS));
-    }
+        grid(NextOfKinGroup, "NextOfKinGrid", kin)
+            ->SetSelected({QStringLiteral("KIN_NAME\t25\tName"),
+                           QStringLiteral("RELATIONSHIP\t12\tRelationship"),
+                           QStringLiteral("ADDRESS_1\t25\tAddress"),
+                           QStringLiteral("ADDRESS_2\t15\tAddress 2"), QStringLiteral("CITY\t15\tCity"),
+                           QStringLiteral("STATE\t5\tState"),
+                           QStringLiteral("POSTAL_CODE\t10\tPostal Code"),
+                           QStringLiteral("COUNTRY\t10\tCountry"), QStringLiteral("PHONE\t14\tPhone"),
+                           QStringLiteral("ALTERNATE_PHONE\t14\tAlternate Phone"),
+                           QStringLiteral("E_MAIL\t25\tE-mail")});
+    });
     WebTabSheet = page(pc, "WebTabSheet", QStringLiteral("Web"));
     WebEditorHost = CreateMemberWebEditorHost(WebTabSheet);
     WebEditorHost->setObjectName(QStringLiteral("WebEditorHost"));

@@ -226,28 +226,6 @@ void TMemberNotesPage::buildNotesAndAddress()
          QStringLiteral("HOT\t4\tHot"), QStringLiteral("EXP_DATE\t10\tExpires"),
          QStringLiteral("REFERENCE\t20\tReference")});
 
-    // The Tax & Next of Kin page: one row each, the member key not shown.
-    if (auto *taxGrid = m_form->findChild<TzbvDBGrid *>(QStringLiteral("W4TaxGrid")))
-        taxGrid->SetSelected({QStringLiteral("W4_DATE\t10\tW4 Date"),
-                              QStringLiteral("FILING_STATUS\t14\tFiling Status"),
-                              QStringLiteral("ALLOWANCES\t8\tAllowances"),
-                              QStringLiteral("ADDITIONAL_WITHHOLDING\t12\tAdditional Withholding"),
-                              QStringLiteral("EXEMPT\t6\tExempt"),
-                              QStringLiteral("STATE_CODE\t5\tState"),
-                              QStringLiteral("STATE_FILING_STATUS\t14\tState Filing Status"),
-                              QStringLiteral("STATE_ALLOWANCES\t8\tState Allowances"),
-                              QStringLiteral("STATE_ADDITIONAL_WITHHOLDING\t12\tState Withholding"),
-                              QStringLiteral("STATE_EXEMPT\t6\tState Exempt")});
-    if (auto *kinGrid = m_form->findChild<TzbvDBGrid *>(QStringLiteral("NextOfKinGrid")))
-        kinGrid->SetSelected(
-            {QStringLiteral("KIN_NAME\t25\tName"), QStringLiteral("RELATIONSHIP\t12\tRelationship"),
-             QStringLiteral("ADDRESS_1\t25\tAddress"), QStringLiteral("ADDRESS_2\t15\tAddress 2"),
-             QStringLiteral("CITY\t15\tCity"), QStringLiteral("STATE\t5\tState"),
-             QStringLiteral("POSTAL_CODE\t10\tPostal Code"), QStringLiteral("COUNTRY\t10\tCountry"),
-             QStringLiteral("PHONE\t14\tPhone"),
-             QStringLiteral("ALTERNATE_PHONE\t14\tAlternate Phone"),
-             QStringLiteral("E_MAIL\t25\tE-mail")});
-
     // The licences and endorsements of the Basic page, the courses and the sailing documents.
     m_form->memberPage<TMemberCredentialsPage>()->MemberLicensesGrid->SetSelected(
         {QStringLiteral("LICENSE_TYPE_DESCRIPTION\t16\tLicense"),

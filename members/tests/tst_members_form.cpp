@@ -26,6 +26,7 @@
 #include "members/FieldWords.h"
 #include "members/Member.h"
 #include "members/MemberActivity.h"
+#include "members/MemberActivityPage.h"
 #include "members/MemberCredentialsPage.h"
 #include "members/MemberLettersPage.h"
 #include "members/MemberPaymentsPage.h"
@@ -168,6 +169,7 @@ private slots:
     void searchEscapeCloses();
     void memberNumberInSearchAndHeader();
     void tableViewReadsCaptions();
+    void latePagesShowTheLoadedMemberAndKeepTheirSettings();
 
 private:
     void addMember(const FormMember &m);
@@ -1546,4 +1548,64 @@ void MembersFormTest::tableViewReadsCaptions()
 }
 
 QTEST_MAIN(MembersFormTest)
+
+void MembersFormTest::latePagesShowTheLoadedMemberAndKeepTheirSettings()
+{
+    // The Membership History and Tax & Next of Kin pages are built when they first show: then
+    // with the member loaded by then, and with the grid columns saved from the last window that
+    // built them; a window that never showed the page leaves those saved columns alone.
+    for (int id : {60, 61})
+        addMember({id});
+    for (int row = 0; row < 3; ++row)
+        exec(QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, "
+                            "MEMBER_TABLE_ID, ACTIVITY_DATE, ACTIVITY_CODE, "
+                            "MEMBER_DIVISION_CODE, DELETED) VALUES (%1, %2, '2020-01-0%3', "
+                            "'AS400', '1', 'F')")
+                 .arg(6100 + row)
+                 .arg(row == 0 ? 60 : 61)
+                 .arg(row + 1));
+    exec(QStringLiteral("INSERT INTO MEMBER_NEXT_OF_KIN ("
+                        "MEMBER_TABLE_ID, KIN_NAME) VALUES (61, 'Ann Walker')"));
+    const QStringList custom{QStringLiteral("ACTIVITY_DATE\t14\tWhen"),
+                             QStringLiteral("COMMENT\t30\tWhy")};
+
+    TMemberForm *form = showMember(60);
+    TMemberActivityPage *history = form->memberPage<TMemberActivityPage>();
+    QVERIFY(!form->PageBuilt(form->ActivityTab));
+    QVERIFY(!form->PageBuilt(form->NextOfKinTab));
+    QVERIFY(!history->ActivityGrid);
+    form->GetMemberRecord(QStringLiteral("61"));
+    form->MainPageControl->SetActivePage(form->ActivityTab);
+    QVERIFY(form->PageBuilt(form->ActivityTab));
+    QVERIFY(history->ActivityGrid && history->ActivityGrid->isVisible());
+    QCOMPARE(history->ActivityGrid->Model()->rowCount(), 2);
+    QVERIFY(history->cbShowAllActivities && history->cbShowAllActivities->isVisible());
+    form->MainPageControl->SetActivePage(form->NextOfKinTab);
+    auto *kin = form->findChild<TzbvDBGrid *>(QStringLiteral("NextOfKinGrid"));
+    QVERIFY(kin && kin->isVisible());
+    QCOMPARE(kin->Model()->rowCount(), 1);
+    // Its columns as the page sets them: the member key not shown, the name first.
+    QHeaderView *header = kin->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int column = header->logicalIndex(visual); !header->isSectionHidden(column))
+            shown << kin->ColumnTitle(column);
+    QCOMPARE(shown.value(0), QStringLiteral("Name"));
+    QVERIFY(!shown.contains(QStringLiteral("MEMBER_TABLE_ID")));
+    history->ActivityGrid->SetSelected(custom);
+    delete form;
+
+    // Never shown: the columns saved above stay.
+    form = showMember(60);
+    QVERIFY(!form->PageBuilt(form->ActivityTab));
+    delete form;
+
+    form = showMember(61);
+    history = form->memberPage<TMemberActivityPage>();
+    form->MainPageControl->SetActivePage(form->ActivityTab);
+    QVERIFY(history->ActivityGrid);
+    QCOMPARE(history->ActivityGrid->Selected(), custom);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
 #include "tst_members_form.moc"
