@@ -3,6 +3,7 @@
 // is built beside the program, where the program looks first, and loads from there. A module
 // that cannot be loaded leaves the web windows saying why instead of failing.
 
+#include "LinkedLibraries.h"
 #include "documents/SharePointLoginDlg.h"
 #include "online/MemberWebView.h"
 #include "platform/core/SettableEnvironment.h"
@@ -33,35 +34,19 @@ private slots:
     void moduleLoadsFromTheProgramFolder();
 
 private:
-    /// The libraries the dynamic loader maps for `file`, one line each.
-    static QStringList mappedLibraries(const QString &file);
-
     QString m_program;
 };
-
-QStringList AppBrowserModuleTest::mappedLibraries(const QString &file)
-{
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {file});
-    if (!ldd.waitForFinished(30000) || ldd.exitStatus() != QProcess::NormalExit ||
-        ldd.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 void AppBrowserModuleTest::initTestCase()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // ctest names the program; run by hand, the test sits in the program's tests folder.
-    m_program = qEnvironmentVariable("TH_PROGRAM");
-    if (m_program.isEmpty())
-        m_program = QDir(QCoreApplication::applicationDirPath()).filePath("../tallyhall");
+    m_program = apptest::builtProgram();
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
 }
 
 void AppBrowserModuleTest::programMapsNoBrowserEngine()
 {
-    const QStringList program = mappedLibraries(m_program);
+    const QStringList program = apptest::linkedLibraries(m_program);
     // An answer that lists the window toolkit is a real one.
     QVERIFY2(!program.filter(QStringLiteral("libQt6Widgets")).isEmpty(),
              qPrintable(program.join(u'\n')));
@@ -70,7 +55,7 @@ void AppBrowserModuleTest::programMapsNoBrowserEngine()
     qInfo("the program maps %d libraries", int(program.size()));
     // The same look finds the engine where it is linked: the module.
     const QString module = QFileInfo(m_program).dir().filePath(th::BrowserModuleFileName());
-    QVERIFY(!mappedLibraries(module)
+    QVERIFY(!apptest::linkedLibraries(module)
                  .filter(QStringLiteral("libQt6WebEngineCore"), Qt::CaseInsensitive)
                  .isEmpty());
 }

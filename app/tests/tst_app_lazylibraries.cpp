@@ -4,6 +4,7 @@
 // main()). Two of them come in modules built beside the program; one that cannot be loaded is
 // said on the action that needed it.
 
+#include "LinkedLibraries.h"
 #include "RoadTestSupport.h"
 #include "comms/core/MailMessage.h"
 #include "comms/core/MimeWriterModule.h"
@@ -48,20 +49,6 @@ QStringList mappedLibraries()
     return paths;
 }
 
-/// The libraries the dynamic loader maps for `file`, one line each.
-QStringList linkedLibraries(const QString &file)
-{
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {file});
-    if (!ldd.waitForFinished(30000) || ldd.exitStatus() != QProcess::NormalExit ||
-        ldd.exitCode() != 0)
-        return {};
-    // ldd names each library by itself and by its path; a leading slash makes both match.
-    return QString::fromLocal8Bit(ldd.readAllStandardOutput())
-        .replace(u'\t', u'/')
-        .split(u'\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class AppLazyLibrariesTest : public QObject
@@ -83,16 +70,13 @@ private:
 
 void AppLazyLibrariesTest::initTestCase()
 {
-    // ctest names the program; run by hand, the test sits in the program's tests folder.
-    m_program = qEnvironmentVariable("TH_PROGRAM");
-    if (m_program.isEmpty())
-        m_program = QDir(QCoreApplication::applicationDirPath()).filePath("../tallyhall");
+    m_program = apptest::builtProgram();
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
 }
 
 void AppLazyLibrariesTest::programLinksNone()
 {
-    const QStringList program = linkedLibraries(m_program);
+    const QStringList program = apptest::linkedLibraries(m_program);
     // An answer that lists the window toolkit is a real one.
     QVERIFY2(!program.filter(QStringLiteral("libQt6Widgets")).isEmpty(),
              qPrintable(program.join(u'\n')));
@@ -105,7 +89,7 @@ void AppLazyLibrariesTest::programLinksNone()
         {imports::PdfFormModuleName, QStringLiteral("libpodofo")}};
     for (const auto &[name, library] : modules) {
         const QStringList module =
-            linkedLibraries(folder.filePath(th::ProgramModuleFileName(name)));
+            apptest::linkedLibraries(folder.filePath(th::ProgramModuleFileName(name)));
         QVERIFY2(!module.filter(RarelyUsed).filter(library).isEmpty(),
                  qPrintable(name + u'\n' + module.join(u'\n')));
     }

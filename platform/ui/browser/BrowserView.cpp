@@ -1,18 +1,18 @@
 #include "platform/ui/browser/BrowserView.h"
 
-#include "platform/core/EnvironmentService.h"
+#include "platform/modules/ProgramModule.h"
 #include "platform/ui/browser/BrowserModule.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkCookie>
-#include <QPluginLoader>
 #include <QVBoxLayout>
 
 namespace th {
 namespace {
+
+/// The module's name for the module loader: tallyhall-browser.so.
+const QString BrowserModuleName = QStringLiteral("browser");
 
 struct LoadedModule
 {
@@ -20,33 +20,17 @@ struct LoadedModule
     QString error;
 };
 
-LoadedModule loadModule()
+/// Loaded once by the program's module loader; a failure is tried again by the next view (the
+/// file may have come since).
+LoadedModule browserModule()
 {
-    const QStringList files = BrowserModuleSearchPath(Environment().programDirectory());
-    for (const QString &file : files) {
-        if (!QFileInfo::exists(file))
-            continue;
-        // The loader is not unloaded when it goes: the engine keeps threads and handlers of its
-        // own that must outlive every page.
-        QPluginLoader loader(file);
-        QObject *root = loader.instance();
-        if (!root)
-            return {nullptr, loader.errorString()};
-        if (auto *module = qobject_cast<BrowserModule *>(root))
-            return {module, QString()};
-        return {nullptr, file + QStringLiteral(" is not the browser module")};
-    }
-    return {nullptr, QStringLiteral("%1 was not found (looked for %2)")
-                         .arg(BrowserModuleFileName(), files.join(QStringLiteral(", ")))};
-}
-
-/// Loaded once; a failure is tried again by the next view (the file may have come since).
-const LoadedModule &browserModule()
-{
-    static LoadedModule loaded;
-    if (!loaded.module)
-        loaded = loadModule();
-    return loaded;
+    QString error;
+    QObject *root = LoadProgramModule(BrowserModuleName, &error);
+    if (!root)
+        return {nullptr, error};
+    if (auto *module = qobject_cast<BrowserModule *>(root))
+        return {module, QString()};
+    return {nullptr, BrowserModuleFileName() + QStringLiteral(" is not the browser module")};
 }
 
 } // namespace
@@ -59,24 +43,19 @@ void PrepareEmbeddedBrowser()
 
 QString BrowserModuleFileName()
 {
-    return QStringLiteral(TH_BROWSER_MODULE_FILE);
+    return ProgramModuleFileName(BrowserModuleName);
 }
 
 QStringList BrowserModuleSearchPath(const QString &programFolder)
 {
-    QStringList files{QDir(programFolder).filePath(BrowserModuleFileName())};
-    const QString built =
-        QDir(QStringLiteral(TH_BROWSER_MODULE_BUILD_DIR)).filePath(BrowserModuleFileName());
-    if (QFileInfo(built).absoluteFilePath() != QFileInfo(files.first()).absoluteFilePath())
-        files << built;
-    return files;
+    return ProgramModuleSearchPath(BrowserModuleName, programFolder);
 }
 
 BrowserView::BrowserView(bool ownProfile, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const LoadedModule &loaded = browserModule();
+    const LoadedModule loaded = browserModule();
     if (!loaded.module) {
         m_error = loaded.error;
         m_errorLabel = new QLabel(browser_view_messages::SBrowserNotLoaded.arg(m_error), this);
