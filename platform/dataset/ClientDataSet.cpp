@@ -309,9 +309,13 @@ void TCustomClientDataSet::InternalInitFieldDefs()
 
 void TCustomClientDataSet::InternalOpen()
 {
+    // Rows fetched from the provider come padded to the width; only a store made elsewhere
+    // (data set in, a file, a clone) may hold shorter ones.
+    bool padRecords = false;
     if (m_pendingStore) {
         m_store = std::move(m_pendingStore);
         m_pendingStore.reset();
+        padRecords = true;
     } else {
         checkProviderOpen();
         m_store = std::make_shared<Store>();
@@ -329,9 +333,10 @@ void TCustomClientDataSet::InternalOpen()
         d = m_store->defs[i];
         d.FieldNo = int(i) + 1;
     }
-    for (Record &r : m_store->records)
-        if (r.values.size() < m_store->defs.size())
-            r.values.resize(m_store->defs.size(), Variant::null());
+    if (padRecords)
+        for (Record &r : m_store->records)
+            if (r.values.size() < m_store->defs.size())
+                r.values.resize(m_store->defs.size(), Variant::null());
     for (TKeyBuffer &k : m_keyBuffers)
         k.Values.assign(m_store->defs.size(), Variant::null());
 }

@@ -296,8 +296,20 @@ bool Variant::operator==(const Variant &other) const
 {
     if (isNull() || other.isNull())
         return isNull() && other.isNull();
-    if (m_v.index() == other.m_v.index())
-        return m_v == other.m_v;
+    if (m_v.index() == other.m_v.index()) {
+        // The change log compares every field of every changed row: the common kinds
+        // directly, not through the variant's visitor.
+        switch (kind()) {
+        case Int32:
+            return *std::get_if<std::int32_t>(&m_v) == *std::get_if<std::int32_t>(&other.m_v);
+        case Int64:
+            return *std::get_if<std::int64_t>(&m_v) == *std::get_if<std::int64_t>(&other.m_v);
+        case String:
+            return *std::get_if<QString>(&m_v) == *std::get_if<QString>(&other.m_v);
+        default:
+            return m_v == other.m_v;
+        }
+    }
     return compare(*this, other) == 0;
 }
 

@@ -46,8 +46,10 @@ public:
     Variant(const QDate &v) : m_v(TDateTime::fromDate(v)) {}
     Variant(const QDateTime &v) : m_v(TDateTime::fromDateTime(v)) {}
     Variant(const QString &v) : m_v(v) {}
+    Variant(QString &&v) : m_v(std::move(v)) {}
     Variant(const char *v) : m_v(QString::fromUtf8(v)) {}
     Variant(const QByteArray &v) : m_v(v) {}
+    Variant(QByteArray &&v) : m_v(std::move(v)) {}
 
     static Variant null()
     {

@@ -257,6 +257,37 @@ private slots:
         ds.Post();
     }
 
+    // Equality decides which fields a posted edit changed (and so what an update writes).
+    void valueEquality()
+    {
+        struct Case
+        {
+            const char *name;
+            Variant a, b;
+            bool equal;
+        };
+        const Case cases[] = {
+            {"same integer", Variant(7), Variant(7), true},
+            {"other integer", Variant(7), Variant(8), false},
+            {"integer across widths", Variant(7), Variant(qint64(7)), true},
+            {"large integer", Variant(qint64(1) << 40), Variant((qint64(1) << 40) + 1), false},
+            {"same text", Variant(QStringLiteral("Smith")), Variant(QStringLiteral("Smith")), true},
+            {"text differing in case", Variant(QStringLiteral("Smith")),
+             Variant(QStringLiteral("SMITH")), false},
+            {"empty text is not NULL", Variant(QString()), Variant::null(), false},
+            {"NULL and unassigned", Variant::null(), Variant(), true},
+            {"NULL and zero", Variant::null(), Variant(0), false},
+            {"money", Variant(Decimal::fromString("1.50")), Variant(Decimal::fromString("1.5")),
+             true},
+            {"money and integer", Variant(Decimal(2)), Variant(2), true},
+            {"bytes", Variant(QByteArray("ab")), Variant(QByteArray("ac")), false},
+        };
+        for (const Case &c : cases) {
+            QVERIFY2((c.a == c.b) == c.equal, c.name);
+            QVERIFY2((c.b == c.a) == c.equal, c.name);
+        }
+    }
+
     void fieldNamesIgnoreCase_data()
     {
         QTest::addColumn<QString>("asked");
