@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 using namespace members;
 using namespace members::payment_messages;
@@ -404,6 +405,14 @@ void TMemberPaymentsPage::UpdateTransGridColumnHeaders()
         {QStringLiteral("DUES_PAID_FROM_DATE"), captions.DuesFrom},
         {QStringLiteral("DUES_PAID_THRU_DATE"), captions.DuesThru}};
     for (QString &line : selected) {
+        // Only the dues columns are retitled: the others are left unsplit, since every member
+        // shown passes through here.
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QStringView name = QStringView(line).left(tab < 0 ? line.size() : tab);
+        if (std::none_of(std::begin(titles), std::end(titles), [name](const auto &title) {
+                return name.compare(title.first, Qt::CaseInsensitive) == 0;
+            }))
+            continue;
         QStringList parts = line.split(QLatin1Char('\t'));
         for (const auto &[field, title] : titles)
             if (parts.size() >= 3 && parts[0].compare(field, Qt::CaseInsensitive) == 0)

@@ -665,7 +665,10 @@ void TzbvSQLSearchComponent::setSQLWithParams(const TStringList &SQL, const TPar
     TParams saved;
     saved.Assign(::GetDataSetParams(ds));
     removeSearchParams(saved);
-    SetDataSetSQL(ds, SQL);
+    // A search for another value of the same terms gives the same text: setting it again would
+    // only parse the parameters of that text once more.
+    if (GetDataSetSQL(ds).Text() != SQL.Text())
+        SetDataSetSQL(ds, SQL);
     // Datasets that parse their SQL have rebuilt the list; others keep whatever was there.
     TParams &live = ::GetDataSetParams(ds);
     live.AssignValues(saved);

@@ -617,6 +617,57 @@ private slots:
         QVERIFY(searchParams(GetDataSetParams(&sqlDs)).isEmpty());
     }
 
+    void sameTermsAnotherValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("query") << "query";
+        QTest::newRow("client") << "client";
+        QTest::newRow("sql") << "sql";
+    }
+
+    /// The member window's load: one search after another for the same terms, the text kept,
+    /// each finding its own row with the caller's parameter still bound.
+    void sameTermsAnotherValue()
+    {
+        QFETCH(QString, kind);
+        const QString sql = QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER where "
+                                           "MEMBER_TABLE_ID <= :TOP");
+        TComponent form;
+        auto *q = new TzbvQuery(&form);
+        q->SetName(QStringLiteral("qryMember"));
+        q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q->SQL().SetText(sql);
+        auto *provider = new TDataSetProvider(&form);
+        provider->SetName(QStringLiteral("prvMember"));
+        provider->SetDataSet(q);
+        auto *cds = new TzbvClientDataSet(&form);
+        cds->SetProviderName(QStringLiteral("prvMember"));
+        auto *sqlDs = new TzbvSQLDataSet(&form);
+        sqlDs->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        sqlDs->SQL().SetText(sql);
+        TDataSet *ds = kind == QLatin1String("query")    ? static_cast<TDataSet *>(q)
+                       : kind == QLatin1String("client") ? static_cast<TDataSet *>(cds)
+                                                         : static_cast<TDataSet *>(sqlDs);
+        GetDataSetParams(ds).ParamByName(QStringLiteral("TOP")).SetAsInteger(9002);
+        ds->Open();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(ds);
+        QString text;
+        for (const int key : {9001, 9002, 9001}) {
+            search.FieldValuesList().Clear();
+            search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID=%1").arg(key));
+            search.ApplySQLSearch();
+            QCOMPARE(rowsOf(*ds), 1);
+            QCOMPARE(ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger(), key);
+            QCOMPARE(searchParams(GetDataSetParams(ds)),
+                     QStringList{QStringLiteral("ZBVS_1=%1").arg(key)});
+            QCOMPARE(GetDataSetParams(ds).ParamByName(QStringLiteral("TOP")).AsInteger(), 9002);
+            if (!text.isEmpty())
+                QCOMPARE(GetDataSetSQL(ds).Text(), text);
+            text = GetDataSetSQL(ds).Text();
+        }
+    }
+
     void otherDataSetsAreRefused()
     {
         TQuery plain;
