@@ -296,13 +296,16 @@ TEarlyAttachment::TEarlyAttachment(const fb::ConnectionParams &params)
     g_earlyAttachment = this;
     d->worker = std::thread([data = d.get(), params] {
         try {
+            StartupTraceMark(QStringLiteral("worker: attaching"));
             data->attachment.attach(params);
+            StartupTraceMark(QStringLiteral("worker: attached"));
         } catch (...) {
             // The login attaches again and reports what goes wrong then.
             data->attachment = fb::Attachment();
             return;
         }
         warmUp(data->attachment);
+        StartupTraceMark(QStringLiteral("worker: warmed up"));
     });
 }
 
@@ -360,7 +363,9 @@ TEarlyAttachment *TEarlyAttachment::Current()
 
 bool TEarlyAttachment::HandTo(TAttachmentHold &hold)
 {
+    StartupTraceMark(QStringLiteral("login: waiting for the early attachment"));
     d->wait();
+    StartupTraceMark(QStringLiteral("login: early attachment ready"));
     if (d->handedOver)
         return false;
     d->handedOver = true;

@@ -134,8 +134,10 @@ void ResetStartupCreateSteps();
 
 /// With TH_STARTUP_TRACE set in the environment, writes "start-up <ms> ms: <what>" to the
 /// standard error output, counted from the process's first mark; otherwise does nothing. The
-/// start-up block's steps and the main window's first-show steps mark themselves, so a profile
-/// of start-up can say which step the time went to.
+/// start-up block's steps, the early attachment's worker, the login's wait for it and the main
+/// window's first-show steps mark themselves, so a profile of start-up can say which step the
+/// time went to and whether the login waited for the database. Safe from any thread once the
+/// first mark has been made.
 void StartupTraceMark(const QString &what);
 
 /// The program block in its order, each step logged by name. Every step is a function that

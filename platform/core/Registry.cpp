@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <atomic>
@@ -30,6 +31,10 @@ struct SharedRoot
     /// Changes not written to the file yet.
     bool unwritten = false;
     QElapsedTimer sinceRead;
+    /// The files the settings read (their own and those they fall back on), and their sizes and
+    /// times when this thread last read or wrote them.
+    QStringList files;
+    QString filesSeen;
 };
 
 struct SharedRoots
@@ -75,6 +80,49 @@ SharedRoot &sharedRoot(HKEY root)
     return root == HKEY_LOCAL_MACHINE ? roots.machine : roots.user;
 }
 
+/// A file's size and modification time: QSettings reads a file again when either differs.
+QString fileSignature(const QStringList &files)
+{
+    QString signature;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        signature += QString::number(info.exists() ? info.size() : -1) + u':' +
+                     QString::number(info.lastModified().toMSecsSinceEpoch()) + u';';
+    }
+    return signature;
+}
+
+/// The files `settings` of `root` read, fallbacks included.
+QStringList settingsFiles(HKEY root, const QSettings &settings)
+{
+    QStringList files{settings.fileName()};
+    if (!storageDirectory.isEmpty())
+        return files;
+    const QString organisation = QCoreApplication::organizationName();
+    if (root != HKEY_LOCAL_MACHINE)
+        files << QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation).fileName()
+              << QSettings(QSettings::NativeFormat, QSettings::SystemScope, organisation,
+                           QCoreApplication::applicationName())
+                     .fileName();
+    files << QSettings(QSettings::NativeFormat, QSettings::SystemScope, organisation).fileName();
+    return files;
+}
+
+/// Writes what is pending and reads what others wrote meanwhile. The lists of subkeys follow
+/// this thread's own changes as they are made, so they are read again only when another writer
+/// changed a file, not after each of this thread's own writes: listing a group reads every key
+/// of the file, and a look-up lists each group of its path.
+void syncShared(SharedRoot &shared)
+{
+    const bool othersWrote = fileSignature(shared.files) != shared.filesSeen;
+    shared.settings->sync();
+    shared.unwritten = false;
+    if (othersWrote)
+        shared.childGroups.clear();
+    shared.filesSeen = fileSignature(shared.files);
+    shared.sinceRead.start();
+}
+
 QSettings &settingsOf(HKEY root)
 {
     SharedRoot &shared = sharedRoot(root);
@@ -90,12 +138,11 @@ QSettings &settingsOf(HKEY root)
                 QSettings::NativeFormat, user ? QSettings::UserScope : QSettings::SystemScope,
                 QCoreApplication::organizationName(), QCoreApplication::applicationName());
         }
+        shared.files = settingsFiles(root, *shared.settings);
+        shared.filesSeen = fileSignature(shared.files);
         shared.sinceRead.start();
     } else if (shared.sinceRead.hasExpired(RereadAfterMs)) {
-        shared.settings->sync();
-        shared.unwritten = false;
-        shared.childGroups.clear();
-        shared.sinceRead.start();
+        syncShared(shared);
     }
     return *shared.settings;
 }
@@ -107,10 +154,7 @@ void syncRoot(HKEY root)
     SharedRoot &shared = sharedRoot(root);
     if (!shared.settings || (!shared.unwritten && !shared.sinceRead.hasExpired(RereadAfterMs)))
         return;
-    shared.settings->sync();
-    shared.unwritten = false;
-    shared.childGroups.clear();
-    shared.sinceRead.start();
+    syncShared(shared);
 }
 
 /// After a change of `root` that may have added or removed keys in a way the lists cannot

@@ -160,6 +160,15 @@ void RegistryTest::ownChangesSeenAtOnce()
     reg.WriteString(QStringLiteral("Sub/Value"), QStringLiteral("x"));
     QCOMPARE(reg.GetKeyNames(), QStringList{"Sub"});
     QVERIFY(reg.KeyExists(QStringLiteral("\\software\\zbv\\late\\SUB")));
+    // Written to the file, its changes are still seen as made, under any spelling.
+    reg.CloseKey();
+    QVERIFY(reg.KeyExists(QStringLiteral("\\SOFTWARE\\ZBV\\LATE\\sub")));
+    QVERIFY(!reg.KeyExists(QStringLiteral("\\Software\\ZBV\\Late\\Inner")));
+    QVERIFY(reg.OpenKey(QStringLiteral("\\software\\zbv\\late\\sub\\deeper"), true));
+    reg.CloseKey();
+    TRegistry other;
+    QVERIFY(other.OpenKey(QStringLiteral("\\Software\\ZBV\\Late\\Sub"), false));
+    QCOMPARE(other.GetKeyNames(), QStringList{"deeper"});
 }
 
 void RegistryTest::rootsAreSeparate()
