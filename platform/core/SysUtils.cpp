@@ -359,7 +359,8 @@ bool scanDate(Scanner &scanner, const TFormatSettings &settings, TDateTime &valu
         else
             scanner.reset(afterTwo);
     }
-    int year = Now().toDate().year();
+    // The clock only when the text has no year: reading it costs a time zone look-up.
+    int year = count == 2 ? Now().toDate().year() : 0;
     int month = 0;
     int day = 0;
     int yearDigits = 4;
