@@ -178,7 +178,6 @@ std::int64_t scaledInteger(const Value &value, int scale, const QString &sql)
     }
 }
 
-
 /// Whether a parameter's value goes to the engine as text (see textParameters); `bytes` is the
 /// value as text.
 bool needsTextType(const ColumnInfo &p, const Value &v, const QByteArray &bytes)
@@ -224,8 +223,7 @@ struct MessageSlot
 };
 
 /// The layout of every parameter of `meta` and the message's length.
-std::vector<MessageSlot> messageSlots(IMessageMetadata *meta, unsigned &length,
-                                     Status &status)
+std::vector<MessageSlot> messageSlots(IMessageMetadata *meta, unsigned &length, Status &status)
 {
     const unsigned count = meta->getCount(&status);
     std::vector<MessageSlot> layout(status.failed() ? 0 : count);
@@ -240,7 +238,6 @@ std::vector<MessageSlot> messageSlots(IMessageMetadata *meta, unsigned &length,
     length = meta->getMessageLength(&status);
     return layout;
 }
-
 
 QDate decodeDate(ISC_DATE date)
 {

@@ -486,10 +486,8 @@ void TestFbEmbedded::preparedStatementRunsAgainWithOtherKinds()
         for (int c = 0; c < rows.columnCount(); ++c) {
             const Value got = rows.value(c);
             if (!(got == expected[i][std::size_t(c)]))
-                QFAIL(qPrintable(QStringLiteral("run %1, column %2: got %3")
-                                     .arg(i)
-                                     .arg(c)
-                                     .arg(got.toString())));
+                QFAIL(qPrintable(
+                    QStringLiteral("run %1, column %2: got %3").arg(i).arg(c).arg(got.toString())));
         }
     }
 }
