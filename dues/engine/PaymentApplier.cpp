@@ -221,9 +221,63 @@ struct CustomPaymentApplier::Statements
     std::vector<fb::Value> paidParams, chargeParams;
     /// The run's batch period as a parameter, made once.
     fb::Value batchPeriod;
+    /// A timestamp parameter of this run: the local date-time the engine is given for it, made
+    /// once per value. Making one looks the time zone up in the C library, and a batch writes
+    /// the same few paid-thru and history dates for member after member.
+    fb::Value stamp(const fb::LocalTimestamp &t);
+    fb::Value stamp(const std::optional<fb::LocalTimestamp> &t)
+    {
+        return t ? stamp(*t) : fb::Value();
+    }
+    /// The history date `step` periods before `paidThru`, once per run for each.
+    fb::Value historyDate(QDate paidThru, TzbvPeriodType type, int step);
+    struct Stamp
+    {
+        fb::LocalTimestamp at;
+        fb::Value value;
+    };
+    struct HistoryDay
+    {
+        QDate paidThru;
+        TzbvPeriodType type;
+        int step;
+        fb::Value value;
+    };
+    std::vector<Stamp> stamps;
+    std::vector<HistoryDay> historyDays;
     /// The edition's keyed statements, each prepared at its first use in the run.
     std::vector<std::pair<QString, std::unique_ptr<fb::Statement>>> keyed;
 };
+
+namespace {
+// A run meets few distinct dates; past this many the lists start afresh.
+constexpr std::size_t applierDatesKept = 64;
+} // namespace
+
+fb::Value CustomPaymentApplier::Statements::stamp(const fb::LocalTimestamp &t)
+{
+    for (const Stamp &known : stamps)
+        if (known.at == t)
+            return known.value;
+    if (stamps.size() >= applierDatesKept)
+        stamps.clear();
+    stamps.push_back({t, fb::Value(t.toDateTime())});
+    return stamps.back().value;
+}
+
+fb::Value CustomPaymentApplier::Statements::historyDate(QDate paidThru, TzbvPeriodType type,
+                                                        int step)
+{
+    for (const HistoryDay &known : historyDays)
+        if (known.paidThru == paidThru && known.type == type && known.step == step)
+            return known.value;
+    const TDateTime from = paidThru.isValid() ? TDateTime::fromDate(paidThru) : TDateTime();
+    const QDateTime day(AddPeriod(from, type, -step, true).toDate(), QTime(0, 0));
+    if (historyDays.size() >= applierDatesKept)
+        historyDays.clear();
+    historyDays.push_back({paidThru, type, step, fb::Value(day)});
+    return historyDays.back().value;
+}
 
 struct CustomPaymentApplier::PaymentDateBefore
 {
@@ -433,16 +487,16 @@ bool CustomPaymentApplier::Run(const ApplyPaymentsSelection &selection)
         Progress(position, count);
     try {
         for (const int member : members) {
-            m_st->savepoint.execute();
+            m_st->savepoint.executeWithoutCount();
             try {
                 ReconcileMemberPayments(member);
             } catch (const std::exception &e) {
                 log(QString::fromUtf8(e.what()));
                 // Exactly this member's writes go; the members before it stay.
-                m_st->undo.execute();
+                m_st->undo.executeWithoutCount();
                 throw;
             }
-            m_st->release.execute();
+            m_st->release.executeWithoutCount();
             ++m_counters.Members;
             ++position;
             if (Progress)
@@ -596,7 +650,7 @@ void CustomPaymentApplier::ReconcileMemberPayments(int Member_Table_ID)
         st.memberEdit.setValues({balance - MemberCreditBalance,
                                  restrictedBalance - MemberRestrictedCreditBalance,
                                  Member_Table_ID});
-        st.memberEdit.execute();
+        st.memberEdit.executeWithoutCount();
         ++m_counters.CreditsDone;
     }
 }
@@ -684,7 +738,7 @@ void CustomPaymentApplier::ReconcileThisPayment(int member, ApplierPayment &paym
                     SettledElsewhere(QStringLiteral("Payment"), payment.PaymentTableID));
             before("UndoLog");
             m_st->undoMark.setValues({payment.PaymentTableID, member});
-            m_st->undoMark.execute();
+            m_st->undoMark.executeWithoutCount();
         }
         ++m_counters.PaymentsDone;
     }
@@ -745,16 +799,16 @@ void CustomPaymentApplier::MatchEmUpPartial(int member, ApplierPayment &payment,
         before("ChargeInsert");
         m_st->chargeInsert.setValues(
             {member, payment.TransactionTableID, payment.PaymentTableID, charge.ChargeCode,
-             payment.TransactionDate.date.isValid() ? fb::Value(payment.TransactionDate)
+             payment.TransactionDate.date.isValid() ? m_st->stamp(payment.TransactionDate)
                                                     : fb::Value(),
-             applierOpt(charge.PaidThruDate), AmountToPay, AmountToPay,
+             m_st->stamp(charge.PaidThruDate), AmountToPay, AmountToPay,
              applierOpt(charge.MasterChargeAmount),
              charge.MasterChargeTableID != 0 ? charge.MasterChargeTableID : charge.ChargeTableID,
              m_st->batchPeriod});
         // Keys written past the sequence by other writers are stepped over.
         for (int attempt = 1;; ++attempt) {
             try {
-                m_st->chargeInsert.execute();
+                m_st->chargeInsert.executeWithoutCount();
                 break;
             } catch (const fb::Error &e) {
                 if (!e.isUniqueViolation() || attempt == applierKeyAttempts)
@@ -767,7 +821,7 @@ void CustomPaymentApplier::MatchEmUpPartial(int member, ApplierPayment &payment,
         before("UndoLog");
         m_st->undoSplit.setValues({payment.PaymentTableID, member, charge.ChargeCode,
                                    charge.ChargeTableID, partKey, oldFlag, AmountToPay});
-        m_st->undoSplit.execute();
+        m_st->undoSplit.executeWithoutCount();
     }
     AddPaidAmount(member, payment, charge, AmountToPay);
     RecordPaymentHistory(member, payment, charge);
@@ -787,7 +841,7 @@ void CustomPaymentApplier::LogPaymentDate(int member, const ApplierPayment &paym
     before("UndoLog");
     m_st->undoDate.setValues(
         {payment.PaymentTableID, member, code, old.paidThru, old.paymentKey, old.paidAmount});
-    m_st->undoDate.execute();
+    m_st->undoDate.executeWithoutCount();
 }
 
 void CustomPaymentApplier::AddPaidAmount(int member, const ApplierPayment &payment,
@@ -807,15 +861,14 @@ void CustomPaymentApplier::RecordPaymentHistory(int member, const ApplierPayment
     if (charge.FieldCode2.isEmpty())
         return;
     const TzbvPeriodType type = StrToPeriodType(charge.DateVariableType);
-    const TDateTime paidThru =
-        charge.PaidThruDate ? TDateTime::fromDate(charge.PaidThruDate->date) : TDateTime();
+    const QDate paidThru = charge.PaidThruDate ? charge.PaidThruDate->date : QDate();
     for (int k = 0; k < charge.Quantity; ++k) {
-        const QDateTime HistoryDate(AddPeriod(paidThru, type, -k, true).toDate(), QTime(0, 0));
+        const fb::Value HistoryDate = m_st->historyDate(paidThru, type, k);
         before("HistoryInsertQuery");
         m_st->historyInsert.setValues(
             {member, charge.ChargeCode, HistoryDate, charge.FieldCode2, payment.PaymentTypeCode});
         try {
-            m_st->historyInsert.execute();
+            m_st->historyInsert.executeWithoutCount();
         } catch (const fb::Error &e) {
             if (!e.isUniqueViolation())
                 throw;
@@ -823,7 +876,7 @@ void CustomPaymentApplier::RecordPaymentHistory(int member, const ApplierPayment
             before("HistoryEditQuery");
             m_st->historyEdit.setValues(
                 {member, charge.ChargeCode, HistoryDate, charge.FieldCode2});
-            m_st->historyEdit.execute();
+            m_st->historyEdit.executeWithoutCount();
         }
         ++m_counters.HistoryDone;
     }
@@ -837,7 +890,7 @@ void CustomPaymentApplier::RecordPaidThru(int member, const ApplierPayment &paym
         return;
     before("PaidThruQuery");
     m_st->paidThru.setValues(
-        {applierOpt(charge.PaidThruDate), payment.PaymentTableID, member, charge.ChargeCode});
+        {m_st->stamp(charge.PaidThruDate), payment.PaymentTableID, member, charge.ChargeCode});
     if (m_st->paidThru.execute() == 1) {
         const fb::Row &old = m_st->paidThru.outputRow();
         const PaymentDateBefore was{old.value(0), old.value(1), old.value(2)};
@@ -863,7 +916,7 @@ void CustomPaymentApplier::CreateAutoAuditRecord(int transactionKey,
             return;
     }
     m_st->auditInsert.setValues({transactionKey, AuditedTableName, FieldName, OldValue, NewValue});
-    m_st->auditInsert.execute();
+    m_st->auditInsert.executeWithoutCount();
 }
 
 ApplyPaymentsRules KrqPaymentApplier::DefaultRules()

@@ -178,14 +178,6 @@ std::int64_t scaledInteger(const Value &value, int scale, const QString &sql)
     }
 }
 
-/// Where and how the input message holds one parameter.
-struct MessageSlot
-{
-    unsigned type = 0; ///< SQL_ type without the NULL bit
-    unsigned size = 0; ///< bytes
-    int scale = 0;
-};
-
 /// Whether a parameter's value goes to the engine as text (see textParameters); `bytes` is the
 /// value as text.
 bool needsTextType(const ColumnInfo &p, const Value &v, const QByteArray &bytes)
@@ -219,6 +211,33 @@ template <class Int> Int narrowed(std::int64_t n, const QString &sql)
 } // namespace
 
 namespace detail {
+
+/// Where and how the input message holds one parameter.
+struct MessageSlot
+{
+    unsigned type = 0; ///< SQL_ type without the NULL bit
+    unsigned size = 0; ///< bytes
+    int scale = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+
+/// The layout of every parameter of `meta` and the message's length.
+std::vector<MessageSlot> messageSlots(IMessageMetadata *meta, unsigned &length, Status &status)
+{
+    const unsigned count = meta->getCount(&status);
+    std::vector<MessageSlot> layout(status.failed() ? 0 : count);
+    for (unsigned index = 0; index < layout.size(); ++index) {
+        MessageSlot &slot = layout[index];
+        slot.offset = meta->getOffset(&status, index);
+        slot.nullOffset = meta->getNullOffset(&status, index);
+        slot.type = meta->getType(&status, index) & ~1u;
+        slot.size = meta->getLength(&status, index);
+        slot.scale = meta->getScale(&status, index);
+    }
+    length = meta->getMessageLength(&status);
+    return layout;
+}
 
 QDate decodeDate(ISC_DATE date)
 {
@@ -441,11 +460,23 @@ struct StatementData
     std::vector<Value> params;
     RowData output;
     OutputRow outputRow;
+    /// The engine's input message, described once when prepared: a statement run for every
+    /// row of a batch would otherwise ask the metadata for each parameter's place every time.
+    std::vector<MessageSlot> inSlots;
+    unsigned inLength = 0;
+    /// The input message of the last run and the parameters' text, kept for the next run.
+    std::vector<std::int64_t> input;
+    std::vector<QByteArray> asText;
+    /// The metadata of a run whose text parameters go in as VARCHAR.
+    Ref<IMessageMetadata> textMeta;
+    /// One status for every run.
+    Status runStatus;
 
     ~StatementData() { free(); }
 
     void free()
     {
+        textMeta.reset();
         inMeta.reset();
         outMeta.reset();
         Status status;
@@ -453,6 +484,8 @@ struct StatementData
         stmt.reset();
         paramInfo.clear();
         params.clear();
+        inSlots.clear();
+        inLength = 0;
         output = RowData();
         type = StatementType::Unknown;
     }
@@ -464,55 +497,61 @@ struct StatementData
         return stmt.get();
     }
 
-    /// Builds the input message in `storage`. Returns the metadata that describes it (empty
-    /// when the statement takes no parameters).
-    Ref<IMessageMetadata> buildInput(std::vector<std::int64_t> &storage);
-    /// The parameters that go to the engine as text: their bytes, empty for the others.
-    std::vector<QByteArray> textParameters() const;
-    /// The engine's input metadata, with the text parameters turned into VARCHAR.
-    Ref<IMessageMetadata> inputMetadata(const std::vector<QByteArray> &asText);
+    /// Builds the input message in `input`. Returns the metadata that describes it (nullptr
+    /// when the statement takes no parameters); it stays valid until the next run.
+    IMessageMetadata *buildInput();
+    /// Fills asText: the bytes of the parameters that go to the engine as text, empty for the
+    /// others. Returns whether any must go in as VARCHAR.
+    bool textParameters();
+    /// The engine's input metadata with the text parameters turned into VARCHAR.
+    Ref<IMessageMetadata> inputMetadata();
     /// Writes parameter `index` into the message at `p`.
     void writeParam(std::size_t index, unsigned char *p, const MessageSlot &slot,
-                    const QByteArray &asText);
+                    const QByteArray &text);
     void writeBlob(unsigned char *p, const Value &value, int subType);
+    /// Runs the statement; the caller checks runStatus.
+    void run();
 };
 
-Ref<IMessageMetadata> StatementData::buildInput(std::vector<std::int64_t> &storage)
+IMessageMetadata *StatementData::buildInput()
 {
     if (!inMeta || paramInfo.empty())
-        return {};
-    const std::vector<QByteArray> asText = textParameters();
-    Ref<IMessageMetadata> meta = inputMetadata(asText);
-    Status status;
-    const unsigned length = meta->getMessageLength(&status);
-    attachment->check(status, sql);
-    storage.assign((length + 7) / 8 + 1, 0);
-    auto *buffer = reinterpret_cast<unsigned char *>(storage.data());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const unsigned index = unsigned(i);
-        MessageSlot slot;
-        const unsigned offset = meta->getOffset(&status, index);
-        const unsigned nullOffset = meta->getNullOffset(&status, index);
-        slot.type = meta->getType(&status, index) & ~1u;
-        slot.size = meta->getLength(&status, index);
-        slot.scale = meta->getScale(&status, index);
+        return nullptr;
+    IMessageMetadata *meta = inMeta.get();
+    const std::vector<MessageSlot> *layout = &inSlots;
+    unsigned length = inLength;
+    std::vector<MessageSlot> textLayout;
+    if (textParameters()) {
+        textMeta = inputMetadata();
+        meta = textMeta.get();
+        Status status;
+        textLayout = messageSlots(meta, length, status);
         attachment->check(status, sql);
-        auto *nullFlag = reinterpret_cast<short *>(buffer + nullOffset);
+        layout = &textLayout;
+    }
+    input.assign((length + 7) / 8 + 1, 0);
+    auto *buffer = reinterpret_cast<unsigned char *>(input.data());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const MessageSlot &slot = (*layout)[i];
+        auto *nullFlag = reinterpret_cast<short *>(buffer + slot.nullOffset);
         *nullFlag = params[i].isNull() ? -1 : 0;
         if (!params[i].isNull())
-            writeParam(i, buffer + offset, slot, asText[i]);
+            writeParam(i, buffer + slot.offset, slot, asText[i]);
     }
     return meta;
 }
 
-std::vector<QByteArray> StatementData::textParameters() const
+bool StatementData::textParameters()
 {
     // Values the engine must convert (text into numbers or dates, text longer than the
     // parameter's declared size, parameters the engine could not type) go in as VARCHAR;
     // the engine then converts and raises its own conversion and truncation errors.
-    std::vector<QByteArray> asText(params.size());
+    asText.resize(params.size());
+    bool anyText = false;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Value &v = params[i];
+        QByteArray &bytes = asText[i];
+        bytes.clear();
         if (v.isNull())
             continue;
         const ColumnInfo &p = paramInfo[i];
@@ -521,7 +560,7 @@ std::vector<QByteArray> StatementData::textParameters() const
         case ColumnType::Varchar:
         case ColumnType::Null:
         case ColumnType::Unknown:
-            asText[i] = v.toBytes();
+            bytes = v.toBytes();
             break;
         case ColumnType::TextBlob:
         case ColumnType::Blob:
@@ -529,23 +568,20 @@ std::vector<QByteArray> StatementData::textParameters() const
             break;
         default:
             if (v.type() == ValueType::String)
-                asText[i] = v.toBytes();
+                bytes = v.toBytes();
             break;
         }
-        if (asText[i].size() > 32765 && needsTextType(p, v, asText[i]))
-            throw Error(QStringLiteral("Parameter %1 is too long").arg(i + 1), sql);
+        if (needsTextType(p, v, bytes)) {
+            if (bytes.size() > 32765)
+                throw Error(QStringLiteral("Parameter %1 is too long").arg(i + 1), sql);
+            anyText = true;
+        }
     }
-    return asText;
+    return anyText;
 }
 
-Ref<IMessageMetadata> StatementData::inputMetadata(const std::vector<QByteArray> &asText)
+Ref<IMessageMetadata> StatementData::inputMetadata()
 {
-    bool anyText = false;
-    for (std::size_t i = 0; i < params.size(); ++i)
-        anyText = anyText || needsTextType(paramInfo[i], params[i], asText[i]);
-    if (!anyText)
-        return Ref<IMessageMetadata>::share(inMeta.get());
-
     Status status;
     Ref<IMetadataBuilder> builder(inMeta->getBuilder(&status));
     attachment->check(status, sql);
@@ -571,10 +607,11 @@ Ref<IMessageMetadata> StatementData::inputMetadata(const std::vector<QByteArray>
 }
 
 void StatementData::writeParam(std::size_t index, unsigned char *p, const MessageSlot &slot,
-                               const QByteArray &asText)
+                               const QByteArray &text)
 {
     const Value &v = params[index];
-    const QString position = QString::number(index + 1);
+    // Made only for a message: a number per parameter written would cost more than writing it.
+    const auto position = [index] { return QString::number(index + 1); };
     switch (slot.type) {
     case SQL_SHORT:
         *reinterpret_cast<std::int16_t *>(p) =
@@ -596,32 +633,32 @@ void StatementData::writeParam(std::size_t index, unsigned char *p, const Messag
         break;
     case SQL_TEXT:
         std::memset(p, ' ', slot.size);
-        std::memcpy(p, asText.constData(), std::min<std::size_t>(asText.size(), slot.size));
+        std::memcpy(p, text.constData(), std::min<std::size_t>(text.size(), slot.size));
         break;
     case SQL_VARYING: {
-        const auto n = std::min<std::size_t>(asText.size(), slot.size);
+        const auto n = std::min<std::size_t>(text.size(), slot.size);
         *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(n);
-        std::memcpy(p + sizeof(short), asText.constData(), n);
+        std::memcpy(p + sizeof(short), text.constData(), n);
         break;
     }
     case SQL_TYPE_DATE: {
         const QDate d = v.toDate();
         if (!d.isValid())
-            throw Error(QStringLiteral("Parameter %1: invalid date").arg(position), sql);
+            throw Error(QStringLiteral("Parameter %1: invalid date").arg(position()), sql);
         *reinterpret_cast<ISC_DATE *>(p) = encodeDate(d);
         break;
     }
     case SQL_TYPE_TIME: {
         const QTime t = v.toTime();
         if (!t.isValid())
-            throw Error(QStringLiteral("Parameter %1: invalid time").arg(position), sql);
+            throw Error(QStringLiteral("Parameter %1: invalid time").arg(position()), sql);
         *reinterpret_cast<ISC_TIME *>(p) = encodeTime(t);
         break;
     }
     case SQL_TIMESTAMP: {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid())
-            throw Error(QStringLiteral("Parameter %1: invalid timestamp").arg(position), sql);
+            throw Error(QStringLiteral("Parameter %1: invalid timestamp").arg(position()), sql);
         auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
         ts->timestamp_date = encodeDate(dt.date());
         ts->timestamp_time = encodeTime(dt.time());
@@ -635,7 +672,7 @@ void StatementData::writeParam(std::size_t index, unsigned char *p, const Messag
         break;
     default:
         throw Error(QStringLiteral("Parameter %1 has a type this program cannot write (%2)")
-                        .arg(position)
+                        .arg(position())
                         .arg(slot.type),
                     sql);
     }
@@ -646,7 +683,9 @@ void StatementData::writeBlob(unsigned char *p, const Value &value, int subType)
     const QByteArray data = subType == 1 || value.type() != ValueType::Bytes
                                 ? value.toString().toUtf8()
                                 : value.toBytes();
-    Status status;
+    // The run's status: its own would be an allocation per blob written.
+    Status &status = runStatus;
+    status.clear();
     auto *id = reinterpret_cast<ISC_QUAD *>(p);
     Ref<IBlob> blob(
         attachment->handle()->createBlob(&status, transaction->handle(), id, 0, nullptr));
@@ -659,6 +698,21 @@ void StatementData::writeBlob(unsigned char *p, const Value &value, int subType)
     }
     blob.finish(status, [](IBlob *b, CheckStatusWrapper *st) { b->close(st); });
     attachment->check(status, sql);
+}
+
+void StatementData::run()
+{
+    IStatement *st = handle();
+    IMessageMetadata *meta = buildInput();
+    Status &status = runStatus;
+    status.clear();
+    const bool hasOutput = !output.info.empty();
+    output.hasRow = false;
+    st->execute(&status, transaction->handle(), meta,
+                meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr,
+                hasOutput ? outMeta.get() : nullptr, hasOutput ? output.buffer : nullptr);
+    attachment->check(status, sql);
+    output.hasRow = hasOutput;
 }
 
 struct ResultSetData
@@ -993,6 +1047,8 @@ void Statement::prepare(const QString &sql)
     d->attachment->check(status, sql);
     d->paramInfo = detail::describe(d->inMeta.get());
     d->params.assign(d->paramInfo.size(), Value());
+    d->inSlots = detail::messageSlots(d->inMeta.get(), d->inLength, status);
+    d->attachment->check(status, sql);
     d->output.setup(d->outMeta.get());
     d->output.attachment = d->attachment;
     d->output.transaction = d->transaction;
@@ -1060,30 +1116,26 @@ void Statement::clearParams()
 
 std::int64_t Statement::execute()
 {
-    IStatement *stmt = d->handle();
-    std::vector<std::int64_t> input;
-    const detail::Ref<IMessageMetadata> meta = d->buildInput(input);
-    detail::Status status;
-    const bool hasOutput = !d->output.info.empty();
-    d->output.hasRow = false;
-    stmt->execute(&status, d->transaction->handle(), meta.get(),
-                  meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr,
-                  hasOutput ? d->outMeta.get() : nullptr, hasOutput ? d->output.buffer : nullptr);
-    d->attachment->check(status, d->sql);
-    d->output.hasRow = hasOutput;
-    const ISC_UINT64 affected = stmt->getAffectedRecords(&status);
+    d->run();
+    detail::Status &status = d->runStatus;
+    const ISC_UINT64 affected = d->stmt->getAffectedRecords(&status);
     return status.failed() ? 0 : std::int64_t(affected);
+}
+
+void Statement::executeWithoutCount()
+{
+    d->run();
 }
 
 ResultSet Statement::openCursor()
 {
     IStatement *stmt = d->handle();
-    std::vector<std::int64_t> input;
-    const detail::Ref<IMessageMetadata> meta = d->buildInput(input);
-    detail::Status status;
+    IMessageMetadata *meta = d->buildInput();
+    detail::Status &status = d->runStatus;
+    status.clear();
     detail::Ref<IResultSet> cursor(stmt->openCursor(
-        &status, d->transaction->handle(), meta.get(),
-        meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr, d->outMeta.get(), 0));
+        &status, d->transaction->handle(), meta,
+        meta ? reinterpret_cast<unsigned char *>(d->input.data()) : nullptr, d->outMeta.get(), 0));
     d->attachment->check(status, d->sql);
     auto data = std::make_unique<detail::ResultSetData>();
     data->statement = d;

@@ -171,6 +171,9 @@ public:
     /// Runs a statement that returns no cursor (also EXECUTE PROCEDURE and INSERT ...
     /// RETURNING, whose output row is outputRow()). Returns the rows affected.
     std::int64_t execute();
+    /// execute() for a caller that does not read the count of rows affected: asking the engine
+    /// for it is one more call per run.
+    void executeWithoutCount();
     /// Opens a cursor on a SELECT (selectable procedures included).
     ResultSet openCursor();
 

@@ -60,6 +60,7 @@ private slots:
     void typedReadersMatchTheValue();
     void parameterErrors_data();
     void parameterErrors();
+    void preparedStatementRunsAgainWithOtherKinds();
     void charPaddingAndTrim();
     void describesStatementsAndColumns();
     void constraintViolations_data();
@@ -430,6 +431,65 @@ void TestFbEmbedded::parameterErrors()
     insert.setValue(0, m_nextId++);
     insert.setValue(1, Value());
     QCOMPARE(insert.execute(), 1);
+}
+
+void TestFbEmbedded::preparedStatementRunsAgainWithOtherKinds()
+{
+    // One statement run again and again: values that go in as text and values the engine
+    // takes as they are take turns, and no run keeps anything of the one before.
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 10, 123));
+    const std::vector<std::vector<Value>> runs = {
+        {7, Decimal::fromRaw(12345), QStringLiteral("first"), stamp, QStringLiteral("blob one")},
+        {QStringLiteral("-8"), QStringLiteral("12.5"), Value(), Value(), Value()},
+        {9, Decimal::fromRaw(-1), QStringLiteral("x"),
+         LocalTimestamp{QDate(1999, 12, 31), QTime(23, 59, 59, 999)}, QString()},
+        {Value(), Value(), QStringLiteral("only text"), Value(), QStringLiteral("blob two")},
+        {QStringLiteral("10"), 3, QStringLiteral("last"), QDate(2000, 1, 1), Value()},
+    };
+    const std::vector<std::vector<Value>> expected = {
+        {7, Decimal::fromRaw(12345), QStringLiteral("first"), stamp, QStringLiteral("blob one")},
+        {-8, Decimal::fromRaw(125000), Value(), Value(), Value()},
+        {9, Decimal::fromRaw(-1), QStringLiteral("x"),
+         QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), QString()},
+        {Value(), Value(), QStringLiteral("only text"), Value(), QStringLiteral("blob two")},
+        {10, Decimal::fromRaw(30000), QStringLiteral("last"),
+         QDateTime(QDate(2000, 1, 1), QTime(0, 0)), Value()},
+    };
+    const int first = m_nextId;
+    m_nextId += int(runs.size());
+
+    Transaction write(m_db);
+    Statement insert(m_db, write,
+                     QStringLiteral("insert into ALL_TYPES (ID, C_INTEGER, C_MONEY, C_VARCHAR, "
+                                    "C_TS, C_TEXT) values (?, ?, ?, ?, ?, ?) returning ID"));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::vector<Value> values{first + int(i)};
+        values.insert(values.end(), runs[i].begin(), runs[i].end());
+        insert.setValues(values);
+        // Both ways of running give the row and its RETURNING values.
+        if (i % 2)
+            insert.executeWithoutCount();
+        else
+            QCOMPARE(insert.execute(), 1);
+        QCOMPARE(insert.outputRow().asInt(0), first + int(i));
+    }
+    write.commit();
+
+    Transaction read(m_db);
+    Statement select(m_db, read,
+                     QStringLiteral("select C_INTEGER, C_MONEY, C_VARCHAR, C_TS, C_TEXT from "
+                                    "ALL_TYPES where ID = ?"));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        select.setValue(0, first + int(i));
+        ResultSet rows = select.openCursor();
+        QVERIFY(rows.fetchNext());
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            const Value got = rows.value(c);
+            if (!(got == expected[i][std::size_t(c)]))
+                QFAIL(qPrintable(
+                    QStringLiteral("run %1, column %2: got %3").arg(i).arg(c).arg(got.toString())));
+        }
+    }
 }
 
 void TestFbEmbedded::charPaddingAndTrim()
