@@ -174,23 +174,34 @@ void TCustTallyhallAuditForm::bindToUpdateConnection(TLiteQuery *query) const
     }
 }
 
+TLiteQuery &TCustTallyhallAuditForm::statement(const QString &sql)
+{
+    // Every member saved runs the same few statements: preparing them each time cost more than
+    // running them.
+    TLiteQuery *&query = m_statements[sql];
+    if (!query) {
+        query = new TLiteQuery(this);
+        query->SetCheckQuoteProblem(false);
+        query->SQL().SetText(sql);
+    }
+    bindToUpdateConnection(query);
+    // A value left from the last call would stand in for one the caller does not set.
+    for (int i = 0; i < query->Params().Count(); ++i)
+        query->Params()[i].Clear();
+    return *query;
+}
+
 int TCustTallyhallAuditForm::execute(const QString &sql,
                                      const std::function<void(TLiteQuery &)> &fill)
 {
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SetCheckQuoteProblem(false);
-    query.SQL().SetText(sql);
+    TLiteQuery &query = statement(sql);
     fill(query);
     return query.ExecSQL();
 }
 
 int TCustTallyhallAuditForm::countOf(const QString &sql, int id)
 {
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SetCheckQuoteProblem(false);
-    query.SQL().SetText(sql);
+    TLiteQuery &query = statement(sql);
     query.ParamByName(auditID).SetAsInteger(id);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
@@ -335,9 +346,7 @@ void TCustTallyhallAuditForm::loadAuditRows(int transactionID)
     clearRows(AutoAuditBDS);
     if (transactionID == 0)
         return;
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SQL().SetText(audit_sql::SAutoAudit);
+    TLiteQuery &query = statement(audit_sql::SAutoAudit);
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
@@ -351,9 +360,7 @@ void TCustTallyhallAuditForm::loadDetailRows(int transactionID)
     m_detailLoadedFor = transactionID;
     if (transactionID == 0)
         return;
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SQL().SetText(audit_sql::SAutoAuditDetail);
+    TLiteQuery &query = statement(audit_sql::SAutoAuditDetail);
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });

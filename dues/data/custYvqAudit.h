@@ -8,6 +8,7 @@
 #include "platform/core/TDateTime.h"
 #include "platform/ui/Forms.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -170,6 +171,9 @@ protected:
     /// Runs `sql` with the parameters `fill` sets; answers the rows affected.
     int execute(const QString &sql, const std::function<void(TLiteQuery &)> &fill);
     int countOf(const QString &sql, int id);
+    /// The writer's query for `sql` on the update connection, kept prepared between calls, its
+    /// parameters cleared.
+    TLiteQuery &statement(const QString &sql);
 
 private:
     void bindToUpdateConnection(TLiteQuery *query) const;
@@ -182,6 +186,8 @@ private:
     void writeRows(int transactionID, bool reused);
 
     QSet<QString> m_auditedFields;
+    /// The queries statement() keeps, by text (owned by the form).
+    QHash<QString, TLiteQuery *> m_statements;
     bool m_setupDone = false;
     int m_detailLoadedFor = 0;
     bool m_detailLoaded = false;
