@@ -3,11 +3,13 @@
 // against a bare loop of the same inserts and updates (the member, its four child rows, the
 // answers marked applied and their result rows) with prepared statements, one transaction per
 // submission, on an attachment of the same database. Prints the time per submission of both and
-// import / bare loop (goal <= 3).
+// import / bare loop; exits 1 when the ratio is above its goal of 3 or below 0.8 (then the bare
+// loop does more than the import), or when a submission was left undone.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FormStackImport.h"
 #include "imports/core/FormStackFieldHandlers.h"
+#include "bench/RatioReporter.h"
 #include "imports/core/ImportTables.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -174,5 +176,6 @@ int main(int argc, char **argv)
     std::printf("import: %.3f ms per submission\n", imported);
     std::printf("bare loop: %.3f ms per submission\n", bare);
     std::printf("import / bare loop = %.3f (goal <= 3)\n", imported / bare);
-    return members == 2 * Submissions && open == 0 ? 0 : 1;
+    bench::judgeFloor("import / bare loop", imported / 1e3, bare / 1e3, 1, "submissions", 3);
+    return members == 2 * Submissions && open == 0 ? bench::exitCode() : 1;
 }

@@ -431,7 +431,7 @@ void TCustFormStackImportForm::InitFormSubmissionDataset()
     FormSubmissionsCDS.reset();
     FormDetailSDS.reset();
     m_sortIndex.clear();
-    FImportServices.reset();
+    dropServices();
     FormSubmissionSDS = importsql::Select(db, SFormSubmissions,
                                           {{QStringLiteral("FORMSTACK_FORM_ID"), Variant(formId)}});
     m_handlerRows = importsql::Select(db, SHandlerRows,
@@ -792,6 +792,12 @@ void TCustFormStackImportForm::OnGenKeyHandler(const QString &, Variant &key)
     key = Variant(GenerateRandomKey(&db, table, FImportServices->GetPrimaryKey().toString()));
 }
 
+void TCustFormStackImportForm::dropServices()
+{
+    FImportServices.reset();
+    m_statements.reset();
+}
+
 void TCustFormStackImportForm::closeDatasets()
 {
     for (auto &[name, prop] : FDatasetList)
@@ -808,6 +814,11 @@ void TCustFormStackImportForm::ProcessSubmission(int formstackId)
         return;
     TDatabase &db = ImportConnection();
     std::shared_ptr<TFormStackImportServices> services = FImportServices;
+    // Submissions imported one after another with the same services run the same statements:
+    // each is prepared once.
+    if (!m_statements)
+        m_statements = std::make_unique<importsql::StatementCache>();
+    const importsql::StatementScope keep(*m_statements, db);
     std::unique_ptr<TClientDataSet> answers = importsql::Select(
         db,
         QStringLiteral("select fd.* from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
@@ -882,7 +893,7 @@ void TCustFormStackImportForm::ProcessSubmissionBtnClick()
         failure = std::current_exception();
     }
     // Fresh services and list for whatever comes next.
-    FImportServices.reset();
+    dropServices();
     setBusy(false);
     try {
         InitFormSubmissionDataset();

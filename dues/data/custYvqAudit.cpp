@@ -11,6 +11,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TransactionScope.h"
 
+#include <QPointer>
 #include <cmath>
 
 using namespace audit_texts;
@@ -174,23 +175,61 @@ void TCustTallyhallAuditForm::bindToUpdateConnection(TLiteQuery *query) const
     }
 }
 
+TLiteQuery &TCustTallyhallAuditForm::statement(const QString &sql,
+                                               std::unique_ptr<TLiteQuery> &own)
+{
+    TDatabase &db = updateDatabase();
+    const auto setUp = [&](TLiteQuery *query) {
+        query->SetDatabaseName(db.DatabaseName());
+        query->SetCheckQuoteProblem(false);
+        query->SQL().SetText(sql);
+    };
+    if (!db.InTransaction()) {
+        own = std::make_unique<TLiteQuery>();
+        setUp(own.get());
+        return *own;
+    }
+    // Every member saved in a transaction runs the same few statements: preparing them each
+    // time cost more than running them.
+    if (!m_statementsKept) {
+        m_statementsKept = true;
+        db.AtTransactionEnd([self = QPointer<TCustTallyhallAuditForm>(this)](bool) {
+            if (self)
+                self->dropStatements();
+        });
+    }
+    TLiteQuery *&query = m_statements[sql];
+    if (!query) {
+        query = new TLiteQuery(this);
+        setUp(query);
+    }
+    bindToUpdateConnection(query);
+    // A value left from the last call would stand in for one the caller does not set.
+    for (int i = 0; i < query->Params().Count(); ++i)
+        query->Params()[i].Clear();
+    return *query;
+}
+
+void TCustTallyhallAuditForm::dropStatements()
+{
+    qDeleteAll(m_statements);
+    m_statements.clear();
+    m_statementsKept = false;
+}
+
 int TCustTallyhallAuditForm::execute(const QString &sql,
                                      const std::function<void(TLiteQuery &)> &fill)
 {
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SetCheckQuoteProblem(false);
-    query.SQL().SetText(sql);
+    std::unique_ptr<TLiteQuery> own;
+    TLiteQuery &query = statement(sql, own);
     fill(query);
     return query.ExecSQL();
 }
 
 int TCustTallyhallAuditForm::countOf(const QString &sql, int id)
 {
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SetCheckQuoteProblem(false);
-    query.SQL().SetText(sql);
+    std::unique_ptr<TLiteQuery> own;
+    TLiteQuery &query = statement(sql, own);
     query.ParamByName(auditID).SetAsInteger(id);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
@@ -335,9 +374,8 @@ void TCustTallyhallAuditForm::loadAuditRows(int transactionID)
     clearRows(AutoAuditBDS);
     if (transactionID == 0)
         return;
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SQL().SetText(audit_sql::SAutoAudit);
+    std::unique_ptr<TLiteQuery> own;
+    TLiteQuery &query = statement(audit_sql::SAutoAudit, own);
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
@@ -351,9 +389,8 @@ void TCustTallyhallAuditForm::loadDetailRows(int transactionID)
     m_detailLoadedFor = transactionID;
     if (transactionID == 0)
         return;
-    TLiteQuery query;
-    query.SetDatabaseName(updateDatabaseName());
-    query.SQL().SetText(audit_sql::SAutoAuditDetail);
+    std::unique_ptr<TLiteQuery> own;
+    TLiteQuery &query = statement(audit_sql::SAutoAuditDetail, own);
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });

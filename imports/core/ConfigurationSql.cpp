@@ -15,7 +15,79 @@ using namespace configurationsql_messages;
 
 namespace importsql {
 
+struct StatementCache::Prepared
+{
+    std::unique_ptr<fb::Statement> statement;
+    /// The parameter names in statement order.
+    QStringList names;
+};
+
 namespace {
+
+/// The cache of this thread's innermost StatementScope.
+thread_local StatementCache *t_cache = nullptr;
+
+} // namespace
+
+/// What the functions below use of the current cache.
+struct CacheAccess
+{
+    using Prepared = StatementCache::Prepared;
+
+    /// The slot for `sql` in the current cache when it serves `connection`, else `local`.
+    static Prepared &slot(TSQLConnection &connection, const QString &sql, bool configuration,
+                          Prepared &local)
+    {
+        StatementCache *cache = t_cache;
+        if (!cache || cache->m_connection != &connection)
+            return local;
+        std::unique_ptr<Prepared> &kept =
+            (configuration ? cache->m_configuration : cache->m_own)[sql];
+        if (!kept)
+            kept = std::make_unique<Prepared>();
+        return *kept;
+    }
+};
+
+StatementCache::StatementCache() = default;
+StatementCache::~StatementCache() = default;
+
+StatementScope::StatementScope(StatementCache &cache, TSQLConnection &connection)
+    : m_previous(t_cache)
+{
+    if (cache.m_connection != &connection) {
+        cache.m_own.clear();
+        cache.m_configuration.clear();
+        cache.m_connection = &connection;
+    }
+    t_cache = &cache;
+}
+
+StatementScope::~StatementScope()
+{
+    t_cache = m_previous;
+}
+
+namespace {
+
+using Prepared = CacheAccess::Prepared;
+
+/// The import's own statement `sql`, ready in `transaction`: prepared now unless the current
+/// cache holds it.
+Prepared &ownStatement(TSQLConnection &connection, fb::Transaction &transaction,
+                       const QString &sql, Prepared &local)
+{
+    Prepared &p = CacheAccess::slot(connection, sql, false, local);
+    if (p.statement) {
+        p.statement->setTransaction(transaction);
+        return p;
+    }
+    QString positional;
+    QStringList names = ParseParamNames(sql, &positional);
+    p.statement = std::make_unique<fb::Statement>(connection.Attachment(), transaction, positional);
+    p.names = std::move(names);
+    return p;
+}
 
 bool isSqlWordChar(QChar c)
 {
@@ -152,22 +224,30 @@ std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connectio
                                                        const std::function<void()> &beforeRun)
 {
     connection.CheckConnected();
-    const QString text = NeedsQuoteFix(sql) ? ApplyQuoteFix(sql) : sql;
-    QString positional;
-    const QStringList names = ParseParamNames(text, &positional);
-
     fb::TransactionOptions options;
     options.readOnly = true;
     fb::Transaction transaction(connection.Attachment(), options);
-    fb::Statement statement(connection.Attachment(), transaction);
-    try {
-        statement.prepare(positional);
-    } catch (const fb::Error &e) {
-        throw Exception(SNotPrepared.arg(what, e.Message()));
+    Prepared local;
+    Prepared &p = CacheAccess::slot(connection, sql, true, local);
+    if (p.statement) {
+        p.statement->setTransaction(transaction);
+    } else {
+        const QString text = NeedsQuoteFix(sql) ? ApplyQuoteFix(sql) : sql;
+        QString positional;
+        QStringList names = ParseParamNames(text, &positional);
+        auto statement = std::make_unique<fb::Statement>(connection.Attachment(), transaction);
+        try {
+            statement->prepare(positional);
+        } catch (const fb::Error &e) {
+            throw Exception(SNotPrepared.arg(what, e.Message()));
+        }
+        p.statement = std::move(statement);
+        p.names = std::move(names);
     }
+    fb::Statement &statement = *p.statement;
     if (statement.type() != fb::StatementType::Select)
         throw Exception(SNotOneSelect.arg(what));
-    bindByName(statement, names, value);
+    bindByName(statement, p.names, value);
     if (beforeRun)
         beforeRun();
     std::unique_ptr<TClientDataSet> data = datasetFor(statement);
@@ -179,12 +259,11 @@ std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connectio
 int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &values)
 {
     connection.CheckConnected();
-    QString positional;
-    const QStringList names = ParseParamNames(sql, &positional);
     StatementTransaction transaction(connection, false);
-    fb::Statement statement(connection.Attachment(), *transaction, positional);
-    bindByName(statement, names, fromNamedValues(values));
-    const int rows = int(statement.execute());
+    Prepared local;
+    Prepared &p = ownStatement(connection, *transaction, sql, local);
+    bindByName(*p.statement, p.names, fromNamedValues(values));
+    const int rows = int(p.statement->execute());
     transaction.commit();
     return rows;
 }
@@ -192,11 +271,11 @@ int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &v
 Variant ExecuteReturning(TSQLConnection &connection, const QString &sql, const NamedValues &values)
 {
     connection.CheckConnected();
-    QString positional;
-    const QStringList names = ParseParamNames(sql, &positional);
     StatementTransaction transaction(connection, false);
-    fb::Statement statement(connection.Attachment(), *transaction, positional);
-    bindByName(statement, names, fromNamedValues(values));
+    Prepared local;
+    Prepared &p = ownStatement(connection, *transaction, sql, local);
+    fb::Statement &statement = *p.statement;
+    bindByName(statement, p.names, fromNamedValues(values));
     statement.execute();
     // Without a row to update the engine hands back an output of nulls.
     Variant result = Variant::null();
@@ -210,13 +289,12 @@ std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString
                                        const NamedValues &values)
 {
     connection.CheckConnected();
-    QString positional;
-    const QStringList names = ParseParamNames(sql, &positional);
     StatementTransaction transaction(connection, true);
-    fb::Statement statement(connection.Attachment(), *transaction, positional);
-    bindByName(statement, names, fromNamedValues(values));
-    std::unique_ptr<TClientDataSet> data = datasetFor(statement);
-    copyRows(statement, *data);
+    Prepared local;
+    Prepared &p = ownStatement(connection, *transaction, sql, local);
+    bindByName(*p.statement, p.names, fromNamedValues(values));
+    std::unique_ptr<TClientDataSet> data = datasetFor(*p.statement);
+    copyRows(*p.statement, *data);
     transaction.commit();
     return data;
 }

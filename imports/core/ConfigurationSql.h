@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,41 @@ inline const QString SNotOneSelect =
 } // namespace configurationsql_messages
 
 namespace importsql {
+
+/// Statements kept prepared by their text for a run over many submissions, which runs the same
+/// few dozen statements for each: the functions below prepare each one once while a
+/// StatementScope names the cache, and bind it to the transaction of the call. Owned by the run;
+/// drop it before the connection detaches (its statements belong to that attachment).
+class StatementCache
+{
+public:
+    StatementCache();
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+private:
+    friend class StatementScope;
+    friend struct CacheAccess;
+    struct Prepared;
+    TSQLConnection *m_connection = nullptr;
+    /// The import's own statements and configuration SQL, by the text as given.
+    std::map<QString, std::unique_ptr<Prepared>> m_own, m_configuration;
+};
+
+/// While it lives, the functions below keep the statements they run on `connection` in `cache`
+/// (on this thread; other connections prepare as before). Scopes nest.
+class StatementScope
+{
+public:
+    StatementScope(StatementCache &cache, TSQLConnection &connection);
+    ~StatementScope();
+    StatementScope(const StatementScope &) = delete;
+    StatementScope &operator=(const StatementScope &) = delete;
+
+private:
+    StatementCache *m_previous;
+};
 
 /// Named parameter values: {name without the colon, value}.
 using NamedValues = std::vector<std::pair<QString, Variant>>;
