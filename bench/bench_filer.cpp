@@ -223,10 +223,35 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoopImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilerImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void printRatio(const char *what, double measured, double baseline, const char *against)
+/// A run that stopped on an error (different bytes, wrong counts) fails the whole run too.
+class FilerReporter : public bench::RatioReporter
 {
-    if (measured > 0 && baseline > 0)
-        std::printf("%s 100000 rows: filer / %s = %.2f\n", what, against, measured / baseline);
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.error_occurred)
+                ++bench::floorFailures();
+        RatioReporter::ReportRuns(runs);
+    }
+};
+
+/// Prints the ratio; with a goal (> 0) a ratio above it, or one not measured, counts as a
+/// failure of the run.
+void printRatio(const char *what, double measured, double baseline, const char *against,
+                double goal = 0)
+{
+    if (measured > 0 && baseline > 0) {
+        const double ratio = measured / baseline;
+        const bool missed = goal > 0 && ratio > goal;
+        std::printf("%s 100000 rows: filer / %s = %.2f%s\n", what, against, ratio,
+                    missed ? "  FAILED: goal missed" : "");
+        if (missed)
+            ++bench::floorFailures();
+    } else if (goal > 0) {
+        std::printf("%s 100000 rows: filer / %s: not measured\n", what, against);
+        ++bench::floorFailures();
+    }
 }
 
 } // namespace
@@ -237,16 +262,16 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    bench::RatioReporter reporter;
+    FilerReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double exportTime = reporter.time("BM_FilerExport");
     const double importTime = reporter.time("BM_FilerImport");
     printRatio("export", exportTime, reporter.time("BM_PlainWrite"), "plain write of the bytes");
     printRatio("export", exportTime, reporter.time("BM_LoopExport"),
-               "hand loop over the dataset (goal <= 3)");
+               "hand loop over the dataset (goal <= 3)", 3);
     printRatio("import", importTime, reporter.time("BM_PlainRead"), "plain read of the bytes");
     printRatio("import", importTime, reporter.time("BM_LoopImport"),
-               "hand loop into the dataset (goal <= 3)");
+               "hand loop into the dataset (goal <= 3)", 3);
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -59,6 +59,42 @@ bool hasMultiByte(const QByteArray &bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
+/// The characters below this code are one byte of the same value in the encoding: Latin-1
+/// without the C1 block for Windows-1252 (its 0x80..0x9F are other characters), ASCII for UTF-8.
+char16_t sameByteLimit(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Windows1252:
+        return 0x100;
+    case TextEncoding::Utf8:
+        return 0x80;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        break;
+    }
+    return 0;
+}
+
+/// Appends S as EncodeText writes it. Export writes every value of every row: the usual text,
+/// one byte a character, goes straight into the file's bytes without a temporary array.
+void appendEncoded(QByteArray &bytes, const QString &S, TextEncoding encoding)
+{
+    const char16_t limit = sameByteLimit(encoding);
+    const auto *text = reinterpret_cast<const char16_t *>(S.constData());
+    const qsizetype n = S.size();
+    const bool direct = std::all_of(
+        text, text + n, [limit](char16_t c) { return c < limit && (c < 0x80 || c >= 0xA0); });
+    if (!direct) {
+        bytes.append(EncodeText(S, encoding));
+        return;
+    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + n);
+    char *out = bytes.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(text[i]);
+}
+
 /// Takes the values of one delimited line from the front, as GetNextDelimitedValue does, without
 /// copying what is left of the line: each character is looked at a bounded number of times, so
 /// a line costs time linear in its length whatever its quotes and delimiters.
@@ -274,10 +310,16 @@ void TCodedFileStream::WriteSeparatedString(const QString &S, QChar Sep)
         WriteText(S);
         return;
     }
-    const QByteArray quote = EncodeText(QString(Sep), m_encoding);
-    m_bytes.append(quote);
-    m_bytes.append(EncodeText(S, m_encoding));
-    m_bytes.append(quote);
+    if (Sep.unicode() < 0x80 && sameByteLimit(m_encoding) != 0) {
+        m_bytes.append(char(Sep.unicode()));
+        appendEncoded(m_bytes, S, m_encoding);
+        m_bytes.append(char(Sep.unicode()));
+    } else {
+        const QByteArray quote = EncodeText(QString(Sep), m_encoding);
+        m_bytes.append(quote);
+        appendEncoded(m_bytes, S, m_encoding);
+        m_bytes.append(quote);
+    }
     m_position = int(m_bytes.size());
 }
 
@@ -289,7 +331,7 @@ void TCodedFileStream::WriteWord(quint16 W)
 
 void TCodedFileStream::WriteText(const QString &S)
 {
-    m_bytes.append(EncodeText(S, m_encoding));
+    appendEncoded(m_bytes, S, m_encoding);
     m_position = int(m_bytes.size());
 }
 
@@ -436,11 +478,16 @@ void TzbvImportExportFiler::WriteToExportFile()
 {
     if (!FFileStream)
         throw Exception(SNoExportFile);
+    writeRecord(visibleFields(FDataset));
+}
+
+void TzbvImportExportFiler::writeRecord(const std::vector<TField *> &visible)
+{
     const TFields &fields = FDataset->Fields();
     TField *last = fields.Count() > 0 ? fields[fields.Count() - 1] : nullptr;
     switch (FFileFormat) {
     case iefFixed:
-        for (TField *f : visibleFields(FDataset)) {
+        for (TField *f : visible) {
             const int width = fieldWidth(f, SNeedTagForExport);
             const QString text = cleanExportText(f->AsString());
             try {
@@ -452,7 +499,7 @@ void TzbvImportExportFiler::WriteToExportFile()
         writeRecordEnd();
         break;
     case iefDelimited:
-        for (TField *f : visibleFields(FDataset)) {
+        for (TField *f : visible) {
             FFileStream->WriteSeparatedString(cleanExportText(f->AsString()), FSeparator);
             if (f != last)
                 FFileStream->WriteWord(FDelimiter.unicode());
@@ -487,9 +534,11 @@ void TzbvImportExportFiler::ExportData(const QString &HeaderString, const QStrin
     const TBookmark mark = FDataset->GetBookmark();
     if (!HeaderString.isEmpty())
         WriteExportHeader(HeaderString);
+    // The fields and their visibility stay as they are while the rows are written.
+    const std::vector<TField *> visible = visibleFields(FDataset);
     FDataset->First();
     while (!FDataset->Eof()) {
-        WriteToExportFile();
+        writeRecord(visible);
         FDataset->Next();
     }
     if (!mark.isEmpty() && FDataset->BookmarkValid(mark))

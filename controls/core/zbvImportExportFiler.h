@@ -293,6 +293,8 @@ protected:
 private:
     TextEncoding encoding() const { return FUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252; }
     void writeRecordEnd();
+    /// The current record in the file's format, over the visible fields given.
+    void writeRecord(const std::vector<TField *> &visible);
     QString cleanExportText(const QString &text) const;
     int fieldWidth(TField *field, const QString &tagMessage) const;
     void computeDateOrder();

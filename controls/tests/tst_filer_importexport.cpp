@@ -111,6 +111,8 @@ private slots:
     void fixedRoundTripCountsBytes();
     void delimitedRoundTripWithQuotesAndEmbeddedDelimiters();
     void delimitedExportCleansValues();
+    void delimitedExportEncodesValues_data();
+    void delimitedExportEncodesValues();
     void variableFormatsFillOneDatasetPerType();
     void nextDelimitedValue_data();
     void nextDelimitedValue();
@@ -215,6 +217,49 @@ void FilerTest::delimitedExportCleansValues()
     out.ExportData(QString(), QString());
     // The last field is hidden, so the last visible value still gets its delimiter.
     QCOMPARE(readAll(out.FileName()), QByteArray("\"say 'hi'\"\t\"a  b  c  d\"\t\r\n"));
+}
+
+void FilerTest::delimitedExportEncodesValues_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QChar>("quote");
+    QTest::addColumn<QByteArray>("bytes");
+    // Euro sign, Latin-1 e acute, a C1 control the code page leaves undefined, a CJK character.
+    const QString mixed = QStringLiteral("\u20ACcaf\u00E9 \u0081\u4E2D");
+    // Expected bytes in octal escapes: they end after three digits.
+    QTest::newRow("1252: Latin-1, euro, unmapped")
+        << false << mixed << QChar(u'"') << QByteArray("\"\200caf\351 ??\",\"1\"\r\n");
+    QTest::newRow("1252: Latin-1 quote") << false << QStringLiteral("Ann") << QChar(u'\u00AB')
+                                         << QByteArray("\253Ann\253,\2531\253\r\n");
+    QTest::newRow("1252: quote from the code page's own range")
+        << false << QStringLiteral("Ann") << QChar(u'\u2018')
+        << QByteArray("\221Ann\221,\2211\221\r\n");
+    QTest::newRow("1252: no quote")
+        << false << QStringLiteral("\u00C5s") << QChar() << QByteArray("\305s,1\r\n");
+    QTest::newRow("UTF-8: multi-byte values and quote")
+        << true << mixed << QChar(u'\u00AB')
+        << (u'\u00AB' + mixed + QStringLiteral("\u00AB,\u00AB1\u00AB\r\n")).toUtf8();
+    QTest::newRow("UTF-8: ASCII") << true << QStringLiteral("Ann") << QChar(u'"')
+                                  << QByteArray("\"Ann\",\"1\"\r\n");
+}
+
+void FilerTest::delimitedExportEncodesValues()
+{
+    QFETCH(bool, utf8);
+    QFETCH(QString, name);
+    QFETCH(QChar, quote);
+    QFETCH(QByteArray, bytes);
+    Members src(false);
+    src.add(name, 1);
+    TzbvImportExportFiler out;
+    out.SetFileName(path(QStringLiteral("encoded.csv")));
+    out.SetDataset(&src.ds);
+    out.SetFileFormat(iefDelimited);
+    out.SetSeparator(quote);
+    out.SetUtf8(utf8);
+    out.ExportData(QString(), QString());
+    QCOMPARE(readAll(out.FileName()), bytes);
 }
 
 void FilerTest::variableFormatsFillOneDatasetPerType()

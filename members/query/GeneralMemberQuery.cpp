@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace generalmemberquery_messages;
 
@@ -122,6 +124,52 @@ int compareValues(const fb::Value &a, const fb::Value &b)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+/// Each row's place in the order compareValues gives a column's values: rows whose values
+/// compare equal share a rank. Each distinct text is compared once per step of sorting the
+/// distinct texts rather than once per pair of rows; a column of names holds few.
+std::vector<int> ranksOf(const std::vector<std::vector<fb::Value>> &rows, size_t column)
+{
+    std::vector<size_t> distinct; // a row holding each distinct value
+    std::vector<int> distinctOf(rows.size());
+    QHash<QString, int> texts;
+    int nullAt = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const fb::Value &v = rows[r][column];
+        const int next = int(distinct.size());
+        int at = next;
+        if (v.isNull()) {
+            at = nullAt < 0 ? (nullAt = next) : nullAt;
+        } else if (const QString *text = std::get_if<QString>(&v.variant())) {
+            const auto known = texts.constFind(*text);
+            if (known == texts.cend())
+                texts.insert(*text, next);
+            else
+                at = *known;
+        }
+        if (at == next)
+            distinct.push_back(r);
+        distinctOf[r] = at;
+    }
+    const auto value = [&](int d) -> const fb::Value & {
+        return rows[distinct[size_t(d)]][column];
+    };
+    std::vector<int> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return compareValues(value(a), value(b)) < 0; });
+    std::vector<int> rankOf(distinct.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compareValues(value(order[i - 1]), value(order[i])) != 0)
+            ++rank;
+        rankOf[size_t(order[i])] = rank;
+    }
+    std::vector<int> ranks(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        ranks[r] = rankOf[size_t(distinctOf[r])];
+    return ranks;
 }
 
 } // namespace
@@ -215,15 +263,19 @@ void TMemberQueryModel::SortBy(const QStringList &fields)
     for (const QString &field : fields)
         if (const int at = m_result.IndexOf(field); at >= 0)
             keys.push_back(at);
+    // The rows are compared by their ranks in each key column, one row's ranks side by side.
+    const size_t width = keys.size();
+    std::vector<int> ranks(m_result.Rows.size() * width);
+    for (size_t k = 0; k < width; ++k) {
+        const std::vector<int> column = ranksOf(m_result.Rows, size_t(keys[k]));
+        for (size_t r = 0; r < column.size(); ++r)
+            ranks[r * width + k] = column[r];
+    }
     beginResetModel();
-    std::stable_sort(m_order.begin(), m_order.end(), [this, &keys](size_t a, size_t b) {
-        for (int key : keys) {
-            const int c =
-                compareValues(m_result.Rows[a][size_t(key)], m_result.Rows[b][size_t(key)]);
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
+    std::stable_sort(m_order.begin(), m_order.end(), [&ranks, width](size_t a, size_t b) {
+        return std::lexicographical_compare(
+            ranks.begin() + ptrdiff_t(a * width), ranks.begin() + ptrdiff_t((a + 1) * width),
+            ranks.begin() + ptrdiff_t(b * width), ranks.begin() + ptrdiff_t((b + 1) * width));
     });
     endResetModel();
 }

@@ -82,6 +82,8 @@ private slots:
     void employerTextIsNeverSql();
     void previousQuarterEnd_data();
     void previousQuarterEnd();
+    void modelSortOrder_data();
+    void modelSortOrder();
 
     void extraBccAddress_data();
     void extraBccAddress();
@@ -413,6 +415,53 @@ void MembersQueryTest::previousQuarterEnd()
     QFETCH(QDate, today);
     QFETCH(QDate, end);
     QCOMPARE(members::PreviousQuarterEnd(today), end);
+}
+
+void MembersQueryTest::modelSortOrder_data()
+{
+    QTest::addColumn<QList<QStringList>>("sorts");
+    QTest::addColumn<QList<int>>("ids");
+    using Sorts = QList<QStringList>;
+    QTest::newRow("last, first: nulls first, equal names keep the fetched order")
+        << Sorts{{"LAST_NAME_MIXED", "FIRST_NAME_MIXED"}} << QList<int>{4, 7, 1, 6, 3, 2, 8, 5};
+    QTest::newRow("amounts as numbers")
+        << Sorts{{"DUES_AMOUNT"}} << QList<int>{4, 5, 1, 3, 8, 2, 6, 7};
+    QTest::newRow("dates, then names")
+        << Sorts{{"BIRTHDATE", "LAST_NAME_MIXED"}} << QList<int>{4, 7, 6, 3, 8, 2, 1, 5};
+    QTest::newRow("unknown fields count for nothing")
+        << Sorts{{"NO_SUCH_COLUMN", "FIRST_NAME_MIXED"}} << QList<int>{7, 4, 1, 2, 6, 8, 3, 5};
+    QTest::newRow("a second sort keeps the first one's order among its equals")
+        << Sorts{{"DUES_AMOUNT"}, {"LAST_NAME_MIXED"}} << QList<int>{4, 7, 1, 3, 6, 5, 8, 2};
+}
+
+void MembersQueryTest::modelSortOrder()
+{
+    QFETCH(QList<QStringList>, sorts);
+    QFETCH(QList<int>, ids);
+    members::TMemberQueryResult result;
+    result.Columns =
+        QStringList{"ID", "LAST_NAME_MIXED", "FIRST_NAME_MIXED", "DUES_AMOUNT", "BIRTHDATE"};
+    const fb::Value null;
+    const auto row = [&](int id, const fb::Value &last, const fb::Value &first,
+                         const fb::Value &amount, const fb::Value &born) {
+        result.Rows.push_back({id, last, first, amount, born});
+    };
+    row(1, "Baker", "Ann", ::Decimal::fromString(QStringLiteral("9.50")), QDate(1980, 1, 2));
+    row(2, "Young", "Ann", 10, QDate(1975, 6, 1));
+    row(3, "Baker", "Tom", ::Decimal::fromString(QStringLiteral("9.50")), QDate(1970, 1, 1));
+    row(4, null, "Al", null, null);
+    row(5, "Young", "Zed", ::Decimal::fromString(QStringLiteral("-1")), QDate(1990, 3, 3));
+    row(6, "Baker", "Ann", 100, QDate(1960, 5, 5));
+    row(7, "Adams", null, 200, null);
+    row(8, "Young", "Ann", 9.75, QDate(1970, 1, 1));
+    TMemberQueryModel model;
+    model.SetResult(std::move(result));
+    for (const QStringList &fields : sorts)
+        model.SortBy(fields);
+    QList<int> shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.Text(r, QStringLiteral("ID")).toInt();
+    QCOMPARE(shown, ids);
 }
 
 void MembersQueryTest::extraBccAddress_data()
