@@ -237,7 +237,7 @@ void TMemberActivityPage::InitializeMemberActivityRecord(const QString &Activity
     setActivityText(row, "USER_CODE", currentUser());
     row->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(m_form->MemberTableID());
     setActivityText(row, "MEMBER_DIVISION_CODE",
-            m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
+                    m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
     setActivityText(row, "DELETED", QStringLiteral("F"));
     if (TField *created = row->FindField(QStringLiteral("CREATE_DATE")))
         created->SetAsDateTime(Now());
@@ -285,7 +285,7 @@ bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLooku
 
     TDataSet *row = MemberActivitySDS;
     setActivityText(row, "ACTIVITY_DETAIL",
-            ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
+                    ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
     const TDateTime effective = row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->AsDateTime();
     const QString employer = m_form->memberValue(activityentry_types::SEmployerField);
     const bool clearEmployer = AsksToClearEmployer(ActivityType, current, employer) &&
@@ -300,7 +300,7 @@ bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLooku
                 setActivityText(row, "FIELD_NAME", activityentry_types::SEmployerField);
                 row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->SetAsDateTime(effective);
                 setActivityText(row, "ACTIVITY_DETAIL",
-                        EmployerClearedDetail(m_form->EmployerLookupCombo->currentText()));
+                                EmployerClearedDetail(m_form->EmployerLookupCombo->currentText()));
                 row->Post();
             }
             unit.commit();

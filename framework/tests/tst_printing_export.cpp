@@ -24,8 +24,8 @@
 namespace {
 
 const QStringList PrintedNames{QStringLiteral("Smith, Jr."), QStringLiteral("O\"Hara <b>"),
-                        QStringLiteral("Åsa Öberg"), QStringLiteral("plain"),
-                        QStringLiteral("Last")};
+                               QStringLiteral("Åsa Öberg"), QStringLiteral("plain"),
+                               QStringLiteral("Last")};
 
 /// A form with a grid over five members (NAME, AMOUNT, and a hidden SECRET).
 struct GridForm
@@ -42,8 +42,8 @@ struct GridForm
         ds.FieldDefs().Add(QStringLiteral("SECRET"), ftString, 10);
         ds.CreateDataSet();
         for (int i = 0; i < PrintedNames.size(); ++i)
-            ds.AppendRecord(
-                {Variant(PrintedNames[i]), Variant((i + 1) * 100), Variant(QStringLiteral("hush"))});
+            ds.AppendRecord({Variant(PrintedNames[i]), Variant((i + 1) * 100),
+                             Variant(QStringLiteral("hush"))});
         ds.FieldByName(QStringLiteral("SECRET"))->SetVisible(false);
         ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(QStringLiteral("Member name"));
         ds.First();
@@ -200,7 +200,8 @@ void PrintingExportTest::eachFormatWithoutDialog()
         QCOMPARE(records[0],
                  (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")}));
         for (int i = 0; i < PrintedNames.size(); ++i)
-            QCOMPARE(records[i + 1], (QStringList{PrintedNames[i], QString::number((i + 1) * 100)}));
+            QCOMPARE(records[i + 1],
+                     (QStringList{PrintedNames[i], QString::number((i + 1) * 100)}));
     } else if (type == etText) {
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines[0], QStringLiteral("Member name AMOUNT"));
@@ -223,8 +224,8 @@ void PrintingExportTest::eachFormatWithoutDialog()
         QCOMPARE(values, PrintedNames);
     } else {
         const QStringList strings = workbookStrings(file);
-        QCOMPARE(strings,
-                 (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} + PrintedNames));
+        QCOMPARE(strings, (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} +
+                           PrintedNames));
         QVERIFY(unzipPrinted(file, QStringLiteral("xl/worksheets/sheet1.xml"))
                     .contains(QStringLiteral("<v>500</v>")));
     }

@@ -110,16 +110,16 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 {
     const int duration = CalculateDuration(values.StartDate, values.EndDate);
     TransactionScope unit(MemberUpdateDatabase());
-    const int rows =
-        runLetterSql(inserting ? SInsertLetter : SUpdateLetter,
-            TSQLParamValues{{QStringLiteral("ID"), Variant(values.ID)},
-                            {QStringLiteral("MEMBER_TABLE_ID"), Variant(values.MemberTableID)},
-                            {QStringLiteral("LETTER_DATE"), letterDateOrNull(values.LetterDate)},
-                            {QStringLiteral("START_DATE"), letterDateOrNull(values.StartDate)},
-                            {QStringLiteral("END_DATE"), letterDateOrNull(values.EndDate)},
-                            {QStringLiteral("DURATION"), Variant(duration)},
-                            {QStringLiteral("LETTER_TYPE"), letterTextOrNull(values.LetterType)},
-                            {QStringLiteral("NOTES"), letterTextOrNull(values.Notes)}});
+    const int rows = runLetterSql(
+        inserting ? SInsertLetter : SUpdateLetter,
+        TSQLParamValues{{QStringLiteral("ID"), Variant(values.ID)},
+                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(values.MemberTableID)},
+                        {QStringLiteral("LETTER_DATE"), letterDateOrNull(values.LetterDate)},
+                        {QStringLiteral("START_DATE"), letterDateOrNull(values.StartDate)},
+                        {QStringLiteral("END_DATE"), letterDateOrNull(values.EndDate)},
+                        {QStringLiteral("DURATION"), Variant(duration)},
+                        {QStringLiteral("LETTER_TYPE"), letterTextOrNull(values.LetterType)},
+                        {QStringLiteral("NOTES"), letterTextOrNull(values.Notes)}});
     if (rows != 1)
         throw Exception(memberletter_messages::SLetterChanged);
     unit.commit();
@@ -130,8 +130,8 @@ void DeleteMemberLetter(int letterID, int memberTableID)
 {
     TransactionScope unit(MemberUpdateDatabase());
     runLetterSql(SDeleteLetter,
-        TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
-                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
+                 TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
+                                 {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
     unit.commit();
 }
 
@@ -143,8 +143,8 @@ int ApplyReportCodeChanges(int memberTableID, const QVector<TReportCodeTick> &ti
         if (tick.Ticked == tick.Held)
             continue;
         runLetterSql(tick.Held ? SDeleteMemberCode : SInsertMemberCode,
-            TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
-                            {QStringLiteral("CATEGORY_CODE"), Variant(tick.Code)}});
+                     TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
+                                     {QStringLiteral("CATEGORY_CODE"), Variant(tick.Code)}});
         ++changed;
     }
     unit.commit();

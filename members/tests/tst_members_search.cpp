@@ -51,10 +51,10 @@ struct SampleMember
 
 // Two members share the last four digits of their IDs; BROWN is there twice.
 const SampleMember sampleMembers[] = {{1, "123-45-6789", "BROWN", "ANN", "A", "10"},
-                                {2, "987-65-6789", "BROWN", "BOB", "I", "20"},
-                                {3, "555-12-3456", "SMYTHE", "CAL", "A", "10"},
-                                {4, "444-44-4444", "JONES", "DEE", "R", "30"},
-                                {5, "222-33-4444", "GREEN", "EVE", "A", "20"}};
+                                      {2, "987-65-6789", "BROWN", "BOB", "I", "20"},
+                                      {3, "555-12-3456", "SMYTHE", "CAL", "A", "10"},
+                                      {4, "444-44-4444", "JONES", "DEE", "R", "30"},
+                                      {5, "222-33-4444", "GREEN", "EVE", "A", "20"}};
 
 } // namespace
 
