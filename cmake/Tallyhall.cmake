@@ -2,7 +2,7 @@
 
 option(TH_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
 option(TH_UNITY_BUILD "Compile each library's units in batches (fewer compiler runs)" ON)
-set(TH_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
+set(TH_UNITY_BATCH_SIZE 32 CACHE STRING "Units per batch of a unity build")
 # Units compiled on their own in a unity build: each has a file-local name that another unit of
 # its library uses too (paths from the source root).
 set(TH_UNITY_SKIP
@@ -152,6 +152,14 @@ function(th_add_library target)
                 set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()
         endforeach()
+        # The moc collection joins the last batch, where the library's headers it includes are
+        # already read: compiled on its own it parsed them all a second time.
+        set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+        set(collection ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+        file(CONFIGURE OUTPUT ${collection} CONTENT "#include \"${mocs}\"\n")
+        set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+        set_source_files_properties(${collection} PROPERTIES SKIP_AUTOGEN ON)
+        target_sources(${target} PRIVATE ${collection})
     endif()
 endfunction()
 

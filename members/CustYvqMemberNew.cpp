@@ -45,7 +45,7 @@ using Genutil::ConvertSINToLast3;
 
 namespace {
 
-const QString SDatabase = QStringLiteral("Tallyhall32Q");
+const QString SDbName = QStringLiteral("Tallyhall32Q");
 const QString SMemberTableIdField = QStringLiteral("MEMBER_TABLE_ID");
 const QString SMemberKeyField = QStringLiteral("Member_Table_ID");
 const QString SMemberSearchKeyField = QStringLiteral("MEMBER.Member_Table_ID");
@@ -68,7 +68,7 @@ const QString SFormStackSQL =
 const QString SOFReportListingSQL = QStringLiteral(
     "select * from report_listing\nwhere application_type = 'ONLINE_FORMS'\norder by report_name");
 
-template <class T, class P> T *named(P *parent, const char *name)
+template <class T, class P> T *byName(P *parent, const char *name)
 {
     auto *component = new T(parent);
     component->setObjectName(QLatin1String(name));
@@ -90,7 +90,7 @@ bool isEditing(const TDataSet *dataSet)
     return dataSet && dataSet->IsEditing();
 }
 
-QString fieldText(TDataSet *dataSet, const QString &name)
+QString rowText(TDataSet *dataSet, const QString &name)
 {
     TField *field = dataSet && dataSet->Active() ? dataSet->FindField(name) : nullptr;
     return field ? field->AsString() : QString();
@@ -165,7 +165,7 @@ QString OnlineFormDisplayValue(const QString &FieldValue, const Variant &FieldDa
 QString MemberEmailAddress(TDataSet *DataSet)
 {
     for (const char *name : {"E_MAIL", "EMAIL", "HOME_E_MAIL", "EMAIL_ADDRESS", "E_MAIL_ADDRESS"}) {
-        const QString value = fieldText(DataSet, QLatin1String(name)).trimmed();
+        const QString value = rowText(DataSet, QLatin1String(name)).trimmed();
         if (!value.isEmpty())
             return value;
     }
@@ -175,8 +175,8 @@ QString MemberEmailAddress(TDataSet *DataSet)
 QString MemberDisplayName(TDataSet *DataSet)
 {
     const auto firstOf = [DataSet](const char *mixed, const char *plain) {
-        const QString value = fieldText(DataSet, QLatin1String(mixed));
-        return value.trimmed().isEmpty() ? fieldText(DataSet, QLatin1String(plain)) : value;
+        const QString value = rowText(DataSet, QLatin1String(mixed));
+        return value.trimmed().isEmpty() ? rowText(DataSet, QLatin1String(plain)) : value;
     };
     return (firstOf("FIRST_NAME_MIXED", "FIRST_NAME") + QLatin1Char(' ') +
             firstOf("LAST_NAME_MIXED", "LAST_NAME"))
@@ -253,8 +253,8 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
     SharePointTab->SetCaption(QStringLiteral("SharePoint"));
     SharePointTab->SetTabVisible(false);
 
-    FormStackSDS = named<TzbvSQLDataSet>(this, "FormStackSDS");
-    FormStackSDS->SetDatabaseName(SDatabase);
+    FormStackSDS = byName<TzbvSQLDataSet>(this, "FormStackSDS");
+    FormStackSDS->SetDatabaseName(SDbName);
     FormStackSDS->SQL().SetText(SFormStackSQL);
     FormStackSDS->SetMasterSource(PrimaryDataSource);
     FormStackSDS->SetMasterFields(SMemberTableIdField);
@@ -267,44 +267,44 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
             Text = OnlineFormDisplayValue(Sender->AsString(), date ? date->Value() : Variant());
         };
     };
-    FormStackSource = named<TDataSource>(this, "FormStackSource");
+    FormStackSource = byName<TDataSource>(this, "FormStackSource");
     FormStackSource->SetDataSet(FormStackSDS);
-    FormStackGrid = named<TzbvDBGrid>(FormStackSheet, "FormStackGrid");
+    FormStackGrid = byName<TzbvDBGrid>(FormStackSheet, "FormStackGrid");
     FormStackGrid->SetAlign(alClient);
     FormStackGrid->SetDataSource(FormStackSource);
-    OnlineFormsBottomPanel = named<TPanel>(FormStackSheet, "OnlineFormsBottomPanel");
+    OnlineFormsBottomPanel = byName<TPanel>(FormStackSheet, "OnlineFormsBottomPanel");
     OnlineFormsBottomPanel->SetAlign(alBottom);
     OnlineFormsBottomPanel->SetHeight(34);
     OnlineFormsBottomPanel->SetBevelOuter(bvNone);
     OnlineFormsBottomPanel->SetVisible(false);
-    OnlineFormsReportLabel = named<TLabel>(OnlineFormsBottomPanel, "OnlineFormsReportLabel");
+    OnlineFormsReportLabel = byName<TLabel>(OnlineFormsBottomPanel, "OnlineFormsReportLabel");
     OnlineFormsReportLabel->SetCaption(QStringLiteral("Report:"));
     OnlineFormsReportLabel->SetBounds(8, 9, 40, 16);
-    OnlineFormsReportCombo = named<TComboBox>(OnlineFormsBottomPanel, "OnlineFormsReportCombo");
+    OnlineFormsReportCombo = byName<TComboBox>(OnlineFormsBottomPanel, "OnlineFormsReportCombo");
     OnlineFormsReportCombo->SetBounds(52, 5, 260, 23);
-    OnlineFormsPrintButton = named<TBitBtn>(OnlineFormsBottomPanel, "OnlineFormsPrintButton");
+    OnlineFormsPrintButton = byName<TBitBtn>(OnlineFormsBottomPanel, "OnlineFormsPrintButton");
     OnlineFormsPrintButton->SetCaption(QStringLiteral("Print"));
     OnlineFormsPrintButton->SetBounds(320, 4, 75, 25);
-    OnlineFormsPreviewButton = named<TBitBtn>(OnlineFormsBottomPanel, "OnlineFormsPreviewButton");
+    OnlineFormsPreviewButton = byName<TBitBtn>(OnlineFormsBottomPanel, "OnlineFormsPreviewButton");
     OnlineFormsPreviewButton->SetCaption(QStringLiteral("Preview"));
     OnlineFormsPreviewButton->SetBounds(400, 4, 75, 25);
 
-    TransButton = named<TBitBtn>(Panel1, "TransButton");
+    TransButton = byName<TBitBtn>(Panel1, "TransButton");
     TransButton->SetCaption(QStringLiteral("Transaction"));
     TransButton->SetAlign(alTop);
     TransButton->SetHeight(25);
-    PrintButton = named<TBitBtn>(Panel1, "PrintButton");
+    PrintButton = byName<TBitBtn>(Panel1, "PrintButton");
     PrintButton->SetCaption(QStringLiteral("Print"));
     PrintButton->SetAlign(alTop);
     PrintButton->SetHeight(25);
     PrintButton->SetVisible(false);
 
-    HistoryStructureBDS = named<TzbvBatchSQLDataset>(this, "HistoryStructureBDS");
-    HistoryStructureBDS->SetDatabaseName(SDatabase);
+    HistoryStructureBDS = byName<TzbvBatchSQLDataset>(this, "HistoryStructureBDS");
+    HistoryStructureBDS->SetDatabaseName(SDbName);
     HistoryStructureBDS->SQL().SetText(SHistoryStructureSQL);
     HistoryStructureBDS->SetIndexFieldNames(QStringLiteral("Table_Name;Field_Name"));
-    MemberHistoryBDS = named<TzbvBatchSQLDataset>(this, "MemberHistoryBDS");
-    MemberHistoryBDS->SetDatabaseName(SDatabase);
+    MemberHistoryBDS = byName<TzbvBatchSQLDataset>(this, "MemberHistoryBDS");
+    MemberHistoryBDS->SetDatabaseName(SDbName);
     MemberHistoryBDS->SQL().SetText(SMemberHistorySQL);
     MemberHistoryBDS->TableList()
         .Add(QStringLiteral("MEMBER_HISTORY"))
@@ -313,11 +313,11 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
         QStringLiteral("Member_Table_ID;Charge_Code;History_Date;Field_Code"));
     MemberHistoryBDS->SetMasterSource(PrimaryDataSource);
     MemberHistoryBDS->SetMasterFields(SMemberTableIdField);
-    SSNCheckQuery = named<TzbvSQLDataSet>(this, "SSNCheckQuery");
-    SSNCheckQuery->SetDatabaseName(SDatabase);
+    SSNCheckQuery = byName<TzbvSQLDataSet>(this, "SSNCheckQuery");
+    SSNCheckQuery->SetDatabaseName(SDbName);
     SSNCheckQuery->SQL().SetText(SSSNCheckSQL);
-    OFReportListingSDS = named<TzbvSQLDataSet>(this, "OFReportListingSDS");
-    OFReportListingSDS->SetDatabaseName(SDatabase);
+    OFReportListingSDS = byName<TzbvSQLDataSet>(this, "OFReportListingSDS");
+    OFReportListingSDS->SetDatabaseName(SDbName);
     OFReportListingSDS->SQL().SetText(SOFReportListingSQL);
 
     const auto item = [this](TPopupMenu *menu, const char *name, const QString &caption,
@@ -329,7 +329,7 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
         menu->Items()->Add(menuItem);
         return menuItem;
     };
-    AuditFieldPopupMenu = named<TPopupMenu>(this, "AuditFieldPopupMenu");
+    AuditFieldPopupMenu = byName<TPopupMenu>(this, "AuditFieldPopupMenu");
     AuditHistory1 = item(AuditFieldPopupMenu, "AuditHistory1", QStringLiteral("Audit History"),
                          &TCustomYvqMemberFormNew::AuditHistory1Click);
     WhatIsThisField1 =
@@ -338,7 +338,7 @@ void TCustomYvqMemberFormNew::buildMemberComponents()
     ShowFullSSN1 = item(AuditFieldPopupMenu, "ShowFullSSN1", QStringLiteral("Show Full SSN"),
                         &TCustomYvqMemberFormNew::ShowFullSSN1Click);
     ShowFullSSN1->SetVisible(false);
-    WhatIsThisFieldPopupMenu = named<TPopupMenu>(this, "WhatIsThisFieldPopupMenu");
+    WhatIsThisFieldPopupMenu = byName<TPopupMenu>(this, "WhatIsThisFieldPopupMenu");
     WhatIsThisField2 =
         item(WhatIsThisFieldPopupMenu, "WhatIsThisField2", QStringLiteral("What is this Field?"),
              &TCustomYvqMemberFormNew::WhatIsThisField1Click);
@@ -751,7 +751,7 @@ void TCustomYvqMemberFormNew::AfterSearch()
         matchField = SDefaultSharePointMatchField;
     TDataSet *dataSet = PrimaryDataset();
     const bool hasRecord = dataSet && dataSet->Active() && !dataSet->IsEmpty();
-    FMediaPart->LoadSharePointDocuments(hasRecord ? fieldText(dataSet, matchField) : QString());
+    FMediaPart->LoadSharePointDocuments(hasRecord ? rowText(dataSet, matchField) : QString());
 }
 
 // ---------------------------------------------------------------- government ID
@@ -761,14 +761,14 @@ void TCustomYvqMemberFormNew::UpdateSSNDisplay(bool ShowFull, bool ForceRefresh)
     if (!encryptedSSN() || !TargetSSNEdit)
         return;
     if (!(ShowFull && FullSSNAllowed())) {
-        TargetSSNEdit->SetText(fieldText(PrimaryDataset(), SMemberIdField));
+        TargetSSNEdit->SetText(rowText(PrimaryDataset(), SMemberIdField));
         FullSSNisShowing = false;
         return;
     }
     if (FullSSNisShowing && !ForceRefresh)
         return;
     TargetSSNEdit->SetText(
-        SSNHelper.CoderGetSSN(fieldText(PrimaryDataset(), SEncryptedIdField).trimmed()));
+        SSNHelper.CoderGetSSN(rowText(PrimaryDataset(), SEncryptedIdField).trimmed()));
     FullSSNisShowing = true;
 }
 
@@ -797,10 +797,10 @@ void TCustomYvqMemberFormNew::EditEncryptedMemberID(bool IsCanada)
     if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
         return;
     const bool canadaLast3 = MainForm && MainForm->ShowCanadaLast3SIN;
-    QString memberID = SSNHelper.CoderGetSSN(fieldText(dataSet, SEncryptedIdField).trimmed());
+    QString memberID = SSNHelper.CoderGetSSN(rowText(dataSet, SEncryptedIdField).trimmed());
     const bool changed = GetMeAValidMemberID(
         memberID, optionOn(QStringLiteral("AllowDuplicateMemberID")), encryptedSSN(), canadaLast3,
-        optionText(QStringLiteral("MemberIDMask")), IsCanada, SDatabase);
+        optionText(QStringLiteral("MemberIDMask")), IsCanada, SDbName);
     if (changed) {
         if (!isEditing(dataSet))
             dataSet->Edit();
@@ -842,14 +842,14 @@ void TCustomYvqMemberFormNew::AuditHistory1Click(TObject *Sender)
             ShowMessage(SFeatureNotEnabled);
             return;
         }
-        services.ShowAuthorizedIDHistory(MemberTableID(), FullSSNAllowed(), SDatabase);
+        services.ShowAuthorizedIDHistory(MemberTableID(), FullSSNAllowed(), SDbName);
         return;
     }
     if (!services.ShowFieldHistory) {
         ShowMessage(SFeatureNotEnabled);
         return;
     }
-    services.ShowFieldHistory(control, SDatabase);
+    services.ShowFieldHistory(control, SDbName);
 }
 
 void TCustomYvqMemberFormNew::EnableAuditFieldHistory(QWidget *Container)

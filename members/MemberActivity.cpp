@@ -15,7 +15,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
-namespace mamsg = memberactivity_messages;
+namespace mamsg = ::memberactivity_messages;
 
 namespace memberactivity {
 

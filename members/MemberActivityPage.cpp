@@ -51,7 +51,7 @@ bool activityRow(TDataSet *dataSet)
     return dataSet && dataSet->Active() && !dataSet->IsEmpty();
 }
 
-void setText(TDataSet *row, const char *name, const QString &value)
+void setActivityText(TDataSet *row, const char *name, const QString &value)
 {
     if (TField *field = row->FindField(QLatin1String(name)))
         field->SetAsString(value);
@@ -232,13 +232,13 @@ void TMemberActivityPage::InitializeMemberActivityRecord(const QString &Activity
     MemberActivitySDS->Append();
     TDataSet *row = MemberActivitySDS;
     row->FieldByName(QStringLiteral("MEMBER_ACTIVITY_TABLE_ID"))->SetAsInteger(key);
-    setText(row, "ACTIVITY_CODE", ActivityType);
-    setText(row, "PRIOR_VALUE", CurrentValue);
-    setText(row, "USER_CODE", currentUser());
+    setActivityText(row, "ACTIVITY_CODE", ActivityType);
+    setActivityText(row, "PRIOR_VALUE", CurrentValue);
+    setActivityText(row, "USER_CODE", currentUser());
     row->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(m_form->MemberTableID());
-    setText(row, "MEMBER_DIVISION_CODE",
-            m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
-    setText(row, "DELETED", QStringLiteral("F"));
+    setActivityText(row, "MEMBER_DIVISION_CODE",
+                    m_form->memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
+    setActivityText(row, "DELETED", QStringLiteral("F"));
     if (TField *created = row->FindField(QStringLiteral("CREATE_DATE")))
         created->SetAsDateTime(Now());
 }
@@ -279,13 +279,13 @@ bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLooku
         list->SetFilter(HideCurrentValueFilter(Combo->KeyField(), current));
         list->SetFiltered(true);
     }
-    setText(MemberActivitySDS, "FIELD_NAME", field);
+    setActivityText(MemberActivitySDS, "FIELD_NAME", field);
     if (dialog->ShowModal() != mrOk)
         return false;
 
     TDataSet *row = MemberActivitySDS;
-    setText(row, "ACTIVITY_DETAIL",
-            ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
+    setActivityText(row, "ACTIVITY_DETAIL",
+                    ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
     const TDateTime effective = row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->AsDateTime();
     const QString employer = m_form->memberValue(activityentry_types::SEmployerField);
     const bool clearEmployer = AsksToClearEmployer(ActivityType, current, employer) &&
@@ -297,10 +297,10 @@ bool TMemberActivityPage::EnterNewActivity(const QString &ActivityType, TDBLooku
             row->Post();
             if (clearEmployer) {
                 InitializeMemberActivityRecord(activityentry_types::SEmployer, employer);
-                setText(row, "FIELD_NAME", activityentry_types::SEmployerField);
+                setActivityText(row, "FIELD_NAME", activityentry_types::SEmployerField);
                 row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->SetAsDateTime(effective);
-                setText(row, "ACTIVITY_DETAIL",
-                        EmployerClearedDetail(m_form->EmployerLookupCombo->currentText()));
+                setActivityText(row, "ACTIVITY_DETAIL",
+                                EmployerClearedDetail(m_form->EmployerLookupCombo->currentText()));
                 row->Post();
             }
             unit.commit();

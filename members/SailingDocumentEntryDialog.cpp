@@ -46,7 +46,7 @@ TSailingDocumentEntryDlg::TSailingDocumentEntryDlg(TMemberForm *AMemberForm, QWi
       SailingDocuments(AMemberForm->memberPage<TMemberCredentialsPage>()->SailingDocumentsSDS)
 {
     setObjectName(QStringLiteral("SailingDocumentEntryDlg"));
-    SetCaption(SCaption);
+    SetCaption(sailingdocentry_messages::SCaption);
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(430);

@@ -38,7 +38,7 @@ QGroupBox *group(QWidget *parent, const char *name, const QString &caption)
     return g;
 }
 
-template <class W> W *named(QWidget *parent, const char *name)
+template <class W> W *dlgNamed(QWidget *parent, const char *name)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -72,68 +72,68 @@ void TzbvPrintDlg::build()
     auto *outer = new QHBoxLayout(this);
 
     // Main panel.
-    auto *main = named<QWidget>(this, "MainPanel");
+    auto *main = dlgNamed<QWidget>(this, "MainPanel");
     main->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
 
     auto *jobGroup = group(main, "JobTypeGroup", QStringLiteral("Job Type"));
-    JobTypeCombo = named<QComboBox>(jobGroup, "JobTypeCombo");
+    JobTypeCombo = dlgNamed<QComboBox>(jobGroup, "JobTypeCombo");
     (new QVBoxLayout(jobGroup))->addWidget(JobTypeCombo);
     mainLayout->addWidget(jobGroup);
 
     auto *printerGroup = group(main, "PrinterGroup", QStringLiteral("Printer"));
-    PrinterCombo = named<QComboBox>(printerGroup, "PrinterCombo");
+    PrinterCombo = dlgNamed<QComboBox>(printerGroup, "PrinterCombo");
     PrinterCombo->setMaxVisibleItems(30);
     (new QVBoxLayout(printerGroup))->addWidget(PrinterCombo);
     mainLayout->addWidget(printerGroup);
 
-    OrientationCopiesRow = named<QWidget>(main, "OrientationCopiesRow");
+    OrientationCopiesRow = dlgNamed<QWidget>(main, "OrientationCopiesRow");
     auto *row1 = new QHBoxLayout(OrientationCopiesRow);
     row1->setContentsMargins(0, 0, 0, 0);
     OrientationGroup =
         group(OrientationCopiesRow, "OrientationGroup", QStringLiteral("Orientation"));
-    PortraitRadio = named<QRadioButton>(OrientationGroup, "PortraitRadio");
+    PortraitRadio = dlgNamed<QRadioButton>(OrientationGroup, "PortraitRadio");
     PortraitRadio->setText(QStringLiteral("Portrait"));
-    LandscapeRadio = named<QRadioButton>(OrientationGroup, "LandscapeRadio");
+    LandscapeRadio = dlgNamed<QRadioButton>(OrientationGroup, "LandscapeRadio");
     LandscapeRadio->setText(QStringLiteral("Landscape"));
     auto *orientationLayout = new QHBoxLayout(OrientationGroup);
     orientationLayout->addWidget(PortraitRadio);
     orientationLayout->addWidget(LandscapeRadio);
     CopiesGroup = group(OrientationCopiesRow, "CopiesGroup", QStringLiteral("Copies"));
-    CopiesSpin = named<QSpinBox>(CopiesGroup, "CopiesSpin");
+    CopiesSpin = dlgNamed<QSpinBox>(CopiesGroup, "CopiesSpin");
     CopiesSpin->setMinimum(1);
     (new QVBoxLayout(CopiesGroup))->addWidget(CopiesSpin);
     row1->addWidget(OrientationGroup, 2);
     row1->addWidget(CopiesGroup, 1);
     mainLayout->addWidget(OrientationCopiesRow);
 
-    ResolutionDuplexRow = named<QWidget>(main, "ResolutionDuplexRow");
+    ResolutionDuplexRow = dlgNamed<QWidget>(main, "ResolutionDuplexRow");
     auto *row2 = new QHBoxLayout(ResolutionDuplexRow);
     row2->setContentsMargins(0, 0, 0, 0);
     ResolutionGroup = group(ResolutionDuplexRow, "ResolutionGroup", QStringLiteral("Resolution"));
-    ResolutionCombo = named<QComboBox>(ResolutionGroup, "ResolutionCombo");
+    ResolutionCombo = dlgNamed<QComboBox>(ResolutionGroup, "ResolutionCombo");
     (new QVBoxLayout(ResolutionGroup))->addWidget(ResolutionCombo);
     DuplexGroup = group(ResolutionDuplexRow, "DuplexGroup", QStringLiteral("Duplex"));
-    DuplexCheck = named<QCheckBox>(DuplexGroup, "DuplexCheck");
+    DuplexCheck = dlgNamed<QCheckBox>(DuplexGroup, "DuplexCheck");
     DuplexCheck->setText(QStringLiteral("Print in Duplex Mode"));
     (new QVBoxLayout(DuplexGroup))->addWidget(DuplexCheck);
     row2->addWidget(ResolutionGroup, 1);
     row2->addWidget(DuplexGroup, 1);
     mainLayout->addWidget(ResolutionDuplexRow);
 
-    SourceSizeRow = named<QWidget>(main, "SourceSizeRow");
+    SourceSizeRow = dlgNamed<QWidget>(main, "SourceSizeRow");
     auto *row3 = new QHBoxLayout(SourceSizeRow);
     row3->setContentsMargins(0, 0, 0, 0);
     SourceGroup = group(SourceSizeRow, "SourceGroup", QStringLiteral("Paper Source"));
-    SourceCombo = named<QComboBox>(SourceGroup, "SourceCombo");
-    TractorCheck = named<QCheckBox>(SourceGroup, "TractorCheck");
+    SourceCombo = dlgNamed<QComboBox>(SourceGroup, "SourceCombo");
+    TractorCheck = dlgNamed<QCheckBox>(SourceGroup, "TractorCheck");
     TractorCheck->setText(QStringLiteral("Tractor Feed?"));
     auto *sourceLayout = new QVBoxLayout(SourceGroup);
     sourceLayout->addWidget(SourceCombo);
     sourceLayout->addWidget(TractorCheck);
     SizeGroup = group(SourceSizeRow, "SizeGroup", QStringLiteral("Paper Size"));
-    SizeCombo = named<QComboBox>(SizeGroup, "SizeCombo");
+    SizeCombo = dlgNamed<QComboBox>(SizeGroup, "SizeCombo");
     auto *sizeLayout = new QVBoxLayout(SizeGroup);
     sizeLayout->addWidget(SizeCombo);
     sizeLayout->addStretch();
@@ -143,9 +143,9 @@ void TzbvPrintDlg::build()
 
     FontGroup = group(main, "FontGroup", QStringLiteral("Font"));
     SetFontBtn = button(FontGroup, "SetFontBtn", QStringLiteral("Set Font ..."));
-    FontSizeSpin = named<QSpinBox>(FontGroup, "FontSizeSpin");
+    FontSizeSpin = dlgNamed<QSpinBox>(FontGroup, "FontSizeSpin");
     FontSizeSpin->setRange(1, 72);
-    FontNameCombo = named<QComboBox>(FontGroup, "FontNameCombo");
+    FontNameCombo = dlgNamed<QComboBox>(FontGroup, "FontNameCombo");
     auto *fontLayout = new QHBoxLayout(FontGroup);
     fontLayout->addWidget(SetFontBtn);
     fontLayout->addWidget(FontSizeSpin);
@@ -164,7 +164,7 @@ void TzbvPrintDlg::build()
             [main, menu](const QPoint &at) { menu->popup(main->mapToGlobal(at)); });
 
     // Right-hand panel.
-    auto *side = named<QWidget>(this, "ButtonPanel");
+    auto *side = dlgNamed<QWidget>(this, "ButtonPanel");
     auto *sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     OKBtn = button(side, "OKBtn", QStringLiteral("&OK"));
@@ -177,8 +177,8 @@ void TzbvPrintDlg::build()
     TestPrintBtn->setVisible(false);
     AdjustGroup = group(side, "AdjustGroup", QStringLiteral("Adjust (Inches)"));
     auto *adjust = new QGridLayout(AdjustGroup);
-    TopEdit = named<QDoubleSpinBox>(AdjustGroup, "TopEdit");
-    LeftEdit = named<QDoubleSpinBox>(AdjustGroup, "LeftEdit");
+    TopEdit = dlgNamed<QDoubleSpinBox>(AdjustGroup, "TopEdit");
+    LeftEdit = dlgNamed<QDoubleSpinBox>(AdjustGroup, "LeftEdit");
     for (QDoubleSpinBox *edit : {TopEdit, LeftEdit}) {
         edit->setDecimals(2);
         edit->setRange(-99.99, 99.99);
@@ -195,7 +195,7 @@ void TzbvPrintDlg::build()
     CopyToAllBtn = button(side, "CopyToAllBtn", QStringLiteral("Copy to All"));
     CopyToAllBtn->setToolTip(QStringLiteral("Copy this printer to all job types"));
     auto *alwaysRow = new QHBoxLayout;
-    cbAlwaysUseDefault = named<QCheckBox>(side, "cbAlwaysUseDefault");
+    cbAlwaysUseDefault = dlgNamed<QCheckBox>(side, "cbAlwaysUseDefault");
     cbAlwaysUseDefault->setText(QStringLiteral("Always Use"));
     DefaultPrtrLabel = new TLabel(side);
     DefaultPrtrLabel->setObjectName(QStringLiteral("DefaultPrtrLabel"));

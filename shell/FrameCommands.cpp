@@ -59,7 +59,7 @@ namespace {
 TFrameCommandServices defaultFrameServices;
 TFrameCommandServices *currentFrameServices = &defaultFrameServices;
 
-void featureNotEnabled()
+void commandFeatureNotEnabled()
 {
     ShowMessage(custmain::SFeatureNotEnabled);
 }
@@ -72,7 +72,7 @@ void runModalByName(const QString &className, QPointer<TForm> *holder,
 {
     const TFormType type = FindFormType(className);
     if (!type) {
-        featureNotEnabled();
+        commandFeatureNotEnabled();
         return;
     }
     TForm *form = TFormUtility::CreateDefaultForm(type);
@@ -134,7 +134,7 @@ void openWizard(QPointer<TForm> &field, int wizardType)
 {
     const TFormType type = FindFormType(QStringLiteral("TAutoLetterChoiceWizardForm"));
     if (!type) {
-        featureNotEnabled();
+        commandFeatureNotEnabled();
         return;
     }
     TForm *form = TFormUtility::CreateDefaultForm(type);
@@ -151,7 +151,7 @@ void openWizard(QPointer<TForm> &field, int wizardType)
 TFrameCommandServices::~TFrameCommandServices() = default;
 void TFrameCommandServices::ShowPrinterSetup(const QString &)
 {
-    featureNotEnabled();
+    commandFeatureNotEnabled();
 }
 bool TFrameCommandServices::SetCurrentPrinter(const QString &)
 {
@@ -159,11 +159,11 @@ bool TFrameCommandServices::SetCurrentPrinter(const QString &)
 }
 void TFrameCommandServices::ShowConnectedUsers()
 {
-    featureNotEnabled();
+    commandFeatureNotEnabled();
 }
 void TFrameCommandServices::CheckUpdateYvqApp(const QString &)
 {
-    featureNotEnabled();
+    commandFeatureNotEnabled();
 }
 bool TFrameCommandServices::RunTallyhallUpdate(QString &)
 {
@@ -345,7 +345,7 @@ void TCustomMainForm::LookupTables1Click(TObject *)
 {
     const TFormType type = FindFormType(QStringLiteral("TLookupEntryForm"));
     if (!type) {
-        featureNotEnabled();
+        commandFeatureNotEnabled();
         return;
     }
     TForm *editor = TFormUtility::ShowFormModally(type);
@@ -358,7 +358,7 @@ void TCustomMainForm::Options1Click(TObject *)
 {
     const TFormType type = FindFormType(QStringLiteral("TMainOptionForm"));
     if (!type) {
-        featureNotEnabled();
+        commandFeatureNotEnabled();
         return;
     }
     TFormUtility::ShowFormModally(type);
@@ -462,7 +462,7 @@ void TCustomMainForm::InboundTextMessages1Click(TObject *)
 {
     const TFormType type = FindFormType(QStringLiteral("TCustMemberSmsInboundForm"));
     if (!type) {
-        featureNotEnabled();
+        commandFeatureNotEnabled();
         return;
     }
     TForm *form = ShowForm(type);

@@ -42,7 +42,7 @@ std::vector<TIndexComboEntry> IndexComboEntries(TDataSet *DataSet, bool ShowOnly
     if (kind == dszbvClientDS) {
         TzbvQuery *query = static_cast<TzbvClientDataSet *>(DataSet)->ZBVQuery();
         if (!query)
-            throw Exception(SClientNeedsQuery);
+            throw Exception(indexcombo_messages::SClientNeedsQuery);
         // The query's own fields, whatever the client dataset adds or leaves out.
         source = query;
         kind = dszbvQuery;

@@ -13,7 +13,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QString Db = QStringLiteral("Tallyhall32Q");
+const QString AssistantDb = QStringLiteral("Tallyhall32Q");
 
 const QString MasterSql = QStringLiteral("select M_ID, NAME from AST_MASTER where M_ID = :M_ID");
 const QString DetailASql =
@@ -60,7 +60,7 @@ struct Form
             ds = std::move(sqlDs);
         }
         ds->setObjectName(name);
-        ds->SetDatabaseName(Db);
+        ds->SetDatabaseName(AssistantDb);
         ds->SQL().SetText(sql);
         ds->QueryParams().ParamByName(QStringLiteral("M_ID")).SetAsInteger(masterId);
         ds->TableList().Add(table);
@@ -150,7 +150,7 @@ void TestAssistantsDataset::initTestCase()
         QStringLiteral(
             "CREATE TABLE AST_DETAIL_B (B_ID INTEGER NOT NULL PRIMARY KEY, "
             "M_ID INTEGER NOT NULL REFERENCES AST_MASTER (M_ID), QTY INTEGER CHECK (QTY >= 0))"));
-    m_c = std::make_unique<Connected>(*m_db, Db);
+    m_c = std::make_unique<Connected>(*m_db, AssistantDb);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
 

@@ -18,7 +18,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-constexpr const char *Db = "Tallyhall32Q";
+constexpr const char *NavigatorDb = "Tallyhall32Q";
 const QString Select = QStringLiteral("select ID, NAME from NAV_ITEM order by ID");
 
 const QStringList ButtonNames = {"First",  "Prior",   "Next",        "Last",       "Insert",
@@ -46,13 +46,13 @@ struct Bound
     {
         if (kind == QLatin1String("query")) {
             auto *q = new TzbvQuery(&form);
-            q->SetDatabaseName(QString::fromLatin1(Db));
+            q->SetDatabaseName(QString::fromLatin1(NavigatorDb));
             q->SQL().SetText(Select);
             dataSet = q;
         } else if (kind == QLatin1String("client")) {
             auto *q = new TzbvQuery(&form);
             q->SetName(QStringLiteral("qryItems"));
-            q->SetDatabaseName(QString::fromLatin1(Db));
+            q->SetDatabaseName(QString::fromLatin1(NavigatorDb));
             q->SQL().SetText(Select);
             auto *provider = new TDataSetProvider(&form);
             provider->SetName(QStringLiteral("prvItems"));
@@ -63,7 +63,7 @@ struct Bound
         } else {
             auto *ds = new TzbvSQLDataSet(&form);
             ds->setObjectName(QStringLiteral("qryNav"));
-            ds->SetDatabaseName(QString::fromLatin1(Db));
+            ds->SetDatabaseName(QString::fromLatin1(NavigatorDb));
             ds->SQL().SetText(Select);
             dataSet = ds;
         }

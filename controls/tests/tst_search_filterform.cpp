@@ -22,7 +22,7 @@ int formRowsOf(TDataSet &ds)
 }
 
 /// Runs `step` on the modal form once its loop runs; the form is found, never waited for.
-void onModal(const std::function<void(TzbvFilterDialogForm *)> &step)
+void onFilterDialog(const std::function<void(TzbvFilterDialogForm *)> &step)
 {
     QTimer::singleShot(0, qApp, [step] {
         auto *form = qobject_cast<TzbvFilterDialogForm *>(QApplication::activeModalWidget());
@@ -111,7 +111,7 @@ private slots:
         source.SetDataSet(q.get());
         TzbvFilterDialog dialog;
         dialog.SetDataSource(&source);
-        onModal([](TzbvFilterDialogForm *form) {
+        onFilterDialog([](TzbvFilterDialogForm *form) {
             pickField(form, QStringLiteral("LAST_NAME"));
             QTest::keyClicks(form->edValue, QStringLiteral("s"));
             chooseMatch(form, fdMatchExact);
@@ -145,7 +145,7 @@ private slots:
         nav.SetDataSource(&source);
 
         // A non-matching range on a number, set from the navigator's filter button.
-        onModal([](TzbvFilterDialogForm *form) {
+        onFilterDialog([](TzbvFilterDialogForm *form) {
             pickField(form, QStringLiteral("MEMBER_TABLE_ID"));
             chooseMatch(form, fdMatchRange);
             QVERIFY(!form->edValue->isEnabled());
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(formRowsOf(*q), outside);
 
         // Opened again, the form shows the stored criterion; Cancel changes nothing.
-        onModal([](TzbvFilterDialogForm *form) {
+        onFilterDialog([](TzbvFilterDialogForm *form) {
             QCOMPARE(form->lbCriteria->count(), 1);
             QVERIFY(form->lbCriteria->item(0)->text().contains(QStringLiteral("10 .. 20")));
             QTest::mouseClick(form->btnCancel, Qt::LeftButton);
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(formRowsOf(*q), outside);
 
         // Clear and OK: no criteria left, so the filter goes and every row comes back.
-        onModal([](TzbvFilterDialogForm *form) {
+        onFilterDialog([](TzbvFilterDialogForm *form) {
             QTest::mouseClick(form->btnClear, Qt::LeftButton);
             QCOMPARE(form->lbCriteria->count(), 0);
             QTest::mouseClick(form->btnOK, Qt::LeftButton);

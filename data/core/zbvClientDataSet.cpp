@@ -205,7 +205,7 @@ TzbvQuery *TzbvClientDataSet::fGetZBVQuery()
         return nullptr;
     auto *provider = qobject_cast<TDataSetProvider *>(found);
     if (!provider)
-        throw EInvalidCast(SInvalidCast);
+        throw EInvalidCast(zbvcds_messages::SInvalidCast);
     TDataSet *source = provider->DataSet();
     if (source && PropertyAvailable(source, QStringLiteral("DoReset")))
         fzbvQuery = qobject_cast<TzbvQuery *>(source);

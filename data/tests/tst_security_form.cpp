@@ -20,7 +20,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QString Db = QStringLiteral("Tallyhall32Q");
+const QString SecurityDb = QStringLiteral("Tallyhall32Q");
 const QString Form = QStringLiteral("TSecurityFixtureForm");
 
 /// An edit whose ReadOnly cannot be changed: securing it fails.
@@ -59,7 +59,7 @@ public:
     {
         qryMember = new TzbvSQLDataSet(this);
         qryMember->setObjectName(QStringLiteral("qryMember"));
-        qryMember->SetDatabaseName(Db);
+        qryMember->SetDatabaseName(SecurityDb);
         qryMember->SQL().SetText(
             QStringLiteral("select MEMBER_TABLE_ID, LAST4 as SSN, LAST_NAME from MEMBER"));
         fldId = field(new TIntegerField(this), "MEMBER_TABLE_ID", "MEMBER.MEMBER_TABLE_ID");
@@ -217,7 +217,7 @@ private:
 void TestSecurityForm::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    m_c = std::make_unique<Connected>(*m_db, Db);
+    m_c = std::make_unique<Connected>(*m_db, SecurityDb);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
 
@@ -423,7 +423,7 @@ void TestSecurityForm::listViewEditDataset()
 {
     auto *notes = new TzbvSQLDataSet(m_form);
     notes->setObjectName(QStringLiteral("qryNotes"));
-    notes->SetDatabaseName(Db);
+    notes->SetDatabaseName(SecurityDb);
     notes->SQL().SetText(QStringLiteral("select * from MEMBER_STATUS_CODE"));
     auto *view = new TListViewDouble(m_form);
     view->setObjectName(QStringLiteral("lvNotes"));
@@ -443,7 +443,7 @@ void TestSecurityForm::unnamedComponentsOfTheForm()
     // Made in code without names: the form still owns them, so they are secured.
     auto *other = new TzbvSQLDataSet(m_form);
     other->setObjectName(QStringLiteral("qryOther"));
-    other->SetDatabaseName(Db);
+    other->SetDatabaseName(SecurityDb);
     other->SQL().SetText(QStringLiteral("select LAST4 as SSN from MEMBER"));
     auto *ssn = new TStringField(m_form);
     ssn->SetFieldName(QStringLiteral("SSN"));

@@ -220,7 +220,7 @@ QString GenerateMockSSNByGenerator(bool IsCanada, const QString &DatabaseName)
 {
     const QString generator = QStringLiteral("MOCK_SSN");
     for (;;) {
-        if (!GeneratorExists(generator, DatabaseName))
+        if (!Genutil::GeneratorExists(generator, DatabaseName))
             return SError;
         const int value = GetNextGeneratedValue(generator, DatabaseName, 1);
         if (value == 999999999)

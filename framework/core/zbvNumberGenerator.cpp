@@ -57,7 +57,7 @@ struct RaceLost
 {
 };
 
-bool isPlainIdentifier(const QString &name)
+bool isPlainGeneratorName(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
     return identifier.match(name).hasMatch();
@@ -65,7 +65,7 @@ bool isPlainIdentifier(const QString &name)
 
 QString checkedName(const QString &name)
 {
-    if (!isPlainIdentifier(name))
+    if (!isPlainGeneratorName(name))
         throw Exception(SInvalidRangeObject + name);
     return name;
 }

@@ -105,7 +105,7 @@ PathChecks defaults()
                       defaultDriveExists, defaultFileExists};
 }
 
-bool isSeparator(QChar c)
+bool isPathSeparator(QChar c)
 {
     return c == u'\\' || c == u'/';
 }
@@ -131,7 +131,7 @@ void ResetPathChecker()
 
 QString WithTrailingDelimiter(const QString &path)
 {
-    if (path.isEmpty() || isSeparator(path.back()))
+    if (path.isEmpty() || isPathSeparator(path.back()))
         return path;
     return path + (path.contains(u'\\') ? u'\\' : u'/');
 }
@@ -156,10 +156,10 @@ SmartCheckResult SmartCheck(const QString &displayName, const QString &value, co
         result.message = displayName + QStringLiteral(" :") + SHasNotBeenSet;
         return result;
     }
-    const bool unc = path.size() > 2 && isSeparator(path.at(0)) && isSeparator(path.at(1));
+    const bool unc = path.size() > 2 && isPathSeparator(path.at(0)) && isPathSeparator(path.at(1));
     if (unc) {
         int end = 2;
-        while (end < path.size() && !isSeparator(path.at(end)))
+        while (end < path.size() && !isPathSeparator(path.at(end)))
             ++end;
         const QString host = path.mid(2, end - 2).trimmed();
         if (checks.HostExists(host)) {

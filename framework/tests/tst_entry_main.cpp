@@ -38,7 +38,7 @@ using namespace framework;
 using testsupport::TestDatabase;
 
 namespace {
-const QString Db = QStringLiteral("Tallyhall32Q");
+const QString EntryDb = QStringLiteral("Tallyhall32Q");
 }
 
 /// The sample main entry form: employers, with their worksites on the first page.
@@ -95,7 +95,7 @@ private:
     {
         auto *ds = new TzbvSQLDataSet(this);
         ds->setObjectName(QLatin1String(name));
-        ds->SetDatabaseName(Db);
+        ds->SetDatabaseName(EntryDb);
         ds->SQL().SetText(QLatin1String(sql));
         ds->TableList().Add(QLatin1String(table))->SetGeneratorType(gtPositiveGenerator);
         return ds;
@@ -276,8 +276,8 @@ void EntryMainTest::initTestCase()
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
     // An ordinary role: the administrator's role would skip the rights.
     m_connection->SetCurrentRole(QStringLiteral("CLERK"));
-    InitGenerator(Db, QStringLiteral("EMPLOYER_ID"), 100, true);
-    InitGenerator(Db, QStringLiteral("WORKSITE_ID"), 100, true);
+    InitGenerator(EntryDb, QStringLiteral("EMPLOYER_ID"), 100, true);
+    InitGenerator(EntryDb, QStringLiteral("WORKSITE_ID"), 100, true);
 
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));

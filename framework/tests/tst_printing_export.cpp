@@ -23,9 +23,9 @@
 
 namespace {
 
-const QStringList Names{QStringLiteral("Smith, Jr."), QStringLiteral("O\"Hara <b>"),
-                        QStringLiteral("Åsa Öberg"), QStringLiteral("plain"),
-                        QStringLiteral("Last")};
+const QStringList PrintedNames{QStringLiteral("Smith, Jr."), QStringLiteral("O\"Hara <b>"),
+                               QStringLiteral("Åsa Öberg"), QStringLiteral("plain"),
+                               QStringLiteral("Last")};
 
 /// A form with a grid over five members (NAME, AMOUNT, and a hidden SECRET).
 struct GridForm
@@ -41,9 +41,9 @@ struct GridForm
         ds.FieldDefs().Add(QStringLiteral("AMOUNT"), ftInteger);
         ds.FieldDefs().Add(QStringLiteral("SECRET"), ftString, 10);
         ds.CreateDataSet();
-        for (int i = 0; i < Names.size(); ++i)
-            ds.AppendRecord(
-                {Variant(Names[i]), Variant((i + 1) * 100), Variant(QStringLiteral("hush"))});
+        for (int i = 0; i < PrintedNames.size(); ++i)
+            ds.AppendRecord({Variant(PrintedNames[i]), Variant((i + 1) * 100),
+                             Variant(QStringLiteral("hush"))});
         ds.FieldByName(QStringLiteral("SECRET"))->SetVisible(false);
         ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(QStringLiteral("Member name"));
         ds.First();
@@ -62,14 +62,14 @@ struct GridForm
     }
 };
 
-QString readAll(const QString &name)
+QString readPrinted(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
                                        : QStringLiteral("<unreadable>");
 }
 
-QString unzipEntry(const QString &archive, const QString &entry)
+QString unzipPrinted(const QString &archive, const QString &entry)
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
@@ -81,7 +81,7 @@ QString unzipEntry(const QString &archive, const QString &entry)
 /// The text cells of a workbook's first sheet, in order, read from the shared strings.
 QStringList workbookStrings(const QString &file)
 {
-    QXmlStreamReader reader(unzipEntry(file, QStringLiteral("xl/sharedStrings.xml")));
+    QXmlStreamReader reader(unzipPrinted(file, QStringLiteral("xl/sharedStrings.xml")));
     QStringList strings;
     while (!reader.atEnd()) {
         reader.readNext();
@@ -92,7 +92,7 @@ QStringList workbookStrings(const QString &file)
 }
 
 /// Runs `step` on the modal dialog once its loop runs.
-void onModal(const std::function<void(QWidget *)> &step)
+void onPrintModal(const std::function<void(QWidget *)> &step)
 {
     QTimer::singleShot(0, qApp, [step] {
         QWidget *dialog = QApplication::activeModalWidget();
@@ -192,15 +192,16 @@ void PrintingExportTest::eachFormatWithoutDialog()
     QCOMPARE(g.ds.RecNo(), 3);
     QVERIFY(!g.ds.ControlsDisabled());
 
-    const QString text = type == etExcel ? QString() : readAll(file);
+    const QString text = type == etExcel ? QString() : readPrinted(file);
     QVERIFY(!text.contains(QStringLiteral("hush")));
     if (type == etText && !delimiter.isEmpty()) {
         const QVector<QStringList> records = ParseCsvRecords(text, delimiter.at(0));
         QCOMPARE(records.size(), 6);
         QCOMPARE(records[0],
                  (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")}));
-        for (int i = 0; i < Names.size(); ++i)
-            QCOMPARE(records[i + 1], (QStringList{Names[i], QString::number((i + 1) * 100)}));
+        for (int i = 0; i < PrintedNames.size(); ++i)
+            QCOMPARE(records[i + 1],
+                     (QStringList{PrintedNames[i], QString::number((i + 1) * 100)}));
     } else if (type == etText) {
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines[0], QStringLiteral("Member name AMOUNT"));
@@ -220,12 +221,12 @@ void PrintingExportTest::eachFormatWithoutDialog()
                 values << reader.readElementText();
         }
         QVERIFY(!reader.hasError());
-        QCOMPARE(values, Names);
+        QCOMPARE(values, PrintedNames);
     } else {
         const QStringList strings = workbookStrings(file);
-        QCOMPARE(strings,
-                 (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} + Names));
-        QVERIFY(unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"))
+        QCOMPARE(strings, (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} +
+                           PrintedNames));
+        QVERIFY(unzipPrinted(file, QStringLiteral("xl/worksheets/sheet1.xml"))
                     .contains(QStringLiteral("<v>500</v>")));
     }
 }
@@ -239,20 +240,20 @@ void PrintingExportTest::workbookWithoutFileNameGoesToDefaultFolder()
         ExportGrid(g.grid, false, etExcel, folder, false, false, QString(), QString());
     QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QCOMPARE(QFileInfo(file).suffix(), QStringLiteral("xlsx"));
-    QCOMPARE(workbookStrings(file).size(), 2 + Names.size());
+    QCOMPARE(workbookStrings(file).size(), 2 + PrintedNames.size());
     QVERIFY(m_shell.isEmpty());
     // Text exports without a name get their own extension too.
     const QString csv =
         ExportGrid(g.grid, false, etText, folder, false, false, QString(), QStringLiteral(","));
     QCOMPARE(QFileInfo(csv).suffix(), QStringLiteral("csv"));
-    QCOMPARE(ParseCsvRecords(readAll(csv)).size(), 6);
+    QCOMPARE(ParseCsvRecords(readPrinted(csv)).size(), 6);
 }
 
 void PrintingExportTest::dialogAddsTheChosenExtensionAndRemembersFormat()
 {
     GridForm g;
     const QString typed = path(QStringLiteral("members"));
-    onModal([typed](QWidget *dialog) {
+    onPrintModal([typed](QWidget *dialog) {
         QCOMPARE(child<TRadioGroup>(dialog, "FormatRG")->ItemIndex(), int(efiExcel));
         QVERIFY(child<TEdit>(dialog, "FileNameEdit")->isVisibleTo(dialog));
         child<TRadioGroup>(dialog, "FormatRG")->SetItemIndex(efiComma);
@@ -263,7 +264,7 @@ void PrintingExportTest::dialogAddsTheChosenExtensionAndRemembersFormat()
     const QString file =
         ExportGrid(g.grid, true, etExcel, QString(), false, true, QString(), QString());
     QCOMPARE(file, typed + QStringLiteral(".csv"));
-    QCOMPARE(ParseCsvRecords(readAll(file)).size(), 6);
+    QCOMPARE(ParseCsvRecords(readPrinted(file)).size(), 6);
     QVERIFY(m_shell.isEmpty());
 
     // The next dialog starts on the remembered format, whatever the caller's type.
@@ -272,7 +273,7 @@ void PrintingExportTest::dialogAddsTheChosenExtensionAndRemembersFormat()
     bool doPrint = false;
     bool doDisplay = false;
     QString fileName;
-    onModal([](QWidget *dialog) {
+    onPrintModal([](QWidget *dialog) {
         QCOMPARE(child<TRadioGroup>(dialog, "FormatRG")->ItemIndex(), int(efiComma));
         QVERIFY(!child<TEdit>(dialog, "FileNameEdit")->isVisibleTo(dialog));
         QVERIFY(!child<TCheckBox>(dialog, "DisplayCB")->isVisibleTo(dialog));
@@ -289,14 +290,14 @@ void PrintingExportTest::dialogCancelWritesNothing()
 {
     GridForm g;
     const QString target = path(QStringLiteral("never.csv"));
-    onModal([](QWidget *dialog) { child<TBitBtn>(dialog, "BitBtn2")->Click(); });
+    onPrintModal([](QWidget *dialog) { child<TBitBtn>(dialog, "BitBtn2")->Click(); });
     QVERIFY(ExportGrid(g.grid, true, etText, QString(), true, true, target, QStringLiteral(","))
                 .isEmpty());
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(m_shell.isEmpty());
 
     // An empty name on OK becomes a new file in the default folder with the format's extension.
-    onModal([](QWidget *dialog) {
+    onPrintModal([](QWidget *dialog) {
         child<TRadioGroup>(dialog, "FormatRG")->SetItemIndex(efiXML);
         child<TBitBtn>(dialog, "BitBtn1")->Click();
     });
@@ -304,7 +305,7 @@ void PrintingExportTest::dialogCancelWritesNothing()
         ExportGrid(g.grid, true, etText, m_dir->path(), false, false, QString(), QString());
     QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(m_dir->path()).absoluteFilePath());
     QCOMPARE(QFileInfo(file).suffix(), QStringLiteral("xml"));
-    QVERIFY(readAll(file).contains(QStringLiteral("<Value Name=\"NAME\">Last</Value>")));
+    QVERIFY(readPrinted(file).contains(QStringLiteral("<Value Name=\"NAME\">Last</Value>")));
 }
 
 void PrintingExportTest::onlySelectedRowsOfMultiSelectGrid()
@@ -313,24 +314,24 @@ void PrintingExportTest::onlySelectedRowsOfMultiSelectGrid()
     g.selectRows({4, 0, 2});
     const QString csv = ExportGrid(g.grid, false, etText, QString(), false, false,
                                    path(QStringLiteral("three.csv")), QStringLiteral(","));
-    const QVector<QStringList> records = ParseCsvRecords(readAll(csv));
+    const QVector<QStringList> records = ParseCsvRecords(readPrinted(csv));
     QCOMPARE(records.size(), 4);
-    QCOMPARE(records[1][0], Names[0]);
-    QCOMPARE(records[2][0], Names[2]);
-    QCOMPARE(records[3][0], Names[4]);
+    QCOMPARE(records[1][0], PrintedNames[0]);
+    QCOMPARE(records[2][0], PrintedNames[2]);
+    QCOMPARE(records[3][0], PrintedNames[4]);
     QCOMPARE(SelectedGridRows(g.grid), (QList<int>{0, 2, 4}));
 
     const QString xlsx = ExportGrid(g.grid, false, etExcel, QString(), false, false,
                                     path(QStringLiteral("three.xlsx")), QString());
     QCOMPARE(workbookStrings(xlsx),
-             (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT"), Names[0],
-                          Names[2], Names[4]}));
+             (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT"), PrintedNames[0],
+                          PrintedNames[2], PrintedNames[4]}));
 
     // A multi-select grid without a selection exports every row.
     g.grid->clearSelection();
     const QString all = ExportGrid(g.grid, false, etText, QString(), false, false,
                                    path(QStringLiteral("all.csv")), QStringLiteral(","));
-    QCOMPARE(ParseCsvRecords(readAll(all)).size(), 6);
+    QCOMPARE(ParseCsvRecords(readPrinted(all)).size(), 6);
 }
 
 void PrintingExportTest::errorIsShownAndNothingOpened()
@@ -362,14 +363,14 @@ void PrintingExportTest::copyToClipboard()
     const QVector<QStringList> records =
         ParseCsvRecords(QGuiApplication::clipboard()->text(), u'\t');
     QCOMPARE(records.size(), 6);
-    QCOMPARE(records[2], (QStringList{Names[1], QStringLiteral("200")}));
+    QCOMPARE(records[2], (QStringList{PrintedNames[1], QStringLiteral("200")}));
 
     QVERIFY(CopyGrid(g.grid, false, etHTML, QString()));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data->hasHtml());
     QVERIFY(data->html().contains(QStringLiteral("<td>plain</td>")));
 
-    onModal([](QWidget *dialog) { child<TBitBtn>(dialog, "BitBtn2")->Click(); });
+    onPrintModal([](QWidget *dialog) { child<TBitBtn>(dialog, "BitBtn2")->Click(); });
     QVERIFY(!CopyGrid(g.grid, true, etText, QStringLiteral(",")));
 }
 

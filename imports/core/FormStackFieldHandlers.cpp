@@ -293,7 +293,7 @@ void TFormStackTFHotNoteHandler::ProcessFieldValue(const QString &value)
     const int key = ImportKey(*FImportServices, table, QStringLiteral("NOTE_TABLE_ID"));
     TDataSet *notes = FImportServices->GetDataset(table);
     if (!notes)
-        throw EFormStackHandler(SNoDataset.arg(table));
+        throw EFormStackHandler(fieldhandlers_messages::SNoDataset.arg(table));
     openIfClosed(notes);
     notes->Insert();
     notes->FieldByName(QStringLiteral("NOTE_TABLE_ID"))->SetAsInteger(key);

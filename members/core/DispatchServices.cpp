@@ -5,7 +5,7 @@
 namespace members {
 
 namespace {
-DispatchServices &services()
+DispatchServices &dispatchServices()
 {
     static DispatchServices current;
     return current;
@@ -20,12 +20,12 @@ TDispatchSettings &settings()
 
 void SetDispatchServices(DispatchServices Services)
 {
-    services() = std::move(Services);
+    dispatchServices() = std::move(Services);
 }
 
 const DispatchServices &GetDispatchServices()
 {
-    return services();
+    return dispatchServices();
 }
 
 const TDispatchSettings &DispatchSettings()

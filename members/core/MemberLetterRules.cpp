@@ -33,25 +33,25 @@ const QString SDeleteMemberCode = QStringLiteral(
     "delete from MEMBER_CODE where MEMBER_TABLE_ID = :MEMBER_TABLE_ID and CATEGORY_CODE = "
     ":CATEGORY_CODE");
 
-std::function<void()> &statementHook()
+std::function<void()> &letterStatementHook()
 {
     static std::function<void()> hook;
     return hook;
 }
 
-int run(const QString &sql, const TSQLParamValues &params)
+int runLetterSql(const QString &sql, const TSQLParamValues &params)
 {
-    if (statementHook())
-        statementHook()();
+    if (letterStatementHook())
+        letterStatementHook()();
     return Genutil::RunThisGenericSQLStatement(sql, params);
 }
 
-Variant dateOrNull(const QDate &date)
+Variant letterDateOrNull(const QDate &date)
 {
     return date.isValid() ? Variant(date) : Variant::null();
 }
 
-Variant textOrNull(const QString &text)
+Variant letterTextOrNull(const QString &text)
 {
     return text.isEmpty() ? Variant::null() : Variant(text);
 }
@@ -67,7 +67,7 @@ int countOf(int memberTableID, const QString &type)
 
 void SetMemberLetterStatementHook(std::function<void()> hook)
 {
-    statementHook() = std::move(hook);
+    letterStatementHook() = std::move(hook);
 }
 
 int CalculateDuration(const QDate &start, const QDate &end)
@@ -110,16 +110,16 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 {
     const int duration = CalculateDuration(values.StartDate, values.EndDate);
     TransactionScope unit(MemberUpdateDatabase());
-    const int rows =
-        run(inserting ? SInsertLetter : SUpdateLetter,
-            TSQLParamValues{{QStringLiteral("ID"), Variant(values.ID)},
-                            {QStringLiteral("MEMBER_TABLE_ID"), Variant(values.MemberTableID)},
-                            {QStringLiteral("LETTER_DATE"), dateOrNull(values.LetterDate)},
-                            {QStringLiteral("START_DATE"), dateOrNull(values.StartDate)},
-                            {QStringLiteral("END_DATE"), dateOrNull(values.EndDate)},
-                            {QStringLiteral("DURATION"), Variant(duration)},
-                            {QStringLiteral("LETTER_TYPE"), textOrNull(values.LetterType)},
-                            {QStringLiteral("NOTES"), textOrNull(values.Notes)}});
+    const int rows = runLetterSql(
+        inserting ? SInsertLetter : SUpdateLetter,
+        TSQLParamValues{{QStringLiteral("ID"), Variant(values.ID)},
+                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(values.MemberTableID)},
+                        {QStringLiteral("LETTER_DATE"), letterDateOrNull(values.LetterDate)},
+                        {QStringLiteral("START_DATE"), letterDateOrNull(values.StartDate)},
+                        {QStringLiteral("END_DATE"), letterDateOrNull(values.EndDate)},
+                        {QStringLiteral("DURATION"), Variant(duration)},
+                        {QStringLiteral("LETTER_TYPE"), letterTextOrNull(values.LetterType)},
+                        {QStringLiteral("NOTES"), letterTextOrNull(values.Notes)}});
     if (rows != 1)
         throw Exception(memberletter_messages::SLetterChanged);
     unit.commit();
@@ -129,9 +129,9 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 void DeleteMemberLetter(int letterID, int memberTableID)
 {
     TransactionScope unit(MemberUpdateDatabase());
-    run(SDeleteLetter,
-        TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
-                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
+    runLetterSql(SDeleteLetter,
+                 TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
+                                 {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
     unit.commit();
 }
 
@@ -142,9 +142,9 @@ int ApplyReportCodeChanges(int memberTableID, const QVector<TReportCodeTick> &ti
     for (const TReportCodeTick &tick : ticks) {
         if (tick.Ticked == tick.Held)
             continue;
-        run(tick.Held ? SDeleteMemberCode : SInsertMemberCode,
-            TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
-                            {QStringLiteral("CATEGORY_CODE"), Variant(tick.Code)}});
+        runLetterSql(tick.Held ? SDeleteMemberCode : SInsertMemberCode,
+                     TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
+                                     {QStringLiteral("CATEGORY_CODE"), Variant(tick.Code)}});
         ++changed;
     }
     unit.commit();

@@ -41,12 +41,12 @@ namespace {
 /// Monday 2 June 2025, 10:00.
 const QDateTime DispatchNow(QDate(2025, 6, 2), QTime(10, 0));
 
-struct MainWindowState
+struct DispatchWindowState
 {
     QString role;
     bool sysdba = false;
 };
-MainWindowState Window;
+DispatchWindowState Window;
 
 /// What the fakes of the later subsystems saw and answer.
 struct Fakes
@@ -278,7 +278,7 @@ void MembersDispatchTest::init()
         exec(QStringLiteral("delete from ") + QLatin1String(table));
     exec(QStringLiteral("drop trigger FAIL_DISPATCH_AUDIT"));
     m_folder->environment.setNow(DispatchNow);
-    Window = MainWindowState();
+    Window = DispatchWindowState();
     Fake = Fakes();
     Fake.portTime = TDateTime::fromDateTime(DispatchNow);
     Fake.eligibility.LicensedRating = QStringLiteral("AB");

@@ -39,7 +39,7 @@ const QString testFormClass = QStringLiteral("TTestMemberSearchForm");
 /// The options the next test form follows.
 TMemberSearchOptions testOptions;
 
-struct Member
+struct SampleMember
 {
     int id;
     const char *ssn;
@@ -50,11 +50,11 @@ struct Member
 };
 
 // Two members share the last four digits of their IDs; BROWN is there twice.
-const Member sampleMembers[] = {{1, "123-45-6789", "BROWN", "ANN", "A", "10"},
-                                {2, "987-65-6789", "BROWN", "BOB", "I", "20"},
-                                {3, "555-12-3456", "SMYTHE", "CAL", "A", "10"},
-                                {4, "444-44-4444", "JONES", "DEE", "R", "30"},
-                                {5, "222-33-4444", "GREEN", "EVE", "A", "20"}};
+const SampleMember sampleMembers[] = {{1, "123-45-6789", "BROWN", "ANN", "A", "10"},
+                                      {2, "987-65-6789", "BROWN", "BOB", "I", "20"},
+                                      {3, "555-12-3456", "SMYTHE", "CAL", "A", "10"},
+                                      {4, "444-44-4444", "JONES", "DEE", "R", "30"},
+                                      {5, "222-33-4444", "GREEN", "EVE", "A", "20"}};
 
 } // namespace
 
@@ -197,7 +197,7 @@ private slots:
                  {QString::fromLatin1(division)});
         m_c = std::make_unique<Connected>(*m_db);
         SSNHelper.Initialize(QStringLiteral("KRQ"), QStringLiteral("1234"), m_c->database.get());
-        for (const Member &m : sampleMembers) {
+        for (const SampleMember &m : sampleMembers) {
             const QString ssn = QString::fromLatin1(m.ssn);
             exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, E_MEMBER_ID, "
                                 "LAST_NAME_MIXED, FIRST_NAME_MIXED, METAPHONE_LAST_NAME, "

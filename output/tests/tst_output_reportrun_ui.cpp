@@ -131,7 +131,7 @@ public:
 
 /// A report of the recording pack: notes its device, file and dialog when it prints and writes
 /// the file of a file device.
-class RecordingReport : public IReportPackReport
+class RunRecordingReport : public IReportPackReport
 {
 public:
     QString TemplateFileName() const override { return m_file; }
@@ -177,12 +177,12 @@ private:
     bool m_dialog = false;
 };
 
-class RecordingPack : public IReportPackEngine
+class RunRecordingPack : public IReportPackEngine
 {
 public:
     std::shared_ptr<IReportPackReport> CreateReport() override
     {
-        return std::make_shared<RecordingReport>();
+        return std::make_shared<RunRecordingReport>();
     }
     void OpenDesigner(const TRBDesignRequest &Request) override
     {
@@ -314,7 +314,7 @@ private:
     ReportFolders m_reportFolders;
     QString m_importExport;
     ScriptedPromptService m_prompts;
-    RecordingPack m_pack;
+    RunRecordingPack m_pack;
     RecordingViewerEngine m_viewers;
     std::unique_ptr<outputtest::FakePrinterSystem> m_printers;
     smtptest::SmtpTestServer m_server;

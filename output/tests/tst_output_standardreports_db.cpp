@@ -46,7 +46,7 @@ using namespace output;
 
 namespace {
 
-QString pdfText(const QString &file)
+QString reportPdfText(const QString &file)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
@@ -321,7 +321,7 @@ QString OutputStandardReportsDbTest::printEntry(const QString &item, const QStri
     select(item);
     applySettings(settings);
     manager->RunSelected(pmPrint);
-    return QFile::exists(file) ? pdfText(file) : QStringLiteral("<no PDF>");
+    return QFile::exists(file) ? reportPdfText(file) : QStringLiteral("<no PDF>");
 }
 
 void OutputStandardReportsDbTest::entryPrintsDatabaseFigures_data()

@@ -88,7 +88,7 @@ const QString acDeleteSQL = QStringLiteral("DELETE FROM MEMBER_CHECK") + acGuard
 const QByteArray acCRLF = QByteArrayLiteral("\r\n");
 const QString acExistsSQL = QStringLiteral("SELECT 1 FROM MEMBER_CHECK WHERE CHECK_TABLE_ID = ?");
 
-fb::Value acTextOrNull(const QString &s)
+fb::Value checkTextOrNull(const QString &s)
 {
     return s.isEmpty() ? fb::Value() : fb::Value(s);
 }
@@ -122,7 +122,7 @@ QString acClean(const QString &s, int width = -1)
     return out;
 }
 
-QString acDate(const QDate &d)
+QString checkDateText(const QDate &d)
 {
     // Month first whatever the user's own date format: the accounting package expects it.
     return d.isValid() ? d.toString(QStringLiteral("MM/dd/yy")) : QString();
@@ -149,20 +149,20 @@ std::vector<fb::Value> acInsertValues(int key, const MemberCheck &c)
             c.CreationDate.isValid() ? fb::Value(c.CreationDate) : fb::Value(),
             c.CheckDate.isValid() ? fb::Value(c.CheckDate.startOfDay()) : fb::Value(),
             c.CheckAmount ? fb::Value(*c.CheckAmount) : fb::Value(),
-            acTextOrNull(c.Exported),
+            checkTextOrNull(c.Exported),
             c.TransactionTableID,
-            acTextOrNull(c.LastName),
-            acTextOrNull(c.FirstName),
-            acTextOrNull(c.MI),
-            acTextOrNull(c.NameSuffix),
-            acTextOrNull(c.Address1),
-            acTextOrNull(c.Address2),
-            acTextOrNull(c.City),
-            acTextOrNull(c.State),
-            acTextOrNull(c.Zip),
-            acTextOrNull(c.Plus4),
-            acTextOrNull(c.Mail),
-            acTextOrNull(c.Notes)};
+            checkTextOrNull(c.LastName),
+            checkTextOrNull(c.FirstName),
+            checkTextOrNull(c.MI),
+            checkTextOrNull(c.NameSuffix),
+            checkTextOrNull(c.Address1),
+            checkTextOrNull(c.Address2),
+            checkTextOrNull(c.City),
+            checkTextOrNull(c.State),
+            checkTextOrNull(c.Zip),
+            checkTextOrNull(c.Plus4),
+            checkTextOrNull(c.Mail),
+            checkTextOrNull(c.Notes)};
 }
 
 MemberCheck acReadCheck(const fb::Row &r)
@@ -446,7 +446,7 @@ QByteArray CheckExportHeader()
 QByteArray CheckExportLines(const ExportCheck &e)
 {
     const MemberCheck &c = e.Check;
-    const QString date = acDate(c.CheckDate);
+    const QString date = checkDateText(c.CheckDate);
     QStringList trns{
         QStringLiteral("TRNS"),     QStringLiteral("CHECK"), date,
         acClean(e.CheckingAccount), CheckPayeeName(c),       acAmount(c.CheckAmount, true),
@@ -482,7 +482,7 @@ std::vector<int> ApplyCheckChanges(fb::Attachment &db, const std::vector<CheckCh
         const MemberCheck &o = c.Original;
         std::vector<fb::Value> values;
         if (!c.Deleted)
-            values = {c.Amount ? fb::Value(*c.Amount) : fb::Value(), acTextOrNull(c.Notes)};
+            values = {c.Amount ? fb::Value(*c.Amount) : fb::Value(), checkTextOrNull(c.Notes)};
         values.insert(values.end(),
                       {o.CheckTableID, o.CheckAmount ? fb::Value(*o.CheckAmount) : fb::Value(),
                        o.Notes, o.Exported});

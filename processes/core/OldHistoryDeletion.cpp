@@ -43,7 +43,7 @@ const QString deleteAuditSQL = QStringLiteral("DELETE FROM AUTO_AUDIT X WHERE ")
 const QString historyCondition = QStringLiteral("CAST(HISTORY_DATE AS DATE) <= ?");
 const QString countHistorySQL =
     QStringLiteral("SELECT COUNT(*) FROM MEMBER_HISTORY WHERE ") + historyCondition;
-const QString deleteHistorySQL =
+const QString deleteOldHistorySQL =
     QStringLiteral("DELETE FROM MEMBER_HISTORY WHERE ") + historyCondition;
 
 } // namespace
@@ -86,7 +86,7 @@ OldHistoryCounts OldHistoryDeletion::DeleteTransactionDetails(const QDate &cutOf
 int OldHistoryDeletion::DeleteMemberHistory(const QDate &cutOff)
 {
     fb::Transaction t(m_db);
-    const int removed = int(m_db.execute(t, deleteHistorySQL, {cutOff}));
+    const int removed = int(m_db.execute(t, deleteOldHistorySQL, {cutOff}));
     t.commit();
     return removed;
 }

@@ -303,7 +303,7 @@ QString ParseDateDefault(const QString &DefaultStr, const QString &ControlType)
 
 namespace {
 
-QString quoted(const QString &text)
+QString quotedFormat(const QString &text)
 {
     return u'"' + text + u'"';
 }
@@ -327,7 +327,7 @@ bool CheckFilterValue(const QString &FilterValue, TFieldType FieldType)
         bool ok = false;
         value.toLongLong(&ok);
         if (!ok)
-            message = QStringLiteral("The value ") + quoted(value) +
+            message = QStringLiteral("The value ") + quotedFormat(value) +
                       QStringLiteral(" cannot be used in an integer field. Use numbers like 1, "
                                      "2, 3, etc.");
         break;
@@ -337,7 +337,7 @@ bool CheckFilterValue(const QString &FilterValue, TFieldType FieldType)
     case ftBCD: {
         double number = 0;
         if (!TryStrToFloat(value, number))
-            message = QStringLiteral("The value ") + quoted(value) +
+            message = QStringLiteral("The value ") + quotedFormat(value) +
                       QStringLiteral(" cannot be used in a number field. Only digits and a "
                                      "decimal point are allowed");
         break;
@@ -349,9 +349,9 @@ bool CheckFilterValue(const QString &FilterValue, TFieldType FieldType)
         static const QStringList words = {"TODAY", "NOW", "TOMORROW", "YESTERDAY"};
         TDateTime date;
         if (!words.contains(upper) && !TryStrToDate(value, date))
-            message = QStringLiteral("The value ") + quoted(value) +
+            message = QStringLiteral("The value ") + quotedFormat(value) +
                       QStringLiteral(" cannot be used in a date field. Use a format like ") +
-                      quoted(FormatSettings.ShortDateFormat) + u'.';
+                      quotedFormat(FormatSettings.ShortDateFormat) + u'.';
         break;
     }
     default:

@@ -56,7 +56,7 @@ bool isPromptSeparator(QChar ch)
     return ch == u'\n' || ch == u'\r' || ch == u' ' || ch == u',' || ch == QChar(0x2028);
 }
 
-bool isNameCharacter(QChar ch)
+bool isFilterNameCharacter(QChar ch)
 {
     return ch.isLetterOrNumber() || ch == u'_' || ch == u'$';
 }
@@ -71,7 +71,7 @@ void replaceWholeName(QString &text, const QString &pattern, const QString &answ
         if (at < 0)
             return;
         const int end = at + int(pattern.size());
-        if (!pattern.endsWith(u'\'') && end < text.size() && isNameCharacter(text.at(end))) {
+        if (!pattern.endsWith(u'\'') && end < text.size() && isFilterNameCharacter(text.at(end))) {
             from = end;
             continue;
         }

@@ -27,7 +27,7 @@ const char *const endings[] = {"",      "SON", "MAN", "LEY",  "TON",  "BERG", "F
                                "ACK",   "ICK", "ETT", "ON",   "AS",   "IS",   "ORE",   "ANT",
                                "ELL",   "UND", "ALD", "OLT",  "ERT",  "IAN",  "EN",    "Y"};
 const char *const secondEndings[] = {"", "", "", "", "A", "E", "O", "S", "ER", "IN"};
-const char *const firstNames[] = {
+const char *const largeOfficeFirstNames[] = {
     "JAMES",   "MARY",      "ROBERT",  "PATRICIA", "JOHN",    "JENNIFER", "MICHAEL", "LINDA",
     "DAVID",   "ELIZABETH", "WILLIAM", "BARBARA",  "RICHARD", "SUSAN",    "JOSEPH",  "JESSICA",
     "THOMAS",  "SARAH",     "CARLOS",  "KAREN",    "DANIEL",  "LISA",     "MATTHEW", "NANCY",
@@ -107,7 +107,7 @@ void addBulkMembers(fb::Attachment &attachment, const DemoOptions &options, int 
             const QString last = QString::fromLatin1(pick(random, stems)) +
                                  QString::fromLatin1(pick(random, endings)) +
                                  QString::fromLatin1(pick(random, secondEndings));
-            const QString first = QString::fromLatin1(pick(random, firstNames));
+            const QString first = QString::fromLatin1(pick(random, largeOfficeFirstNames));
             const Place &place = pick(random, places);
             // IDs continue the small office's picture and never repeat below a billion.
             const QString digits = QStringLiteral("%1").arg(

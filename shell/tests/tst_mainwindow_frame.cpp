@@ -49,7 +49,7 @@ public:
 
 namespace {
 /// The frame under test.
-QPointer<TFrameMainForm> MainForm;
+QPointer<TFrameMainForm> FrameWindow;
 /// What the inner form saw of the redraw lock while it was being made.
 int innerLockCount = -1;
 bool innerUpdatesEnabled = true;
@@ -67,8 +67,8 @@ public:
 protected:
     void FormCreate() override
     {
-        innerLockCount = MainForm->LockClientWindowUpdateCount();
-        innerUpdatesEnabled = MainForm->ClientArea()->updatesEnabled();
+        innerLockCount = FrameWindow->LockClientWindowUpdateCount();
+        innerUpdatesEnabled = FrameWindow->ClientArea()->updatesEnabled();
     }
 };
 
@@ -83,7 +83,7 @@ public:
     }
 
 protected:
-    void FormCreate() override { MainForm->ShowForm(FormTypeOf<TInnerChildForm>()); }
+    void FormCreate() override { FrameWindow->ShowForm(FormTypeOf<TInnerChildForm>()); }
 };
 
 class MainWindowFrameTest : public QObject
@@ -149,8 +149,8 @@ void MainWindowFrameTest::init()
 
 void MainWindowFrameTest::cleanup()
 {
-    if (MainForm)
-        delete MainForm.data();
+    if (FrameWindow)
+        delete FrameWindow.data();
     mainwindowtest::closeOpenForms();
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     mainwindowtest::tearDown(m_options);
@@ -170,7 +170,7 @@ TFrameMainForm *MainWindowFrameTest::makeMainForm(const QStringList &arguments)
     auto *form = new TFrameMainForm();
     form->SetParams(arguments);
     form->DoCreate();
-    MainForm = form;
+    FrameWindow = form;
     Application->SetMainForm(form);
     return form;
 }
