@@ -229,8 +229,8 @@ struct CustomPaymentApplier::Statements
     {
         return t ? stamp(*t) : fb::Value();
     }
-    /// The history date `step` periods before `paidThru`, once per run for each.
-    fb::Value historyDate(QDate paidThru, TzbvPeriodType type, int step);
+    /// The history date `step` periods before `thru`, once per run for each.
+    fb::Value historyDate(QDate thru, TzbvPeriodType type, int step);
     struct Stamp
     {
         fb::LocalTimestamp at;
@@ -265,17 +265,16 @@ fb::Value CustomPaymentApplier::Statements::stamp(const fb::LocalTimestamp &t)
     return stamps.back().value;
 }
 
-fb::Value CustomPaymentApplier::Statements::historyDate(QDate paidThru, TzbvPeriodType type,
-                                                        int step)
+fb::Value CustomPaymentApplier::Statements::historyDate(QDate thru, TzbvPeriodType type, int step)
 {
     for (const HistoryDay &known : historyDays)
-        if (known.paidThru == paidThru && known.type == type && known.step == step)
+        if (known.paidThru == thru && known.type == type && known.step == step)
             return known.value;
-    const TDateTime from = paidThru.isValid() ? TDateTime::fromDate(paidThru) : TDateTime();
+    const TDateTime from = thru.isValid() ? TDateTime::fromDate(thru) : TDateTime();
     const QDateTime day(AddPeriod(from, type, -step, true).toDate(), QTime(0, 0));
     if (historyDays.size() >= applierDatesKept)
         historyDays.clear();
-    historyDays.push_back({paidThru, type, step, fb::Value(day)});
+    historyDays.push_back({thru, type, step, fb::Value(day)});
     return historyDays.back().value;
 }
 
