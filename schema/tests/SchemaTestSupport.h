@@ -4,6 +4,7 @@
 
 #include "testsupport/TestDatabase.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace schematest {
@@ -25,15 +26,12 @@ inline QStringList catalogue(const testsupport::TestDatabase &db)
         "select 'KEY ' || trim(c.RDB$RELATION_NAME) || ' ' || trim(c.RDB$CONSTRAINT_TYPE) || ' ' "
         "|| "
         "iif(c.RDB$CONSTRAINT_NAME starting 'INTEG_', '', trim(c.RDB$CONSTRAINT_NAME)) || ' (' || "
-        "coalesce((select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where "
-        "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME), '') || ')' from RDB$RELATION_CONSTRAINTS c join "
+        "'%' || trim(coalesce(c.RDB$INDEX_NAME, '')) || '%)' from RDB$RELATION_CONSTRAINTS c join "
         "RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME where "
         "coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and c.RDB$CONSTRAINT_TYPE <> 'NOT NULL'",
         "select 'INDEX ' || trim(i.RDB$RELATION_NAME) || ' ' || iif(i.RDB$INDEX_NAME starting "
         "'RDB$', '', trim(i.RDB$INDEX_NAME)) || ' ' || coalesce(i.RDB$UNIQUE_FLAG, 0) || ' ' || "
-        "coalesce(i.RDB$INDEX_TYPE, 0) || ' (' || coalesce((select list(trim(s.RDB$FIELD_NAME), "
-        "',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = i.RDB$INDEX_NAME), '') || ')' "
-        "from "
+        "coalesce(i.RDB$INDEX_TYPE, 0) || ' (%' || trim(i.RDB$INDEX_NAME) || '%)' from "
         "RDB$INDICES i where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0",
         "select 'GENERATOR ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
         "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$GENERATOR_NAME not starting 'RDB$'",
@@ -43,9 +41,25 @@ inline QStringList catalogue(const testsupport::TestDatabase &db)
         "'') || ' ' || RDB$TRIGGER_TYPE || ' ' || coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || "
         "hash(RDB$TRIGGER_SOURCE) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
     };
+    // An index's columns in their positions: the order in which the engine lists its segment
+    // rows is not defined, and an upgraded database stores them where dropped ones were.
+    QHash<QString, QString> columns;
+    for (const QStringList &row : db.queryRows(QStringLiteral(
+             "select trim(RDB$INDEX_NAME), trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS "
+             "order by RDB$INDEX_NAME, RDB$FIELD_POSITION"))) {
+        QString &list = columns[row.value(0)];
+        list += (list.isEmpty() ? QString() : QStringLiteral(",")) + row.value(1);
+    }
     for (const char *sql : queries)
-        for (const QStringList &row : db.queryRows(QLatin1String(sql)))
-            lines << row.value(0);
+        for (const QStringList &row : db.queryRows(QLatin1String(sql))) {
+            QString line = row.value(0);
+            const qsizetype open = line.indexOf(QLatin1String("(%"));
+            if (open >= 0 && line.endsWith(QLatin1String("%)"))) {
+                const QString index = line.mid(open + 2, line.size() - open - 4);
+                line = line.left(open + 1) + columns.value(index) + QLatin1Char(')');
+            }
+            lines << line;
+        }
     lines.sort();
     return lines;
 }
