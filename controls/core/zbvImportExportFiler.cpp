@@ -59,42 +59,6 @@ bool hasMultiByte(const QByteArray &bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
-/// The characters below this code are one byte of the same value in the encoding: Latin-1
-/// without the C1 block for Windows-1252 (its 0x80..0x9F are other characters), ASCII for UTF-8.
-char16_t sameByteLimit(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Windows1252:
-        return 0x100;
-    case TextEncoding::Utf8:
-        return 0x80;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        break;
-    }
-    return 0;
-}
-
-/// Appends S as EncodeText writes it. Export writes every value of every row: the usual text,
-/// one byte a character, goes straight into the file's bytes without a temporary array.
-void appendEncoded(QByteArray &bytes, const QString &S, TextEncoding encoding)
-{
-    const char16_t limit = sameByteLimit(encoding);
-    const auto *text = reinterpret_cast<const char16_t *>(S.constData());
-    const qsizetype n = S.size();
-    const bool direct = std::all_of(
-        text, text + n, [limit](char16_t c) { return c < limit && (c < 0x80 || c >= 0xA0); });
-    if (!direct) {
-        bytes.append(EncodeText(S, encoding));
-        return;
-    }
-    const qsizetype at = bytes.size();
-    bytes.resize(at + n);
-    char *out = bytes.data() + at;
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = char(text[i]);
-}
-
 /// Takes the values of one delimited line from the front, as GetNextDelimitedValue does, without
 /// copying what is left of the line: each character is looked at a bounded number of times, so
 /// a line costs time linear in its length whatever its quotes and delimiters.
@@ -310,16 +274,9 @@ void TCodedFileStream::WriteSeparatedString(const QString &S, QChar Sep)
         WriteText(S);
         return;
     }
-    if (Sep.unicode() < 0x80 && sameByteLimit(m_encoding) != 0) {
-        m_bytes.append(char(Sep.unicode()));
-        appendEncoded(m_bytes, S, m_encoding);
-        m_bytes.append(char(Sep.unicode()));
-    } else {
-        const QByteArray quote = EncodeText(QString(Sep), m_encoding);
-        m_bytes.append(quote);
-        appendEncoded(m_bytes, S, m_encoding);
-        m_bytes.append(quote);
-    }
+    AppendEncodedText(m_bytes, QStringView(&Sep, 1), m_encoding);
+    AppendEncodedText(m_bytes, S, m_encoding);
+    AppendEncodedText(m_bytes, QStringView(&Sep, 1), m_encoding);
     m_position = int(m_bytes.size());
 }
 
@@ -331,7 +288,7 @@ void TCodedFileStream::WriteWord(quint16 W)
 
 void TCodedFileStream::WriteText(const QString &S)
 {
-    appendEncoded(m_bytes, S, m_encoding);
+    AppendEncodedText(m_bytes, S, m_encoding);
     m_position = int(m_bytes.size());
 }
 

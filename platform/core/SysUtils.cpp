@@ -48,10 +48,11 @@ QString decode1252(const QByteArray &bytes)
     return text;
 }
 
-QByteArray encode1252(const QString &text)
+/// Appends `text` in Windows-1252, a character at a time: for text with characters beyond
+/// Latin-1's one-byte range.
+void append1252(QByteArray &bytes, QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    bytes.reserve(bytes.size() + text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -71,7 +72,6 @@ QByteArray encode1252(const QString &text)
             ++i;
         bytes.append(mapped);
     }
-    return bytes;
 }
 
 // ---- Date formatting -------------------------------------------------------------------------
@@ -750,20 +750,47 @@ QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
 
 QByteArray EncodeText(const QString &text, TextEncoding encoding)
 {
+    QByteArray bytes;
+    AppendEncodedText(bytes, text, encoding);
+    return bytes;
+}
+
+void AppendEncodedText(QByteArray &bytes, QStringView text, TextEncoding encoding)
+{
+    // Exports and letters encode every value: the usual text is all characters that are one
+    // byte of the same value (Latin-1 without 0x80..0x9F in Windows-1252, ASCII in UTF-8) and
+    // goes straight into the bytes without a temporary array.
+    const char16_t limit = encoding == TextEncoding::Windows1252 ? 0x100
+                           : encoding == TextEncoding::Utf8      ? 0x80
+                                                                 : 0;
+    const auto *chars = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    if (limit != 0 && std::all_of(chars, chars + n, [limit](char16_t c) {
+            return c < limit && (c < 0x80 || c >= 0xA0);
+        })) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + n);
+        char *out = bytes.data() + at;
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(chars[i]);
+        return;
+    }
     switch (encoding) {
     case TextEncoding::Windows1252:
-        return encode1252(text);
+        append1252(bytes, text);
+        return;
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
         QStringEncoder encoder(encoding == TextEncoding::Utf16LE ? QStringEncoder::Utf16LE
                                                                  : QStringEncoder::Utf16BE,
                                QStringEncoder::Flag::Stateless);
-        return encoder(text);
+        bytes.append(encoder(text));
+        return;
     }
     case TextEncoding::Utf8:
         break;
     }
-    return text.toUtf8();
+    bytes.append(text.toUtf8());
 }
 
 bool IsValidUtf8(const QByteArray &bytes)

@@ -7,6 +7,7 @@
 #include <QFlags>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // ---- Text encodings --------------------------------------------------------------------------
 
@@ -19,6 +20,9 @@ enum class TextEncoding { Windows1252, Utf8, Utf16LE, Utf16BE };
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
 /// Text to bytes. Characters Windows-1252 cannot hold become '?'.
 QByteArray EncodeText(const QString &text, TextEncoding encoding);
+/// Appends `text` to `bytes` as EncodeText writes it, without a temporary array for the usual
+/// one-byte-a-character text.
+void AppendEncodedText(QByteArray &bytes, QStringView text, TextEncoding encoding);
 /// True when `bytes` is well-formed UTF-8 (plain ASCII is).
 bool IsValidUtf8(const QByteArray &bytes);
 inline constexpr char Utf8Bom[] = "\xEF\xBB\xBF";

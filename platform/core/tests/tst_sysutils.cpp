@@ -18,6 +18,8 @@ private slots:
     void windows1252HighRange();
     void windows1252Unmappable();
     void utf8();
+    void appendEncodedText_data();
+    void appendEncodedText();
     void strToInt_data();
     void strToInt();
     void strToFloat_data();
@@ -164,6 +166,46 @@ void SysUtilsTest::utf8()
     QVERIFY(IsValidUtf8("plain ascii"));
     QVERIFY(!IsValidUtf8("caf\xE9"));
     QVERIFY(!IsValidUtf8("\xC3"));
+}
+
+void SysUtilsTest::appendEncodedText_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const auto e = [](TextEncoding t) { return int(t); };
+    const QString latin = QString::fromUtf8("caf\u00E9 \u00FF");
+    QTest::newRow("1252 ascii") << e(TextEncoding::Windows1252) << QStringLiteral("plain")
+                                << QByteArray("plain");
+    QTest::newRow("1252 latin-1") << e(TextEncoding::Windows1252) << latin
+                                  << QByteArray("caf\xE9 \xFF");
+    QTest::newRow("1252 euro and C1")
+        << e(TextEncoding::Windows1252) << QString::fromUtf8("a\u20ACb\u0085c")
+        << QByteArray("a\x80" "b?c");
+    QTest::newRow("1252 pair") << e(TextEncoding::Windows1252)
+                               << QString::fromUtf8("\u00E9\U0001F600") << QByteArray("\xE9?");
+    QTest::newRow("1252 empty") << e(TextEncoding::Windows1252) << QString() << QByteArray();
+    QTest::newRow("utf-8 ascii") << e(TextEncoding::Utf8) << QStringLiteral("plain")
+                                 << QByteArray("plain");
+    // Latin-1 is one byte in the code page but two in UTF-8.
+    QTest::newRow("utf-8 latin-1") << e(TextEncoding::Utf8) << latin << latin.toUtf8();
+    QTest::newRow("utf-16le") << e(TextEncoding::Utf16LE) << QStringLiteral("ab")
+                              << QByteArray("a\0b\0", 4);
+    QTest::newRow("utf-16be") << e(TextEncoding::Utf16BE) << QString::fromUtf8("\u00E9")
+                              << QByteArray("\0\xE9", 2);
+}
+
+void SysUtilsTest::appendEncodedText()
+{
+    QFETCH(int, encoding);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    const auto enc = TextEncoding(encoding);
+    QCOMPARE(EncodeText(text, enc), expected);
+    // Appending keeps what is there and adds the same bytes.
+    QByteArray bytes("head");
+    AppendEncodedText(bytes, text, enc);
+    QCOMPARE(bytes, QByteArray("head") + expected);
 }
 
 void SysUtilsTest::strToInt_data()
