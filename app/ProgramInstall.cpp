@@ -81,7 +81,22 @@
 #include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QThreadPool>
+
 namespace {
+
+/// Reads the system's font configuration and font list on a worker while the parts install: the
+/// first text of start-up (the splash window's) would otherwise wait for it on the window's
+/// thread. The font database is shared and locked, so that thread takes it over when it is
+/// ready, or waits for the rest of it. The pool's worker is waited for when the application ends.
+void readFontDatabaseAhead()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
 
 /// The communications wizard's recipient groups through the query tool's builder: names
 /// without folder, the wizard's own save (no save dialog of the builder's).
@@ -123,6 +138,7 @@ private:
 
 void InstallProgramParts()
 {
+    readFontDatabaseAhead();
     InstallNoBdeQueryFactory();
     InstallUpdateErrorDialogs();
     UseProgressDialogForFilers();

@@ -240,6 +240,7 @@ const char *const WarmedStatements[] = {
     "select p.rdb$parameter_name from rdb$procedure_parameters p join rdb$fields f on "
     "f.rdb$field_name = p.rdb$field_source",
     "select r.rdb$relation_name from rdb$user_privileges r",
+    "select t.rdb$trigger_type from rdb$triggers t, mon$database d",
     "select * from OPTION_VALUE",
     "select * from ZBV_APP_ROLE",
     "select * from SUB_ROLE",

@@ -243,6 +243,26 @@ bool TzbvCheckConnection::HasApplicationRoleData()
     return DatabaseHasApplicationRoleData(m_database);
 }
 
+bool TzbvCheckConnection::EngineTakesAnyPassword()
+{
+    ensureConnected();
+    // No network protocol: the attachment is this process's own engine's, which trusts the
+    // user name it is given. An online database and no active connect trigger: nothing turns
+    // away a user that engine lets in.
+    TLiteQuery q;
+    q.SetSQLConnection(m_database);
+    q.SQL().SetText(QStringLiteral(
+        "select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL'), "
+        "(select mon$shutdown_mode from mon$database), "
+        "(select count(*) from rdb$triggers where rdb$trigger_type = 8192 and "
+        "coalesce(rdb$trigger_inactive, 0) = 0) from rdb$database"));
+    q.Open();
+    const bool embedded = !q.Eof() && q.Fields()[0]->IsNull() && q.Fields()[1]->AsInteger() == 0 &&
+                          q.Fields()[2]->AsInteger() == 0;
+    q.Close();
+    return embedded;
+}
+
 // ---------------------------------------------------------------- the steps
 
 TzbvLoginSteps::TzbvLoginSteps(ILoginCheckConnection &check, const QString &applicationTitle)
@@ -356,6 +376,8 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
     }
     if (kind != dlUser)
         m_roleAnswers = {};
+    if (kind == dlOption)
+        m_anyPasswordTaken = false;
     const bool useNTBefore = UseNT;
     if (kind == dlOption) {
         m_check.Disconnect();
@@ -426,7 +448,10 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
     bool result = false;
     try {
         try {
-            m_check.Connect();
+            // Attaching as the user would prove nothing the options check has not: the login
+            // goes on with that one attachment.
+            if (kind != dlUser || !userCheckProvesNothing())
+                m_check.Connect();
         } catch (const std::exception &) {
             if (kind != dlUser || !Settings.AllowAdministratorFallback)
                 throw;
@@ -445,6 +470,11 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
             if (LoginSystem == lsFirebird)
                 TestForOptions(login_options::UseNTAuthentication);
             prefetchRoleAnswers(useNTBefore);
+            try {
+                m_anyPasswordTaken = m_check.EngineTakesAnyPassword();
+            } catch (const std::exception &) {
+                // An engine that cannot say: the user's check attaches.
+            }
             result = true;
         } else {
             result = TestForRoles();
@@ -551,6 +581,19 @@ bool TzbvLoginSteps::roleAnswersPrefetched() const
 {
     return m_roleAnswers.valid && m_roleAnswers.user == UserText &&
            m_roleAnswers.role == RoleText && m_roleAnswers.useNT == UseNT;
+}
+
+bool TzbvLoginSteps::userCheckProvesNothing() const
+{
+    if (!m_anyPasswordTaken)
+        return false;
+    // What that engine still refuses of a user name or role: a name too long for it, and an
+    // opening double quote without its closing one (a quoted name is left to the engine too).
+    constexpr qsizetype MaxUserNameBytes = 31;
+    const QString user = m_check.Params().Values(QStringLiteral("User_Name"));
+    const QString role = m_check.Params().Values(QStringLiteral("RoleName"));
+    return !user.isEmpty() && user.toUtf8().size() <= MaxUserNameBytes &&
+           !user.startsWith(QLatin1Char('"')) && !role.startsWith(QLatin1Char('"'));
 }
 
 bool TzbvLoginSteps::TestForRoles()

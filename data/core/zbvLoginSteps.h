@@ -105,6 +105,10 @@ public:
         Q_UNUSED(role);
         return true;
     }
+    /// Whether the database is served by this process's own engine, which lets any password
+    /// in, with nothing else that could turn away a user it lets in (an active connect trigger,
+    /// a database shut down to all but its administrators).
+    virtual bool EngineTakesAnyPassword() { return false; }
 };
 
 /// The check connection over a facade connection (the dialog's CheckDatabase).
@@ -123,6 +127,7 @@ public:
                                 const QString &role) override;
     bool HasApplicationRoleData() override;
     bool RoleExists(const QString &role) override;
+    bool EngineTakesAnyPassword() override;
 
 private:
     void ensureConnected();
@@ -194,6 +199,7 @@ private:
     bool isSysdba() const;
     void prefetchRoleAnswers(bool useNTBefore);
     bool roleAnswersPrefetched() const;
+    bool userCheckProvesNothing() const;
 
     /// The role check's answers, read on the options check's connection: both checks sign in
     /// with the technical account, so one attachment serves both. Used only once the user's
@@ -208,6 +214,8 @@ private:
         QStringList roles;
     };
     RoleAnswers m_roleAnswers;
+    /// Learnt on the options check's connection: the engine there takes any password.
+    bool m_anyPasswordTaken = false;
 
     ILoginCheckConnection &m_check;
     QString m_status;

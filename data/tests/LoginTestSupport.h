@@ -41,7 +41,10 @@ struct FakeCheckConnection : ILoginCheckConnection
                                       {QStringLiteral("VRASKOL"), {QStringLiteral("CLERK")}},
                                       {QStringLiteral("NOPW"), {QStringLiteral("CLERK")}}};
     QStringList connectedAs;
+    QStringList triedAs;
     QStringList roleQueries;
+    /// As this process's own engine: any password, any user name it can read.
+    bool takesAnyPassword = false;
 
     TStringList &Params() override { return params; }
     void SetDatabaseName(const QString &name) override { databaseName = name; }
@@ -51,8 +54,12 @@ struct FakeCheckConnection : ILoginCheckConnection
         if (serverDown)
             throw EServerCheckError(QStringLiteral("Connection refused"));
         const QString user = params.Values(QStringLiteral("User_Name")).toUpper();
-        if (!accounts.contains(user) ||
-            accounts.value(user) != params.Values(QStringLiteral("Password")))
+        triedAs << user;
+        if (takesAnyPassword) {
+            if (user.size() > 31 || user.startsWith(QLatin1Char('"')))
+                throw EDBEngineError(QStringLiteral("Login name too long"), 0);
+        } else if (!accounts.contains(user) ||
+                   accounts.value(user) != params.Values(QStringLiteral("Password")))
             throw EDBEngineError(
                 QStringLiteral("Your user name and password are not defined. Ask your "
                                "database administrator to set up a Firebird login."),
@@ -83,6 +90,7 @@ struct FakeCheckConnection : ILoginCheckConnection
         return roles;
     }
     bool HasApplicationRoleData() override { return true; }
+    bool EngineTakesAnyPassword() override { return takesAnyPassword; }
     QStringList databaseRoles{QStringLiteral("ADM"), QStringLiteral("CLERK")};
     bool RoleExists(const QString &role) override
     {

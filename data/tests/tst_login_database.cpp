@@ -54,6 +54,7 @@ private slots:
     void ownerRequired();
     void loginWithOneRole();
     void mainConnectionGoesOnWithTheCheckAttachment();
+    void userCheckNeedsNoAttachmentOfItsOwn();
     void loginChoosingAmongRoles();
     void loginAnsweredByThePromptService();
     void apostropheInUserName();
@@ -201,6 +202,35 @@ void TestLoginDatabase::mainConnectionGoesOnWithTheCheckAttachment()
     QVERIFY(!q.Eof());
     QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("BOB"));
     q.Close();
+    db->Close();
+}
+
+void TestLoginDatabase::userCheckNeedsNoAttachmentOfItsOwn()
+{
+    // While the database stays open, the engine numbers each attachment one above the last.
+    fb::Attachment observer = m_db->attach();
+    const auto idOf = [](fb::Attachment &attachment) {
+        fb::Transaction t(attachment);
+        const qint64 id = attachment.attachmentId(t);
+        t.commit();
+        return id;
+    };
+    const qint64 before = idOf(observer);
+    QObject owner;
+    auto db = connect(&owner);
+    answerDialog(*db, QStringLiteral("bob"), QStringLiteral("any password"));
+    {
+        const TAttachmentHold keepOpen;
+        db->Open();
+    }
+    QVERIFY(db->LoginOK);
+    QCOMPARE(db->GetCurrentUserID(), QStringLiteral("BOB"));
+    QCOMPARE(db->GetCurrentRole(), QStringLiteral("CLERK"));
+    // This process's engine takes any password: the technical account's check is the one
+    // attachment of the login, and it goes on as the main connection.
+    QCOMPARE(idOf(db->Attachment()), before + 1);
+    fb::Attachment after = m_db->attach();
+    QCOMPARE(idOf(after), before + 2);
     db->Close();
 }
 

@@ -30,6 +30,8 @@ private slots:
     void technicalAccountRefused();
     void oneTechnicalAttachmentChecksOptionsAndRoles_data();
     void oneTechnicalAttachmentChecksOptionsAndRoles();
+    void engineTakingAnyPasswordNeedsNoUserAttachment_data();
+    void engineTakingAnyPasswordNeedsNoUserAttachment();
     void serverDownRaises();
     void customLogin();
     void addParams_data();
@@ -279,6 +281,62 @@ void TestLoginSteps::oneTechnicalAttachmentChecksOptionsAndRoles()
                  user == QLatin1String("sysdba") ? QStringLiteral("ADM") : QStringLiteral("CLERK"));
     else if (password != QLatin1String("nope"))
         QCOMPARE(steps.Status(), SRoleNotFound);
+}
+
+void TestLoginSteps::engineTakingAnyPasswordNeedsNoUserAttachment_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("attempts");
+    const QString longName(32, u'B');
+    const QStringList technicalOnly{"TECH"};
+    // clang-format off
+    QTest::newRow("one role") << "bob" << "" << true << technicalOnly;
+    QTest::newRow("typed role") << "bob" << "CLERK" << true << technicalOnly;
+    QTest::newRow("no role granted") << "carl" << "" << false << technicalOnly;
+    QTest::newRow("administrator") << "sysdba" << "" << true << technicalOnly;
+    // What the engine still refuses is left to it.
+    QTest::newRow("name too long") << longName << "" << false << QStringList{"TECH", longName};
+    QTest::newRow("opening quote") << "\"bob" << "" << false << QStringList{"TECH", "\"BOB"};
+    QTest::newRow("quoted role") << "bob" << "\"CLERK" << false << QStringList{"TECH", "BOB"};
+    // clang-format on
+}
+
+void TestLoginSteps::engineTakingAnyPasswordNeedsNoUserAttachment()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, role);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, attempts);
+    FakeCheckConnection check;
+    check.takesAnyPassword = true;
+    TzbvLoginSteps steps(check);
+    steps.Settings = testSettings();
+    steps.UserText = user;
+    steps.PasswordText = QStringLiteral("any");
+    steps.RoleText = role;
+    try {
+        steps.OkPressed();
+    } catch (const Exception &) {
+        QVERIFY(!accepted);
+    }
+    QCOMPARE(steps.Accepted, accepted);
+    QCOMPARE(check.triedAs, attempts);
+    QVERIFY(!check.connected);
+    // The same check on an engine that checks passwords attaches as the user.
+    if (accepted && user != QLatin1String("sysdba")) {
+        FakeCheckConnection checking;
+        checking.accounts.insert(user.toUpper(), QStringLiteral("any"));
+        TzbvLoginSteps again(checking);
+        again.Settings = testSettings();
+        again.UserText = user;
+        again.PasswordText = QStringLiteral("any");
+        again.RoleText = role;
+        again.OkPressed();
+        QVERIFY(again.Accepted);
+        QCOMPARE(checking.triedAs, (QStringList{"TECH", user.toUpper()}));
+    }
 }
 
 void TestLoginSteps::technicalAccountRefused()
