@@ -1087,6 +1087,7 @@ TDeltaPacket TCustomClientDataSet::Delta() const
         }
     }
     std::vector<char> seen(m_store->records.size(), 0);
+    delta.Rows.reserve(m_store->log.size());
     for (const LogEntry &e : m_store->log) {
         if (seen[size_t(e.record)])
             continue;

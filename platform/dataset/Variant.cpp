@@ -304,8 +304,11 @@ bool Variant::operator==(const Variant &other) const
             return *std::get_if<std::int32_t>(&m_v) == *std::get_if<std::int32_t>(&other.m_v);
         case Int64:
             return *std::get_if<std::int64_t>(&m_v) == *std::get_if<std::int64_t>(&other.m_v);
-        case String:
-            return *std::get_if<QString>(&m_v) == *std::get_if<QString>(&other.m_v);
+        case String: {
+            // A field the edit left alone still shares its text with the value read.
+            const QString &a = *std::get_if<QString>(&m_v), &b = *std::get_if<QString>(&other.m_v);
+            return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+        }
         default:
             return m_v == other.m_v;
         }

@@ -313,12 +313,17 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
     // Rows that write and compare the same columns share one statement text: the text is made
     // once per shape, and the source prepares it once.
     QHash<QByteArray, QString> texts;
-    auto buildStatement = [&](const TDeltaRow &row) {
-        RowStatement st;
+    // One statement and one shape for every row: filled afresh per row, so a large apply does
+    // not allocate them row by row.
+    RowStatement built;
+    QByteArray shape;
+    auto buildStatement = [&](const TDeltaRow &row) -> const RowStatement & {
+        built.params.clear();
+        built.empty = false;
         if (table.isEmpty())
             throw EDatabaseError(SNoTableName);
         const size_t n = columns.size();
-        QByteArray shape(qsizetype(2 * n + 1), '0');
+        shape.fill('0', qsizetype(2 * n + 1));
         shape[0] = char('0' + int(row.UpdateStatus));
         int written = 0, compared = 0;
         if (row.UpdateStatus != usDeleted) {
@@ -331,12 +336,12 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                 if (row.UpdateStatus == usInserted ? v.isNull() : !row.Changed(c.index))
                     continue;
                 shape[qsizetype(1 + k)] = '1';
-                st.params.push_back(v);
+                built.params.push_back(v);
                 ++written;
             }
             if (row.UpdateStatus == usModified && written == 0) {
-                st.empty = true;
-                return st;
+                built.empty = true;
+                return built;
             }
         }
         if (row.UpdateStatus != usInserted) {
@@ -347,7 +352,7 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                 // An old NULL compares with IS NULL.
                 shape[qsizetype(1 + n + k)] = old.isNull() ? 'N' : '1';
                 if (!old.isNull())
-                    st.params.push_back(old);
+                    built.params.push_back(old);
                 ++compared;
             }
             if (compared == 0)
@@ -355,8 +360,9 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
         }
         auto it = texts.constFind(shape);
         if (it != texts.constEnd()) {
-            st.sql = *it;
-            return st;
+            if (!built.sql.isSharedWith(*it))
+                built.sql = *it;
+            return built;
         }
         QStringList names, where;
         for (size_t k = 0; k < n; ++k) {
@@ -370,22 +376,22 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
         }
         const QString whereText = QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         if (row.UpdateStatus == usInserted) {
-            st.sql = names.isEmpty()
+            built.sql = names.isEmpty()
                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quotedTable, names.join(QStringLiteral(", ")),
                                     QStringList(names.size(), QStringLiteral("?"))
                                         .join(QStringLiteral(", ")));
         } else if (row.UpdateStatus == usModified) {
-            st.sql = QStringLiteral("UPDATE %1 SET %2")
+            built.sql = QStringLiteral("UPDATE %1 SET %2")
                          .arg(quotedTable,
                               names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?")) +
                      whereText;
         } else {
-            st.sql = QStringLiteral("DELETE FROM %1").arg(quotedTable) + whereText;
+            built.sql = QStringLiteral("DELETE FROM %1").arg(quotedTable) + whereText;
         }
-        texts.insert(shape, st.sql);
-        return st;
+        texts.insert(shape, built.sql);
+        return built;
     };
 
     TransactionScope transaction(*src->PSConnection());
@@ -411,7 +417,7 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                 if (BeforeUpdateRecord)
                     BeforeUpdateRecord(this, m_dataSet, deltaDS.get(), kind, applied);
                 if (!applied) {
-                    const RowStatement st = buildStatement(row);
+                    const RowStatement &st = buildStatement(row);
                     if (!st.empty) {
                         context = st.sql;
                         m_lastStatements << st.sql;

@@ -50,6 +50,7 @@ private slots:
     void updateModes_data();
     void updateModes();
     void insertDeleteAndNullOldValues();
+    void rowsOfOtherShapesInOneApply();
     void uniqueViolation_data();
     void uniqueViolation();
     void lockConflictIsAnError();
@@ -210,6 +211,45 @@ void TestSqlProvider::insertDeleteAndNullOldValues()
     QVERIFY(sql[2].startsWith(QLatin1String("DELETE FROM TEST_ACCOUNT WHERE ID = ?")));
     for (const QString &text : sql)
         QVERIFY2(!text.contains(QLatin1String("O'Neil")), "a value reached the SQL text");
+}
+
+void TestSqlProvider::rowsOfOtherShapesInOneApply()
+{
+    // Each row's statement and values are its own, whatever the row before it wrote: a wide
+    // row, an edit that changed nothing, a narrower row and an insert.
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"),
+            upWhereChanged);
+    s.cds.Open();
+    const auto edit = [&](int id, const QStringList &fields, const QStringList &values) {
+        QVERIFY(s.cds.Locate(QStringLiteral("ID"), Variant(id)));
+        s.cds.Edit();
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            s.cds.FieldByName(fields[i])->SetAsString(values[i]);
+        s.cds.Post();
+    };
+    edit(1, {QStringLiteral("NAME"), QStringLiteral("NOTE")},
+         {QStringLiteral("Annie"), QStringLiteral("one")});
+    edit(2, {QStringLiteral("NAME")}, {QStringLiteral("Bob")});
+    edit(3, {QStringLiteral("NOTE")}, {QStringLiteral("three")});
+    s.cds.Append();
+    s.cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+    s.cds.FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("D4"));
+    s.cds.Post();
+    QCOMPARE(s.cds.ApplyUpdates(0), 0);
+    QCOMPARE(s.cds.ChangeCount(), 0);
+    QCOMPARE(s.provider.LastStatements(),
+             QStringList({QStringLiteral("UPDATE TEST_ACCOUNT SET NAME = ?, NOTE = ? WHERE ID = ? "
+                                         "AND NAME = ? AND NOTE = ?"),
+                          QStringLiteral("UPDATE TEST_ACCOUNT SET NOTE = ? WHERE ID = ? AND "
+                                         "NOTE = ?"),
+                          QStringLiteral("INSERT INTO TEST_ACCOUNT (ID, CODE) VALUES (?, ?)")}));
+    QCOMPARE(value(QStringLiteral("select list(ID || ':' || NAME || '/' || coalesce(NOTE, '-'), "
+                                  "' ') from (select * from TEST_ACCOUNT where ID < 4 "
+                                  "order by ID)")),
+             QStringLiteral("1:Annie/one 2:Bob/- 3:Cy/three"));
+    QCOMPARE(value(QStringLiteral("select CODE || STATUS || coalesce(NAME, '-') from TEST_ACCOUNT "
+                                  "where ID = 4")),
+             QStringLiteral("D4A-"));
 }
 
 void TestSqlProvider::uniqueViolation_data()
