@@ -210,6 +210,13 @@ public:
         m_stmt->execute(&m_bare.status, t, m_inMeta, in(), m_outMeta, out());
         check(m_bare.status);
     }
+    /// The rows the last run changed, as the engine counts them.
+    std::uint64_t affected()
+    {
+        const std::uint64_t n = m_stmt->getAffectedRecords(&m_bare.status);
+        check(m_bare.status);
+        return n;
+    }
     /// Opens its cursor and fetches every row into the output buffer; returns the rows.
     int fetchAll(Firebird::ITransaction *t)
     {

@@ -6,8 +6,10 @@
 //  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against the UPDATE the
 //    provider writes, prepared once on the client library (the provider keeps its statement
 //    prepared from one apply to the next) and run for each row in one transaction of the kind
-//    the provider starts, its values written into the message buffer; both read the rows first,
-//    untimed, and every iteration of either writes texts that differ from those stored.
+//    the provider starts, its values written into the message buffer, each row's count of rows
+//    changed read back as the provider must (none means another user changed or deleted the
+//    row); both read the rows first, untimed, and every iteration of either writes texts that
+//    differ from those stored.
 // Prints each floor's rate, the program's and their ratio; exits non-zero when a ratio lies
 // outside the rule of bench/RatioReporter.h.
 
@@ -149,6 +151,8 @@ void BM_FloorApply(benchmark::State &state)
             update.setText(0, names[size_t(id)]);
             update.setInt(1, id);
             update.execute(t);
+            if (update.affected() != 1)
+                state.SkipWithError("row not updated");
         }
         bare.commit(t);
     }
