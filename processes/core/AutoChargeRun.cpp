@@ -141,9 +141,8 @@ struct AutoChargeRun::Statements
     }
     void setTransaction(fb::Transaction &tr)
     {
-        for (fb::Statement *s :
-             {&charge, &item, &move, &exists, &insertDate, &history, &savepoint, &release,
-              &rollbackTo})
+        for (fb::Statement *s : {&charge, &item, &move, &exists, &insertDate, &history, &savepoint,
+                                 &release, &rollbackTo})
             s->setTransaction(tr);
     }
 };

@@ -90,7 +90,8 @@ void MemberRecordReader::Read(const fb::ResultSet &row, MemberRecord &record) co
     if (same) {
         auto it = record.Fields.begin();
         for (const auto &[name, i] : m_columns) {
-            if (it.key() != name) {
+            // A key this reader inserted shares the name's text: no need to compare it.
+            if (it.key().constData() != name.constData() && it.key() != name) {
                 same = false;
                 break;
             }
