@@ -3,8 +3,6 @@
 #include "platform/dataset/Params.h"
 #include "platform/fb/Statement.h"
 
-#include <QSet>
-
 namespace members {
 
 const QString SMemberQuerySQL = QStringLiteral(
@@ -151,39 +149,6 @@ void addDispatch(Builder &b, const TMemberQueryFilters &f, const QDate &today)
     b.param(QStringLiteral("CUTOFF_DATE"), cutoff);
 }
 
-/// The texts of one column seen so far. Codes, flags and descriptions repeat down a column: a
-/// row holds the column's first copy of a text, so the rows keep one string per distinct text
-/// rather than one per row, and a text read is dropped at once for the next to reuse. A column
-/// of mostly different texts (names, addresses) stops being pooled.
-class TextPool
-{
-public:
-    void share(fb::Value &value)
-    {
-        if (!m_open)
-            return;
-        const QString *text = std::get_if<QString>(&value.variant());
-        if (!text)
-            return;
-        const auto known = m_texts.constFind(*text);
-        if (known != m_texts.cend()) {
-            value = fb::Value(*known);
-            return;
-        }
-        if (m_texts.size() >= MaxTexts) {
-            m_open = false;
-            m_texts.clear();
-            return;
-        }
-        m_texts.insert(*text);
-    }
-
-private:
-    static constexpr qsizetype MaxTexts = 1024;
-    QSet<QString> m_texts;
-    bool m_open = true;
-};
-
 } // namespace
 
 TMemberQueryStatement BuildMemberQuery(const TMemberQueryFilters &f, const QDate &today)
@@ -281,14 +246,11 @@ TMemberQueryResult RunMemberQuery(fb::Attachment &attachment, fb::Transaction &t
     const int count = rows.columnCount();
     for (int i = 0; i < count; ++i)
         result.Columns << rows.column(i).alias;
-    std::vector<TextPool> pools(static_cast<size_t>(count));
     while (rows.fetchNext()) {
         std::vector<fb::Value> row;
         row.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             row.push_back(rows.value(i));
-            pools[size_t(i)].share(row.back());
-        }
         result.Rows.push_back(std::move(row));
     }
     return result;
