@@ -10,6 +10,7 @@
 #include "processes/core/ProcessRunner.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 namespace autocharge_messages {
 QString ConfirmCount(int count)
@@ -41,6 +42,8 @@ namespace {
 
 // PAID_THRU_FLAGS bit of a charge whose periods need not be consecutive.
 constexpr int acDiscontinuousFlag = 4096;
+// Charge keys taken from the sequence at a time.
+constexpr int acKeyBlock = 100;
 
 const QString acChargeInsertSQL = QStringLiteral(
     "INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_BATCH_TABLE_ID, CHARGE_CODE, "
@@ -112,14 +115,12 @@ struct AutoChargeRun::PendingMember
     TDateTime OldChargeThru;
     TDateTime NewChargeThru;
     QString HistoryValue;
-    /// MEMBER joined with MEMBER_UNION, as the calculator reads it.
-    MemberRecord Record;
     std::vector<PendingCharge> Charges;
 };
 
+// Prepared once a run and moved to each commit's transaction.
 struct AutoChargeRun::Statements
 {
-    fb::Transaction &t;
     fb::Statement charge;
     fb::Statement item;
     fb::Statement move;
@@ -130,13 +131,19 @@ struct AutoChargeRun::Statements
     fb::Statement release;
     fb::Statement rollbackTo;
     Statements(fb::Attachment &db, fb::Transaction &tr)
-        : t(tr), charge(db, tr, acChargeInsertSQL), item(db, tr, acItemInsertSQL),
+        : charge(db, tr, acChargeInsertSQL), item(db, tr, acItemInsertSQL),
           move(db, tr, acPaymentDateMoveSQL), exists(db, tr, acPaymentDateExistsSQL),
           insertDate(db, tr, acPaymentDateInsertSQL), history(db, tr, acHistoryInsertSQL),
           savepoint(db, tr, QStringLiteral("SAVEPOINT AUTO_CHARGE_MEMBER")),
           release(db, tr, QStringLiteral("RELEASE SAVEPOINT AUTO_CHARGE_MEMBER")),
           rollbackTo(db, tr, QStringLiteral("ROLLBACK TO SAVEPOINT AUTO_CHARGE_MEMBER"))
     {
+    }
+    void setTransaction(fb::Transaction &tr)
+    {
+        for (fb::Statement *s : {&charge, &item, &move, &exists, &insertDate, &history, &savepoint,
+                                 &release, &rollbackTo})
+            s->setTransaction(tr);
     }
 };
 
@@ -284,16 +291,14 @@ int AutoChargeRun::CountMembers(const AutoChargeAnswers &answers)
 
 int AutoChargeRun::nextChargeKey()
 {
-    // Keys come from the CHARGE sequence in blocks, so a run asks once per block.
+    // Keys come from the CHARGE sequence in blocks, so a run asks once per block; the sequence
+    // is outside transactions, so the run's own transaction serves to ask.
     if (m_keyNext > m_keyLast) {
-        fb::Transaction t(m_db);
-        const int block = 100;
-        m_keyLast = m_db.queryValue(t, QStringLiteral("SELECT GEN_ID(CHARGE_TABLE_ID, %1) FROM "
-                                                      "RDB$DATABASE")
-                                           .arg(block))
-                        .toInt();
-        t.commit();
-        m_keyNext = m_keyLast - block + 1;
+        fb::ResultSet r = m_keyBlock->openCursor();
+        r.fetchNext();
+        m_keyLast = r.asInt(0);
+        r.close();
+        m_keyNext = m_keyLast - acKeyBlock + 1;
     }
     return m_keyNext++;
 }
@@ -321,7 +326,7 @@ void AutoChargeRun::computeOne(const AutoChargeAnswers &answers, PendingMember &
     row.CHARGE_THRU_DATE = thru;
     row.PAID_THRU_DATE = paidThru;
 
-    const MemberRecord &member = pending.Record;
+    const MemberRecord &member = m_record;
     ChargeCalcData data;
     data.Charge = &charge;
     data.ChargeItems = &pc.Items;
@@ -445,7 +450,7 @@ void AutoChargeRun::writeMember(Statements &s, PendingMember &m)
             if (exists)
                 throw Exception(autocharge_messages::SChargeThruMoved);
             s.insertDate.setValues({m.Member, m_def.ChargeCode, acDate(m.NewChargeThru)});
-            s.insertDate.execute();
+            s.insertDate.executeWithoutCount();
         }
     }
     for (PendingCharge &pc : m.Charges) {
@@ -459,7 +464,7 @@ void AutoChargeRun::writeMember(Statements &s, PendingMember &m)
              pc.Gross == Decimal() ? fb::Value() : fb::Value(pc.Gross), acTextOrNull(pc.Employer)});
         // Each charge of the run has its own time, one second after the one before.
         m_chargeDate = TDateTime(m_chargeDate.value() + 1.0 / 86400.0);
-        s.charge.execute();
+        s.charge.executeWithoutCount();
         for (const ChargeItemRow &item : pc.Items) {
             step("CHARGE_ITEM");
             const Decimal amount = item.ITEM_AMOUNT.roundedHalfEven(2);
@@ -468,31 +473,31 @@ void AutoChargeRun::writeMember(Statements &s, PendingMember &m)
                                      : amount;
             s.item.setValues({c.CHARGE_TABLE_ID, item.ITEM_NUMBER, Decimal(item.ITEM_QUANTITY),
                               unit, amount, m.Member, item.CHARGE_CODE});
-            s.item.execute();
+            s.item.executeWithoutCount();
         }
         if (!m_historyField.isEmpty() && pc.HistoryDate.value() != 0) {
             step("MEMBER_HISTORY");
             s.history.setValues({m.Member, m_def.ChargeCode, acStamp(pc.HistoryDate),
                                  acTextOrNull(m.HistoryValue), c.CHARGE_TABLE_ID});
-            s.history.execute();
+            s.history.executeWithoutCount();
         }
     }
 }
 
-void AutoChargeRun::commit(std::vector<PendingMember> &pending)
+void AutoChargeRun::commit(Statements &s, std::vector<PendingMember> &pending)
 {
     fb::Transaction t(m_db);
-    Statements s(m_db, t);
+    s.setTransaction(t);
     for (PendingMember &m : pending) {
         if (m.Charges.empty())
             continue;
         const TDateTime chargeDate = m_chargeDate;
-        s.savepoint.execute();
+        s.savepoint.executeWithoutCount();
         try {
             writeMember(s, m);
-            s.release.execute();
+            s.release.executeWithoutCount();
         } catch (const Exception &e) {
-            s.rollbackTo.execute();
+            s.rollbackTo.executeWithoutCount();
             m_chargeDate = chargeDate;
             Errors.push_back({m.Name, m.MemberID, e.Message().left(200)});
         }
@@ -573,6 +578,13 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
     const int thruColumn = column("CHARGE_THRU_DATE");
     const int paidColumn = column("PAID_THRU_DATE");
     fb::Statement record(m_db, read, MemberRecordSQL);
+    const MemberRecordReader recordReader(record);
+    Statements statements(m_db, read);
+    fb::Statement keyBlock(
+        m_db, lock,
+        QStringLiteral("SELECT GEN_ID(CHARGE_TABLE_ID, %1) FROM RDB$DATABASE").arg(acKeyBlock));
+    m_keyBlock = &keyBlock;
+    const auto keyBlockGone = qScopeGuard([this] { m_keyBlock = nullptr; });
     const bool withHistory = !m_historyField.isEmpty() && answers.CreateHistory;
     fb::ResultSet r = q.openCursor();
     std::vector<PendingMember> pending;
@@ -585,10 +597,12 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
             record.setValues({member});
             fb::ResultSet rr = record.openCursor();
             if (rr.fetchNext())
-                m.Record = ReadMemberRecord(record, rr);
+                recordReader.Read(rr, m_record);
+            else
+                m_record = MemberRecord();
             rr.close();
-            const auto field = [&m](const QString &name) {
-                return m.Record.Fields.value(name).trimmed();
+            const auto field = [this](const QString &name) {
+                return m_record.Fields.value(name).trimmed();
             };
             m.Name = field(QStringLiteral("LAST_NAME")) + QStringLiteral(", ") +
                      field(QStringLiteral("FIRST_NAME"));
@@ -612,14 +626,14 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
         if (done % 10 == 0 && ShowProgress)
             ShowProgress(autocharge_messages::Progress(done, memberCount));
         if (done % CommitInterval == 0) {
-            commit(pending);
+            commit(statements, pending);
             if (ProcessMessages)
                 ProcessMessages();
         }
     }
     r.close();
     read.commit();
-    commit(pending);
+    commit(statements, pending);
     if (ShowProgress)
         ShowProgress(autocharge_messages::Progress(done, memberCount));
     moveSchedule(lock);

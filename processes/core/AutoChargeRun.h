@@ -25,6 +25,7 @@ class TChargeCalcForm;
 
 namespace fb {
 class Attachment;
+class Statement;
 class Transaction;
 } // namespace fb
 
@@ -185,7 +186,7 @@ private:
                       TDateTime paidThru, bool hasPaymentDate, PendingMember &pending);
     void computeOne(const AutoChargeAnswers &answers, PendingMember &pending, int quantity,
                     TDateTime thru, TDateTime next, TDateTime paidThru);
-    void commit(std::vector<PendingMember> &pending);
+    void commit(Statements &s, std::vector<PendingMember> &pending);
     void writeMember(Statements &s, PendingMember &m);
     int nextChargeKey();
     void moveSchedule(fb::Transaction &lock);
@@ -203,6 +204,10 @@ private:
     int m_keyNext = 0;
     int m_keyLast = -1;
     QString m_historyField;
+    /// The member being computed (MEMBER joined with MEMBER_UNION, as the calculator reads it).
+    MemberRecord m_record;
+    /// Draws a block of charge keys; set while a run is on.
+    fb::Statement *m_keyBlock = nullptr;
 };
 
 } // namespace processes

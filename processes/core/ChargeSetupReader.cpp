@@ -4,6 +4,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
+#include <algorithm>
+
 namespace processes {
 
 const QString MemberRecordSQL = QStringLiteral(
@@ -65,6 +67,43 @@ MemberRecord ReadMemberRecord(const fb::Statement &query, const fb::ResultSet &r
             record.Fields.insert(name, row.isNull(i) ? QString() : row.value(i).toString());
     }
     return record;
+}
+
+MemberRecordReader::MemberRecordReader(const fb::Statement &query)
+{
+    for (int i = 0; i < query.columnCount(); ++i) {
+        QString name = query.column(i).name.trimmed().toUpper();
+        const bool known = std::any_of(m_columns.begin(), m_columns.end(),
+                                       [&name](const auto &c) { return c.first == name; });
+        if (!known)
+            m_columns.emplace_back(std::move(name), i);
+    }
+    std::sort(m_columns.begin(), m_columns.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
+void MemberRecordReader::Read(const fb::ResultSet &row, MemberRecord &record) const
+{
+    const auto text = [&row](int i) { return row.isNull(i) ? QString() : row.value(i).toString(); };
+    record.Active = true;
+    bool same = size_t(record.Fields.size()) == m_columns.size();
+    if (same) {
+        auto it = record.Fields.begin();
+        for (const auto &[name, i] : m_columns) {
+            // A key this reader inserted shares the name's text: no need to compare it.
+            if (it.key().constData() != name.constData() && it.key() != name) {
+                same = false;
+                break;
+            }
+            *it = text(i);
+            ++it;
+        }
+    }
+    if (same)
+        return;
+    record.Fields.clear();
+    for (const auto &[name, i] : m_columns)
+        record.Fields.insert(record.Fields.cend(), name, text(i));
 }
 
 } // namespace processes

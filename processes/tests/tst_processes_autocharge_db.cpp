@@ -1,7 +1,8 @@
 // Automatic charges on a real database: charging up to a period, from a period, a yearly
 // restriction and a typed amount; the query checks; a member's failure leaving none of its
-// rows; a charge-through date moved by someone else; the definition lock; the coverage of
-// seeded random runs; and the list form's run with Cancel leaving no batch.
+// rows; each member charged on its own record; a charge-through date moved by someone else;
+// the definition lock; the coverage of seeded random runs; and the list form's run with Cancel
+// leaving no batch.
 
 #include "controls/DPIUtil.h"
 #include "data/core/zbvLoginSettings.h"
@@ -19,6 +20,7 @@
 #include "processes/core/AutoChargeRun.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace facadetest;
@@ -65,6 +67,7 @@ private slots:
     void queryChecks_data();
     void queryChecks();
     void memberFailureLeavesNothing();
+    void eachMemberSeesOwnRecord();
     void chargeThruMovedMeanwhile();
     void definitionLocked();
     void coverageOfRandomRuns();
@@ -433,6 +436,37 @@ void ProcessesAutoChargeDbTest::memberFailureLeavesNothing()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM CHARGE_ITEM WHERE MEMBER_TABLE_ID IN (2, "
                                   "3)")),
              QStringLiteral("0"));
+}
+
+void ProcessesAutoChargeDbTest::eachMemberSeesOwnRecord()
+{
+    // The run reads every member's record into the same place: a field that is NULL for a
+    // member must not keep the value of the member read before.
+    exec(QStringLiteral("UPDATE OR INSERT INTO CHARGE_TYPE (CHARGE_CODE, DESCRIPTION, "
+                        "DATE_VARIABLE_TYPE) VALUES ('MI', 'By initial', 'M') MATCHING "
+                        "(CHARGE_CODE)"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO CHARGE_TYPE_ITEM (CHARGE_CODE, ITEM_NUMBER, "
+                        "CALC_NAME, DATE_VARIABLE_TYPE) VALUES ('MI', 1, 'AcByInitial', 'M') "
+                        "MATCHING (CHARGE_CODE, ITEM_NUMBER)"));
+    auto *byInitial = new TzbvMethodCalc(m_calc.get());
+    byInitial->setObjectName(QStringLiteral("AcByInitial"));
+    const auto gone = qScopeGuard([byInitial] { delete byInitial; });
+    byInitial->OnGetValue = [this](TzbvCustomCalc *, Decimal &value) {
+        const std::optional<QString> mi =
+            m_calc->RecordSource()->FieldText(QStringLiteral("MEMBER.MI"));
+        value = mi && !mi->trimmed().isEmpty() ? Decimal(25) : Decimal(10);
+    };
+    for (int id = 1; id <= 4; ++id)
+        addMember(id, "MI", acEndOfMonth(2024, 1));
+    exec(QStringLiteral("UPDATE MEMBER SET MI = 'Q' WHERE MEMBER_TABLE_ID IN (1, 3)"));
+    define("AC", "MI", acMemberQuery.arg(QStringLiteral("MI")));
+    std::unique_ptr<AutoChargeRun> run = newRun("AC");
+    QCOMPARE(run->Run(upTo(acEndOfMonth(2024, 3)), 4), 4);
+    QVERIFY(run->Errors.empty());
+    QCOMPARE(value(QStringLiteral("SELECT LIST(MEMBER_TABLE_ID || ':' || CAST(CHARGE_AMOUNT AS "
+                                  "INTEGER), ',') FROM (SELECT * FROM CHARGE ORDER BY "
+                                  "MEMBER_TABLE_ID)")),
+             QStringLiteral("1:50,2:20,3:50,4:20"));
 }
 
 void ProcessesAutoChargeDbTest::chargeThruMovedMeanwhile()
