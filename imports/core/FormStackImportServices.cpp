@@ -293,18 +293,10 @@ void TFormStackImportServices::MarkOneSubmissionProcessed(const QString &fieldNa
 
 void TFormStackImportServices::MarkUnprocessedFields()
 {
-    // The open answers all at once, their result keys first while they are still open: a
-    // statement per key and one to mark, however many answers the submission has.
-    const Variant target(int(FTargetId.isNull() ? 0 : FTargetId.toInt64()));
-    const Variant submission(FFormStackId);
-    for (int i = 0; i < FResultIDs.Count(); ++i)
-        importsql::Execute(*FDatabase, SWriteOpenResults,
-                           {{QStringLiteral("formstack_id"), submission},
-                            {QStringLiteral("keyName"), Variant(FResultIDs.Names(i))},
-                            {QStringLiteral("keyValue"), Variant(FResultIDs.ValueFromIndex(i))}});
-    importsql::Execute(
-        *FDatabase, SMarkOpenProcessed,
-        {{QStringLiteral("mtid"), target}, {QStringLiteral("formstack_id"), submission}});
+    std::unique_ptr<TClientDataSet> rows = importsql::Select(
+        *FDatabase, SUnprocessedRows, {{QStringLiteral("formstack_id"), Variant(FFormStackId)}});
+    for (rows->First(); !rows->Eof(); rows->Next())
+        markProcessed(rows->Fields()[0]->AsInteger());
 }
 
 void TFormStackImportServices::ResetResultIDs()

@@ -51,17 +51,9 @@ inline const QString SSessionUser = QStringLiteral(
 inline const QString SMarkProcessed =
     QStringLiteral("UPDATE FORMSTACK_DATA fd SET fd.PROCESSED = 'T', fd.MEMBER_TABLE_ID = :mtid "
                    "where fd.FORMSTACK_DATA_TABLE_ID = :fdtid");
-/// A result key for every answer of a submission still open (as SWriteResult writes it for one).
-inline const QString SWriteOpenResults = QStringLiteral(
-    "MERGE INTO FS_IMPORT_RESULT r USING (SELECT fd.FORMSTACK_DATA_TABLE_ID FROM FORMSTACK_DATA "
-    "fd where fd.FORMSTACK_ID = :formstack_id and coalesce(fd.PROCESSED,'') <> 'T') fd ON "
-    "r.FORMSTACK_DATA_TABLE_ID = fd.FORMSTACK_DATA_TABLE_ID and r.RESULT_KEY_NAME = :keyName and "
-    "r.RESULT_KEY_VALUE = :keyValue WHEN NOT MATCHED THEN INSERT (FORMSTACK_DATA_TABLE_ID, "
-    "RESULT_KEY_NAME, RESULT_KEY_VALUE) VALUES (fd.FORMSTACK_DATA_TABLE_ID, :keyName, :keyValue)");
-/// Marks every answer of a submission still open (as SMarkProcessed marks one).
-inline const QString SMarkOpenProcessed =
-    QStringLiteral("UPDATE FORMSTACK_DATA fd SET fd.PROCESSED = 'T', fd.MEMBER_TABLE_ID = :mtid "
-                   "where fd.FORMSTACK_ID = :formstack_id and coalesce(fd.PROCESSED,'') <> 'T'");
+inline const QString SUnprocessedRows = QStringLiteral(
+    "SELECT fd.FORMSTACK_DATA_TABLE_ID FROM FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
+    ":formstack_id and coalesce(fd.PROCESSED,'') <> 'T'");
 } // namespace formstackimportservices_sql
 
 /// The one implementation of IImportServices. Statements without a transaction of their own
