@@ -1,10 +1,13 @@
 // Importing 500 online-form submissions through the import window (offscreen), each a new
 // member made by the form's handlers with its child rows, one transaction per submission,
 // against a bare loop of the same inserts and updates (the member, its four child rows, the
-// answers marked applied and their result rows) with prepared statements, one transaction per
-// submission, on an attachment of the same database. Prints the time per submission of both and
-// import / bare loop; exits 1 when the ratio is above its goal of 3 or below 0.8 (then the bare
-// loop does more than the import), or when a submission was left undone.
+// answers marked applied and their result rows) and the reads the import cannot do without
+// (the submission's answers, that they are still open, the form's locator, a key from the
+// generator, each child table's row before its default row is made) with prepared statements,
+// one transaction per submission, on an attachment of the same database. Prints the time per
+// submission of both and import / bare loop; exits 1 when the ratio is above its goal of 3 or
+// below 0.8 (then the bare loop does more than the import), or when a submission was left
+// undone.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FormStackImport.h"
@@ -27,7 +30,6 @@ const int Submissions = qEnvironmentVariableIsSet("TH_BENCH_FORMSTACK_SUBMISSION
                             : 500;
 constexpr int FormId = 500;
 constexpr int FirstSubmission = 100000;
-constexpr int BareFirstKey = 9000000;
 
 void exec(fb::Attachment &a, const QString &sql, const std::vector<fb::Value> &params = {})
 {
@@ -113,6 +115,40 @@ double barePerSubmission(fb::Attachment &a, int first)
     fb::Statement mark(a, prepare,
                        QStringLiteral("update FORMSTACK_DATA set PROCESSED = 'T', MEMBER_TABLE_ID "
                                       "= ? where FORMSTACK_ID = ?"));
+    // What the import must read for a submission beyond its writes: the submission's answers
+    // (its input), that they are still open (never applied twice), the form's locator (the
+    // applicant may be a member already), a key from the generator, and each child table's row
+    // before its default row is made (a trigger may have made one).
+    fb::Statement answers(a, prepare,
+                          QStringLiteral("select fd.* from FORMSTACK_DATA fd where "
+                                         "fd.FORMSTACK_ID = ? order by fd.FIELD_NAME"));
+    fb::Statement stillOpen(a, prepare,
+                            QStringLiteral("select first 1 fd.FORMSTACK_DATA_TABLE_ID from "
+                                           "FORMSTACK_DATA fd where fd.FORMSTACK_ID = ? and "
+                                           "coalesce(fd.IGNORE,'F') <> 'T' and "
+                                           "coalesce(fd.PROCESSED,'F') <> 'T'"));
+    fb::Statement locator(a, prepare,
+                          QStringLiteral("select m.* from MEMBER m where m.LAST_NAME = upper(?)"));
+    fb::Statement generator(a, prepare,
+                            QStringLiteral("select Gen_id(MEMBER_TABLE_ID, 1) from RDB$DATABASE"));
+    const QStringList childTables = {QStringLiteral("MEMBER_OTHER"), QStringLiteral("MEMBER_UNION"),
+                                     QStringLiteral("JOB_APPLICANT"),
+                                     QStringLiteral("MEMBER_COMMUNICATION")};
+    std::vector<std::unique_ptr<fb::Statement>> childExists;
+    for (const QString &table : childTables)
+        childExists.push_back(std::make_unique<fb::Statement>(
+            a, prepare, QStringLiteral("SELECT * FROM %1 WHERE MEMBER_TABLE_ID = ?").arg(table)));
+    const auto readAll = [](fb::Statement &statement, fb::Transaction &t,
+                            const std::vector<fb::Value> &values) {
+        statement.setTransaction(t);
+        statement.setValues(values);
+        fb::ResultSet rows = statement.openCursor();
+        int count = 0;
+        while (rows.fetchNext())
+            ++count;
+        rows.close();
+        return count;
+    };
     fb::Statement result(a, prepare,
                          QStringLiteral("insert into FS_IMPORT_RESULT (FORMSTACK_DATA_TABLE_ID, "
                                         "RESULT_KEY_NAME, RESULT_KEY_VALUE) select "
@@ -120,13 +156,22 @@ double barePerSubmission(fb::Attachment &a, int first)
                                         "from FORMSTACK_DATA where FORMSTACK_ID = ?"));
     prepare.commit();
     for (int i = 0; i < Submissions; ++i) {
-        const int key = BareFirstKey + i;
         fb::Transaction t(a);
+        readAll(answers, t, {first + i});
+        readAll(stillOpen, t, {first + i});
+        readAll(locator, t, {QStringLiteral("Applicant%1").arg(first + i)});
+        generator.setTransaction(t);
+        fb::ResultSet drawn = generator.openCursor();
+        drawn.fetchNext();
+        const int key = int(drawn.asInt64(0));
+        drawn.close();
         member.setTransaction(t);
         member.setValues({key, QStringLiteral("Pat"), QStringLiteral("Applicant%1").arg(first + i),
                           QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0'))});
         member.execute();
-        for (auto &statement : child) {
+        for (std::size_t c = 0; c < child.size(); ++c) {
+            auto &statement = child[c];
+            readAll(*childExists[c], t, {key});
             statement->setTransaction(t);
             statement->setValues({key});
             statement->execute();

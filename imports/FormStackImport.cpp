@@ -779,7 +779,12 @@ void TCustFormStackImportForm::OnGenKeyHandler(const QString &, Variant &key)
 {
     TDatabase &db = ImportConnection();
     const QString table = FImportServices->GetPrimaryTable();
-    if (GeneratorExists(&db, table)) {
+    // The catalogue answers the same for every submission of a run.
+    if (m_generatorTable.isEmpty() || m_generatorTable != table) {
+        m_generatorExists = GeneratorExists(&db, table);
+        m_generatorTable = table;
+    }
+    if (m_generatorExists) {
         std::unique_ptr<TClientDataSet> row = importsql::RunConfigurationSelect(
             db, formstackimporter_sql::SKeyGeneration, FImportServices->GetKeyGenSQL(),
             [](const QString &) { return Variant::null(); });
@@ -795,7 +800,7 @@ void TCustFormStackImportForm::OnGenKeyHandler(const QString &, Variant &key)
 void TCustFormStackImportForm::dropServices()
 {
     FImportServices.reset();
-    m_statements.reset();
+    m_generatorTable.clear();
 }
 
 void TCustFormStackImportForm::closeDatasets()
@@ -814,11 +819,6 @@ void TCustFormStackImportForm::ProcessSubmission(int formstackId)
         return;
     TDatabase &db = ImportConnection();
     std::shared_ptr<TFormStackImportServices> services = FImportServices;
-    // Submissions imported one after another with the same services run the same statements:
-    // each is prepared once.
-    if (!m_statements)
-        m_statements = std::make_unique<importsql::StatementCache>();
-    const importsql::StatementScope keep(*m_statements, db);
     std::unique_ptr<TClientDataSet> answers = importsql::Select(
         db,
         QStringLiteral("select fd.* from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "

@@ -30,9 +30,6 @@ class TFormStackImporter;
 class TLabel;
 class TPanel;
 class TTimer;
-namespace importsql {
-class StatementCache;
-}
 
 /// The end of a run of the retrieval program, on the main thread: `error` is empty when it ran
 /// to its end with exit code 0.
@@ -159,12 +156,14 @@ private:
     IOptionsAdapter &siteOptions();
     QString lookAheadValue(const TSubmissionsGridField &field, TDataSet *answers, int formstackId);
 
-    /// Drops the import services and the statements kept with them.
+    /// Drops the import services.
     void dropServices();
 
     std::unique_ptr<IOptionsAdapter> m_ownOptions;
-    /// The statements the runs of the current services keep prepared (ProcessSubmission).
-    std::unique_ptr<importsql::StatementCache> m_statements;
+    /// Whether the primary table named here has a generator, asked once for the services
+    /// (empty: not asked yet).
+    QString m_generatorTable;
+    bool m_generatorExists = false;
     /// The handler rows of the listed form (the import services read them).
     std::unique_ptr<TClientDataSet> m_handlerRows;
     /// The datasets the handlers may write to, by name (owned).

@@ -1,7 +1,9 @@
 #include "data/core/zbvGenerators.h"
 
 #include "data/core/NoBDE.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/sql/SQLConnection.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -44,13 +46,30 @@ TDatabase *databaseNamed(const QString &databaseName)
 std::int64_t generatorValue(const QString &databaseName, const QString &generator,
                             std::int64_t step)
 {
-    auto q = liteQuery(
-        databaseName,
-        QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
-    q->Open();
-    const std::int64_t v = q->Fields()[0]->AsLargeInt();
-    q->Close();
-    return v;
+    TDatabase *db = databaseNamed(databaseName);
+    db->CheckConnected();
+    const QString sql =
+        QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step);
+    try {
+        // Inside a transaction a run of keys prepares its statement once; the connection keeps
+        // it for that transaction.
+        StatementTransaction transaction(*db, true);
+        TKeptStatement local;
+        TKeptStatement *kept = db->KeptStatement(sql, *transaction);
+        TKeptStatement &p = kept ? *kept : local;
+        if (p.Statement)
+            p.Statement->setTransaction(*transaction);
+        else
+            p.Statement = std::make_unique<fb::Statement>(db->Attachment(), *transaction, sql);
+        fb::ResultSet row = p.Statement->openCursor();
+        row.fetchNext();
+        const std::int64_t value = row.asInt64(0);
+        row.close();
+        transaction.commit();
+        return value;
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
 }
 
 struct RandomState

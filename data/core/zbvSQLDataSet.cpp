@@ -1185,11 +1185,27 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             // Values the database made (defaults, triggers) reach the form.
             TParams keyParams;
             const QString where = currentKeyCondition(ds, table, keys, keyParams);
-            auto q = std::make_unique<TQuery>();
-            q->SetDatabaseName(dbName);
+            const QString sql =
+                QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where;
+            // Rows posted one after another in a transaction read back through one statement,
+            // which the connection keeps for that transaction.
+            fb::Transaction *current = FUpdateDataBase->CurrentTransaction();
+            TKeptStatement *kept =
+                current ? FUpdateDataBase->KeptStatement(sql, *current) : nullptr;
+            std::unique_ptr<TQuery> own;
+            TQuery *q = kept ? qobject_cast<TQuery *>(kept->Query.get()) : nullptr;
+            if (!q) {
+                own = std::make_unique<TQuery>();
+                own->SetDatabaseName(dbName);
+                own->SQL().SetText(sql);
+                q = own.get();
+                if (kept && !kept->Query)
+                    kept->Query = std::move(own);
+            }
+            // A read that failed half-way may have left it open.
+            if (q->Active())
+                q->Close();
             q->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            q->SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") +
-                             where);
             for (int p = 0; p < keyParams.Count(); ++p) {
                 TParam &dst = q->ParamByName(keyParams[p].Name());
                 dst.SetDataType(keyParams[p].DataType());

@@ -175,46 +175,32 @@ void TCustTallyhallAuditForm::bindToUpdateConnection(TLiteQuery *query) const
     }
 }
 
-TLiteQuery &TCustTallyhallAuditForm::statement(const QString &sql,
-                                               std::unique_ptr<TLiteQuery> &own)
+TLiteQuery &TCustTallyhallAuditForm::statement(const QString &sql, std::unique_ptr<TLiteQuery> &own)
 {
     TDatabase &db = updateDatabase();
-    const auto setUp = [&](TLiteQuery *query) {
+    const auto made = [&] {
+        auto query = std::make_unique<TLiteQuery>();
         query->SetDatabaseName(db.DatabaseName());
         query->SetCheckQuoteProblem(false);
         query->SQL().SetText(sql);
+        return query;
     };
-    if (!db.InTransaction()) {
-        own = std::make_unique<TLiteQuery>();
-        setUp(own.get());
+    // Every member saved in a transaction runs the same few statements: preparing them each
+    // time cost more than running them. The connection keeps them for the transaction.
+    fb::Transaction *current = db.CurrentTransaction();
+    TKeptStatement *kept = current ? db.KeptStatement(sql, *current) : nullptr;
+    if (kept && !kept->Query)
+        kept->Query = made();
+    TLiteQuery *keptQuery = kept ? qobject_cast<TLiteQuery *>(kept->Query.get()) : nullptr;
+    if (!keptQuery) {
+        own = made();
         return *own;
     }
-    // Every member saved in a transaction runs the same few statements: preparing them each
-    // time cost more than running them.
-    if (!m_statementsKept) {
-        m_statementsKept = true;
-        db.AtTransactionEnd([self = QPointer<TCustTallyhallAuditForm>(this)](bool) {
-            if (self)
-                self->dropStatements();
-        });
-    }
-    TLiteQuery *&query = m_statements[sql];
-    if (!query) {
-        query = new TLiteQuery(this);
-        setUp(query);
-    }
-    bindToUpdateConnection(query);
+    TLiteQuery &query = *keptQuery;
     // A value left from the last call would stand in for one the caller does not set.
-    for (int i = 0; i < query->Params().Count(); ++i)
-        query->Params()[i].Clear();
-    return *query;
-}
-
-void TCustTallyhallAuditForm::dropStatements()
-{
-    qDeleteAll(m_statements);
-    m_statements.clear();
-    m_statementsKept = false;
+    for (int i = 0; i < query.Params().Count(); ++i)
+        query.Params()[i].Clear();
+    return query;
 }
 
 int TCustTallyhallAuditForm::execute(const QString &sql,

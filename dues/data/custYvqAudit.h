@@ -173,7 +173,8 @@ protected:
     int execute(const QString &sql, const std::function<void(TLiteQuery &)> &fill);
     int countOf(const QString &sql, int id);
     /// The writer's query for `sql` on the update connection, its parameters cleared: inside a
-    /// transaction one kept prepared until that transaction ends, else `own`, made for this call.
+    /// transaction the one the connection keeps prepared until that transaction ends, else
+    /// `own`, made for this call.
     TLiteQuery &statement(const QString &sql, std::unique_ptr<TLiteQuery> &own);
 
 private:
@@ -187,12 +188,6 @@ private:
     void writeRows(int transactionID, bool reused);
 
     QSet<QString> m_auditedFields;
-    /// The queries statement() keeps, by text (owned by the form), and whether they are dropped
-    /// at the end of the transaction they run in: a statement kept longer would not see a
-    /// trigger or column another attachment adds.
-    QHash<QString, TLiteQuery *> m_statements;
-    bool m_statementsKept = false;
-    void dropStatements();
     bool m_setupDone = false;
     int m_detailLoadedFor = 0;
     bool m_detailLoaded = false;

@@ -15,77 +15,35 @@ using namespace configurationsql_messages;
 
 namespace importsql {
 
-struct StatementCache::Prepared
-{
-    std::unique_ptr<fb::Statement> statement;
-    /// The parameter names in statement order.
-    QStringList names;
-};
-
 namespace {
 
-/// The cache of this thread's innermost StatementScope.
-thread_local StatementCache *t_cache = nullptr;
+/// Sets configuration SQL apart in the connection's keeper: it is prepared from another text
+/// (quotes fixed) than an own statement of the same text would be.
+const QString ConfigurationKey = QStringLiteral("configuration\n");
 
-} // namespace
-
-/// What the functions below use of the current cache.
-struct CacheAccess
+/// The statement kept for `key` in the connection's open transaction, else `local`.
+TKeptStatement &keptOr(TSQLConnection &connection, const QString &key, TKeptStatement &local)
 {
-    using Prepared = StatementCache::Prepared;
-
-    /// The slot for `sql` in the current cache when it serves `connection`, else `local`.
-    static Prepared &slot(TSQLConnection &connection, const QString &sql, bool configuration,
-                          Prepared &local)
-    {
-        StatementCache *cache = t_cache;
-        if (!cache || cache->m_connection != &connection)
-            return local;
-        std::unique_ptr<Prepared> &kept =
-            (configuration ? cache->m_configuration : cache->m_own)[sql];
-        if (!kept)
-            kept = std::make_unique<Prepared>();
-        return *kept;
-    }
-};
-
-StatementCache::StatementCache() = default;
-StatementCache::~StatementCache() = default;
-
-StatementScope::StatementScope(StatementCache &cache, TSQLConnection &connection)
-    : m_previous(t_cache)
-{
-    if (cache.m_connection != &connection) {
-        cache.m_own.clear();
-        cache.m_configuration.clear();
-        cache.m_connection = &connection;
-    }
-    t_cache = &cache;
+    fb::Transaction *current = connection.CurrentTransaction();
+    TKeptStatement *kept = current ? connection.KeptStatement(key, *current) : nullptr;
+    return kept ? *kept : local;
 }
 
-StatementScope::~StatementScope()
+/// The import's own statement `sql`, ready in `transaction`: prepared now unless the
+/// connection keeps it.
+TKeptStatement &ownStatement(TSQLConnection &connection, fb::Transaction &transaction,
+                             const QString &sql, TKeptStatement &local)
 {
-    t_cache = m_previous;
-}
-
-namespace {
-
-using Prepared = CacheAccess::Prepared;
-
-/// The import's own statement `sql`, ready in `transaction`: prepared now unless the current
-/// cache holds it.
-Prepared &ownStatement(TSQLConnection &connection, fb::Transaction &transaction,
-                       const QString &sql, Prepared &local)
-{
-    Prepared &p = CacheAccess::slot(connection, sql, false, local);
-    if (p.statement) {
-        p.statement->setTransaction(transaction);
+    TKeptStatement *kept = connection.KeptStatement(sql, transaction);
+    TKeptStatement &p = kept ? *kept : local;
+    if (p.Statement) {
+        p.Statement->setTransaction(transaction);
         return p;
     }
     QString positional;
     QStringList names = ParseParamNames(sql, &positional);
-    p.statement = std::make_unique<fb::Statement>(connection.Attachment(), transaction, positional);
-    p.names = std::move(names);
+    p.Statement = std::make_unique<fb::Statement>(connection.Attachment(), transaction, positional);
+    p.ParamNames = std::move(names);
     return p;
 }
 
@@ -227,10 +185,10 @@ std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connectio
     fb::TransactionOptions options;
     options.readOnly = true;
     fb::Transaction transaction(connection.Attachment(), options);
-    Prepared local;
-    Prepared &p = CacheAccess::slot(connection, sql, true, local);
-    if (p.statement) {
-        p.statement->setTransaction(transaction);
+    TKeptStatement local;
+    TKeptStatement &p = keptOr(connection, ConfigurationKey + sql, local);
+    if (p.Statement) {
+        p.Statement->setTransaction(transaction);
     } else {
         const QString text = NeedsQuoteFix(sql) ? ApplyQuoteFix(sql) : sql;
         QString positional;
@@ -241,13 +199,13 @@ std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connectio
         } catch (const fb::Error &e) {
             throw Exception(SNotPrepared.arg(what, e.Message()));
         }
-        p.statement = std::move(statement);
-        p.names = std::move(names);
+        p.Statement = std::move(statement);
+        p.ParamNames = std::move(names);
     }
-    fb::Statement &statement = *p.statement;
+    fb::Statement &statement = *p.Statement;
     if (statement.type() != fb::StatementType::Select)
         throw Exception(SNotOneSelect.arg(what));
-    bindByName(statement, p.names, value);
+    bindByName(statement, p.ParamNames, value);
     if (beforeRun)
         beforeRun();
     std::unique_ptr<TClientDataSet> data = datasetFor(statement);
@@ -260,10 +218,10 @@ int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &v
 {
     connection.CheckConnected();
     StatementTransaction transaction(connection, false);
-    Prepared local;
-    Prepared &p = ownStatement(connection, *transaction, sql, local);
-    bindByName(*p.statement, p.names, fromNamedValues(values));
-    const int rows = int(p.statement->execute());
+    TKeptStatement local;
+    TKeptStatement &p = ownStatement(connection, *transaction, sql, local);
+    bindByName(*p.Statement, p.ParamNames, fromNamedValues(values));
+    const int rows = int(p.Statement->execute());
     transaction.commit();
     return rows;
 }
@@ -272,10 +230,10 @@ Variant ExecuteReturning(TSQLConnection &connection, const QString &sql, const N
 {
     connection.CheckConnected();
     StatementTransaction transaction(connection, false);
-    Prepared local;
-    Prepared &p = ownStatement(connection, *transaction, sql, local);
-    fb::Statement &statement = *p.statement;
-    bindByName(statement, p.names, fromNamedValues(values));
+    TKeptStatement local;
+    TKeptStatement &p = ownStatement(connection, *transaction, sql, local);
+    fb::Statement &statement = *p.Statement;
+    bindByName(statement, p.ParamNames, fromNamedValues(values));
     statement.execute();
     // Without a row to update the engine hands back an output of nulls.
     Variant result = Variant::null();
@@ -290,13 +248,27 @@ std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString
 {
     connection.CheckConnected();
     StatementTransaction transaction(connection, true);
-    Prepared local;
-    Prepared &p = ownStatement(connection, *transaction, sql, local);
-    bindByName(*p.statement, p.names, fromNamedValues(values));
-    std::unique_ptr<TClientDataSet> data = datasetFor(*p.statement);
-    copyRows(*p.statement, *data);
+    TKeptStatement local;
+    TKeptStatement &p = ownStatement(connection, *transaction, sql, local);
+    bindByName(*p.Statement, p.ParamNames, fromNamedValues(values));
+    std::unique_ptr<TClientDataSet> data = datasetFor(*p.Statement);
+    copyRows(*p.Statement, *data);
     transaction.commit();
     return data;
+}
+
+bool HasRow(TSQLConnection &connection, const QString &sql, const NamedValues &values)
+{
+    connection.CheckConnected();
+    StatementTransaction transaction(connection, true);
+    TKeptStatement local;
+    TKeptStatement &p = ownStatement(connection, *transaction, sql, local);
+    bindByName(*p.Statement, p.ParamNames, fromNamedValues(values));
+    fb::ResultSet rows = p.Statement->openCursor();
+    const bool found = rows.fetchNext();
+    rows.close();
+    transaction.commit();
+    return found;
 }
 
 Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values)

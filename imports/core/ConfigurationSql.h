@@ -4,13 +4,13 @@
 // generation and the submissions list's look-ahead) is written by whoever edits the
 // configuration and runs as the user, so it is held to what it is meant to be: one SELECT, run in
 // a read-only transaction, with every value bound as a parameter. Also the statements the import
-// runs on the import's own transaction, with values bound by name.
+// runs on the import's own transaction, with values bound by name. Inside an open transaction
+// of the connection each text is prepared once and kept by the connection for that transaction.
 
 #include "platform/dataset/Variant.h"
 
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,41 +28,6 @@ inline const QString SNotOneSelect =
 } // namespace configurationsql_messages
 
 namespace importsql {
-
-/// Statements kept prepared by their text for a run over many submissions, which runs the same
-/// few dozen statements for each: the functions below prepare each one once while a
-/// StatementScope names the cache, and bind it to the transaction of the call. Owned by the run;
-/// drop it before the connection detaches (its statements belong to that attachment).
-class StatementCache
-{
-public:
-    StatementCache();
-    ~StatementCache();
-    StatementCache(const StatementCache &) = delete;
-    StatementCache &operator=(const StatementCache &) = delete;
-
-private:
-    friend class StatementScope;
-    friend struct CacheAccess;
-    struct Prepared;
-    TSQLConnection *m_connection = nullptr;
-    /// The import's own statements and configuration SQL, by the text as given.
-    std::map<QString, std::unique_ptr<Prepared>> m_own, m_configuration;
-};
-
-/// While it lives, the functions below keep the statements they run on `connection` in `cache`
-/// (on this thread; other connections prepare as before). Scopes nest.
-class StatementScope
-{
-public:
-    StatementScope(StatementCache &cache, TSQLConnection &connection);
-    ~StatementScope();
-    StatementScope(const StatementScope &) = delete;
-    StatementScope &operator=(const StatementScope &) = delete;
-
-private:
-    StatementCache *m_previous;
-};
 
 /// Named parameter values: {name without the colon, value}.
 using NamedValues = std::vector<std::pair<QString, Variant>>;
@@ -101,6 +66,9 @@ Variant ExecuteReturning(TSQLConnection &connection, const QString &sql,
 /// read-only one of its own), copied into a client dataset the caller owns.
 std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString &sql,
                                        const NamedValues &values = {});
+
+/// Whether a SELECT of the import's own, run as Select runs it, gives a row (read no further).
+bool HasRow(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});
 
 /// The first column of the first row; null when there is no row.
 Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});

@@ -168,19 +168,18 @@ namespace {
 /// The engine tests every row it fetches against the whole list, so a long list costs more
 /// than it saves.
 constexpr int LookUpBatch = 16;
-/// Update statements kept per run, one per set of changed columns.
-constexpr std::size_t MaxUpdateStatements = 64;
-
-/// The statement in `slot`, prepared on first use, bound to the connection's open transaction.
-fb::Statement &preparedIn(std::unique_ptr<fb::Statement> &slot, TSQLConnection &connection,
-                          const QString &sql)
+/// The statement `sql` in the connection's open transaction, prepared there on first use and
+/// kept by the connection until that transaction ends.
+fb::Statement &keptIn(TSQLConnection &connection, const QString &sql)
 {
     fb::Transaction &transaction = openTransaction(connection);
-    if (!slot)
-        slot = std::make_unique<fb::Statement>(connection.Attachment(), transaction, sql);
-    else
-        slot->setTransaction(transaction);
-    return *slot;
+    TKeptStatement *kept = connection.KeptStatement(sql, transaction);
+    if (!kept)
+        throw Exception(QStringLiteral("No open transaction"));
+    if (!kept->Statement)
+        kept->Statement =
+            std::make_unique<fb::Statement>(connection.Attachment(), transaction, sql);
+    return *kept->Statement;
 }
 
 /// The engine ignores trailing blanks when it compares text; so does the batch's map.
@@ -198,20 +197,10 @@ QString storedText(const fb::Row &row, int index)
 
 } // namespace
 
-/// The run's prepared statements; they live as long as the run and follow its transactions.
-struct TFlexImportRun::Prepared
-{
-    std::unique_ptr<fb::Statement> one, keys, rows, byTableId;
-    std::unique_ptr<fb::Statement> nextKey, keyTaken, insert, applicant;
-    std::vector<std::unique_ptr<fb::Statement>> sideRows;
-    std::optional<bool> hasJobApplicant;
-    std::map<QString, std::unique_ptr<fb::Statement>> updates;
-};
-
 TFlexImportRun::TFlexImportRun(TSQLConnection &connection, TFlexImportLayout layout,
                                TFlexImportSite site, members::MemberDuesServices audit)
     : m_connection(connection), m_layout(std::move(layout)), m_site(std::move(site)),
-      m_audit(std::move(audit)), m_prepared(std::make_unique<Prepared>())
+      m_audit(std::move(audit))
 {
     for (const TFlexImportLayout::Detail &detail : m_layout.Details)
         if (!isNameTarget(detail.TargetFieldName) && detail.TargetFieldName != MemberId &&
@@ -249,10 +238,6 @@ void TFlexImportRun::PrepareMemberQuery(const QString &idFieldName)
             m_site.EncryptedSSN ? QStringLiteral("E_MEMBER_ID") : QStringLiteral("MEMBER_ID");
     }
     m_lookUpParam = field;
-    // The look-ups compare with another column now.
-    m_prepared->one.reset();
-    m_prepared->keys.reset();
-    m_prepared->rows.reset();
 }
 
 QStringList TFlexImportRun::split(const QString &line) const
@@ -279,7 +264,7 @@ std::optional<TFlexImportRun::Found> TFlexImportRun::lookUp(const QString &id)
     TransactionScope scope(m_connection);
     QStringList sql = fleximport_sql::SMemberLookUp;
     sql.last() = m_lookUpWhere;
-    fb::Statement &statement = preparedIn(m_prepared->one, m_connection, sql.join('\n'));
+    fb::Statement &statement = keptIn(m_connection, sql.join('\n'));
     if (m_lookUpParam == QStringLiteral("MEMBER_TABLE_ID"))
         statement.setValues({id.toInt()});
     else if (m_lookUpWhere == fleximport_sql::SWhereEncrypted)
@@ -296,7 +281,7 @@ std::optional<TFlexImportRun::Found> TFlexImportRun::lookUp(const QString &id)
 }
 
 QHash<QString, TFlexImportRun::MemberRow> TFlexImportRun::lookUpMany(const QStringList &keys,
-                                                                   bool withColumns)
+                                                                     bool withColumns)
 {
     QHash<QString, MemberRow> found;
     QStringList distinct;
@@ -310,7 +295,6 @@ QHash<QString, TFlexImportRun::MemberRow> TFlexImportRun::lookUpMany(const QStri
     }
     if (distinct.isEmpty())
         return found;
-    std::unique_ptr<fb::Statement> &slot = withColumns ? m_prepared->rows : m_prepared->keys;
     QString sql = QStringLiteral("select M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.LOCAL_CODE, "
                                  "M.") +
                   m_lookUpColumn;
@@ -322,7 +306,7 @@ QHash<QString, TFlexImportRun::MemberRow> TFlexImportRun::lookUpMany(const QStri
         marks.append(QStringLiteral("?"));
     sql += QStringLiteral(" from MEMBER M where M.") + m_lookUpColumn + QStringLiteral(" in (") +
            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    fb::Statement &statement = preparedIn(slot, m_connection, sql);
+    fb::Statement &statement = keptIn(m_connection, sql);
     const bool byTableId = m_lookUpColumn == QStringLiteral("MEMBER_TABLE_ID");
     for (qsizetype first = 0; first < distinct.size(); first += LookUpBatch) {
         std::vector<fb::Value> values;
@@ -340,8 +324,8 @@ QHash<QString, TFlexImportRun::MemberRow> TFlexImportRun::lookUpMany(const QStri
             if (found.contains(key))
                 continue;
             MemberRow row;
-            row.Member = Found{rows.asInt(0), rows.asString(1).trimmed(),
-                               rows.asString(2).trimmed()};
+            row.Member =
+                Found{rows.asInt(0), rows.asString(1).trimmed(), rows.asString(2).trimmed()};
             if (withColumns)
                 for (qsizetype c = 0; c < m_columns.size(); ++c)
                     row.Old.insert(m_columns.at(c), storedText(rows, int(c) + 4));
@@ -358,7 +342,7 @@ void TFlexImportRun::reread(MemberRow &row)
     for (const QString &column : m_columns)
         sql += QStringLiteral(", ") + column;
     sql += QStringLiteral(" from MEMBER where MEMBER_TABLE_ID = ?");
-    fb::Statement &statement = preparedIn(m_prepared->byTableId, m_connection, sql);
+    fb::Statement &statement = keptIn(m_connection, sql);
     statement.setValues({row.Member.MemberTableId});
     fb::ResultSet rows = statement.openCursor();
     if (rows.fetchNext()) {
@@ -414,30 +398,26 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
                                   const QString &middle, int *memberTableId)
 {
     SavepointScope unit(m_connection);
-    Prepared &p = *m_prepared;
     // A key the generator gives that a row already holds (rows keyed by hand) is skipped.
     int key = 0;
     bool taken = false;
     do {
-        fb::ResultSet next =
-            preparedIn(p.nextKey, m_connection, fleximport_sql::SNextMemberKey).openCursor();
+        fb::ResultSet next = keptIn(m_connection, fleximport_sql::SNextMemberKey).openCursor();
         next.fetchNext();
         key = int(next.asInt64(0));
         next.close();
-        fb::Statement &takenQuery =
-            preparedIn(p.keyTaken, m_connection, fleximport_sql::SMemberKeyTaken);
+        fb::Statement &takenQuery = keptIn(m_connection, fleximport_sql::SMemberKeyTaken);
         takenQuery.setValues({key});
         fb::ResultSet rows = takenQuery.openCursor();
         taken = rows.fetchNext();
         rows.close();
     } while (taken);
 
-    fb::Statement &insert = preparedIn(
-        p.insert, m_connection,
-        QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
-                       "E_MEMBER_ID, LAST_NAME, FIRST_NAME, MI, "
-                       "MEMBER_STATUS_CODE, CREATED_BY, METAPHONE_LAST_NAME) "
-                       "values (?, ?, ?, ?, ?, ?, 'Z', ?, ?)"));
+    fb::Statement &insert =
+        keptIn(m_connection, QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                                            "E_MEMBER_ID, LAST_NAME, FIRST_NAME, MI, "
+                                            "MEMBER_STATUS_CODE, CREATED_BY, METAPHONE_LAST_NAME) "
+                                            "values (?, ?, ?, ?, ?, ?, 'Z', ?, ?)"));
     fb::Value plainId = id, encryptedId;
     if (m_site.EncryptedSSN) {
         // Encrypted sites keep only the masked form in the clear.
@@ -450,19 +430,16 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
                       middle.isEmpty() ? fb::Value() : fb::Value(middle), m_site.UserName,
                       code.isNull() ? fb::Value() : fb::Value(code)});
     insert.execute();
-    if (!p.hasJobApplicant) {
-        fb::ResultSet rows =
-            preparedIn(p.applicant, m_connection, fleximport_sql::SJobApplicantExists)
-                .openCursor();
-        p.hasJobApplicant = rows.fetchNext();
+    if (!m_hasJobApplicant) {
+        fb::ResultSet rows = keptIn(m_connection, fleximport_sql::SJobApplicantExists).openCursor();
+        m_hasJobApplicant = rows.fetchNext();
         rows.close();
     }
     QStringList sideRows = {fleximport_sql::SInsertMemberOther, fleximport_sql::SInsertMemberUnion};
-    if (*p.hasJobApplicant)
+    if (*m_hasJobApplicant)
         sideRows.prepend(fleximport_sql::SInsertJobApplicant);
-    p.sideRows.resize(std::size_t(sideRows.size()));
     for (qsizetype i = 0; i < sideRows.size(); ++i) {
-        fb::Statement &side = preparedIn(p.sideRows[std::size_t(i)], m_connection, sideRows.at(i));
+        fb::Statement &side = keptIn(m_connection, sideRows.at(i));
         side.setValues({key});
         side.execute();
     }
@@ -492,21 +469,12 @@ bool TFlexImportRun::isOwnActive(const Found &member) const
 
 namespace {
 
-/// The update of `columns` (member columns checked when the layout was read), kept per run.
-fb::Statement &updateStatement(std::map<QString, std::unique_ptr<fb::Statement>> &updates,
-                               TSQLConnection &connection, const QStringList &columns)
+/// The update of `columns` (member columns checked when the layout was read).
+fb::Statement &updateStatement(TSQLConnection &connection, const QStringList &columns)
 {
-    const QString key = columns.join(QLatin1Char(','));
-    auto it = updates.find(key);
-    if (it == updates.end()) {
-        if (updates.size() >= MaxUpdateStatements)
-            updates.clear();
-        it = updates.emplace(key, nullptr).first;
-    }
-    return preparedIn(it->second, connection,
-                      QStringLiteral("update member set ") +
-                          columns.join(QStringLiteral(" = ?, ")) +
-                          QStringLiteral(" = ? where member_table_id = ?"));
+    return keptIn(connection, QStringLiteral("update member set ") +
+                                  columns.join(QStringLiteral(" = ?, ")) +
+                                  QStringLiteral(" = ? where member_table_id = ?"));
 }
 
 } // namespace
@@ -519,14 +487,13 @@ bool TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &field
     if (lineHasValue || defaultValue.isEmpty())
         return false;
     // `column` is one of the two fixed names, never text from the file.
-    fb::Statement &update = updateStatement(m_prepared->updates, m_connection, {column});
+    fb::Statement &update = updateStatement(m_connection, {column});
     update.setValues({defaultValue, memberTableId});
     update.execute();
     return true;
 }
 
-QString TFlexImportRun::ProcessDetailRecords(MemberRow &row, const QStringList &fields,
-                                             bool &wrote)
+QString TFlexImportRun::ProcessDetailRecords(MemberRow &row, const QStringList &fields, bool &wrote)
 {
     const Found &member = row.Member;
     wrote = false;
@@ -564,8 +531,8 @@ QString TFlexImportRun::ProcessDetailRecords(MemberRow &row, const QStringList &
             return fleximport_messages::SCannotActivate;
         // A column named twice sees the first one's value as the stored one.
         const qsizetype earlier = columns.indexOf(column);
-        const QString old = earlier >= 0 ? values[std::size_t(earlier)].toString()
-                                         : row.Old.value(column);
+        const QString old =
+            earlier >= 0 ? values[std::size_t(earlier)].toString() : row.Old.value(column);
         if (old == value)
             continue;
         changes.push_back({column, value, old});
@@ -581,7 +548,7 @@ QString TFlexImportRun::ProcessDetailRecords(MemberRow &row, const QStringList &
     const bool auditStarted = bool(m_audit.PrepareAuditTransaction);
     if (auditStarted)
         m_audit.PrepareAuditTransaction(member.MemberTableId);
-    fb::Statement &update = updateStatement(m_prepared->updates, m_connection, columns);
+    fb::Statement &update = updateStatement(m_connection, columns);
     values.push_back(member.MemberTableId);
     update.setValues(values);
     update.execute();
@@ -721,8 +688,8 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
             const QHash<QString, MemberRow> found = lookUpMany(keys, true);
             for (const QString &key : keys) {
                 const auto it = found.constFind(key);
-                known.insert(key, it == found.cend() ? std::nullopt
-                                                     : std::optional<MemberRow>(*it));
+                known.insert(key,
+                             it == found.cend() ? std::nullopt : std::optional<MemberRow>(*it));
             }
         }
         for (int i = start; i < end; ++i) {
@@ -783,8 +750,7 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
                 result.Errors.append(fleximport_messages::SLine + QString::number(i + 1) +
                                      QStringLiteral(": ") + error);
                 // One line of the file per failing line: the engine's message may run over several.
-                failed.append(lines.at(i) + delimiter +
-                              error.simplified());
+                failed.append(lines.at(i) + delimiter + error.simplified());
             }
         }
         chunkScope.commit();

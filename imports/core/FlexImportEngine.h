@@ -56,8 +56,8 @@ inline const QString SCancelledAfter =
 inline const QString SCheckCancelled =
     QStringLiteral("Cancelled while checking the file: no member was changed.");
 /// %1 lines, %2 the file that holds them.
-inline const QString SFailedLinesSaved = QStringLiteral(
-    "%1 lines could not be imported. They have been saved with their reasons to %2");
+inline const QString SFailedLinesSaved =
+    QStringLiteral("%1 lines could not be imported. They have been saved with their reasons to %2");
 } // namespace fleximport_messages
 
 /// Statement texts of the flexible import.
@@ -186,9 +186,10 @@ using TFlexProgress = std::function<bool(int Line, int Lines)>;
 /// database's update connection, which the hidden audit joins). The update pass works in
 /// chunks of ChunkLines lines, each one transaction (joined when the caller has one open);
 /// each line, and each member created, is a savepoint inside it, so a failing line leaves
-/// nothing behind and the others stand. Statements are prepared once per run and members are
-/// looked up a chunk at a time. A run may work on a thread other than its creator's, one
-/// thread at a time, while nothing else uses the connection.
+/// nothing behind and the others stand. Statements are prepared once per chunk (the
+/// connection keeps them for its transaction) and members are looked up a chunk at a time. A
+/// run may work on a thread other than its creator's, one thread at a time, while nothing else
+/// uses the connection.
 class TFlexImportRun
 {
 public:
@@ -245,7 +246,6 @@ private:
         Found Member;
         QHash<QString, QString> Old;
     };
-    struct Prepared;
     /// Looks the numbers up in batches; an absent number found no member.
     QHash<QString, MemberRow> lookUpMany(const QStringList &ids, bool withColumns);
     /// Reads the stored values of a member again (after a write of its own).
@@ -280,7 +280,8 @@ private:
     /// The member columns the update pass reads before it writes, in layout order.
     QStringList m_columns;
     std::optional<Found> m_lastFound;
-    std::unique_ptr<Prepared> m_prepared;
+    /// Whether the database has the job applicant table (asked once per run).
+    std::optional<bool> m_hasJobApplicant;
 };
 
 /// Reads the import file's lines through the shared text-file reader (byte-order mark, else

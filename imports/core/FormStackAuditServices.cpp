@@ -102,6 +102,9 @@ QDate TFormStackAuditServices::GetAuditBatchPeriod()
 
 QString TFormStackAuditServices::GetUserCode()
 {
+    // The import services read the session's user once for the run, with the same statement.
+    if (FUserCode.isEmpty())
+        FUserCode = FImportServices->GetUserCode();
     if (FUserCode.isEmpty()) {
         const Variant user = importsql::SelectValue(*FImportServices->GetDatabase(), SUserCode);
         FUserCode = user.isNull() ? QString() : user.toString().trimmed();

@@ -326,9 +326,8 @@ void TFormStackImportServices::CreateChildTableRecords(const QString &datasetNam
         return;
     const Variant target(int(FTargetId.isNull() ? 0 : FTargetId.toInt64()));
     for (const auto &[table, initializer] : entry->second) {
-        std::unique_ptr<TClientDataSet> existing = importsql::Select(
-            *FDatabase, initializer.CheckExistsSQL, {{QStringLiteral("mtid"), target}});
-        if (existing->IsEmpty())
+        if (!importsql::HasRow(*FDatabase, initializer.CheckExistsSQL,
+                               {{QStringLiteral("mtid"), target}}))
             importsql::Execute(*FDatabase, initializer.InsertDefaultsSQL,
                                {{QStringLiteral("mtid"), target}});
     }

@@ -92,10 +92,9 @@ void TFormStackImporter::Execute(QStringList &errors)
         // its own. Nothing of it is kept unless every step below succeeds.
         TransactionScope unit(*FDatabase);
         // Applied already (a second click, or another workstation): nothing is applied twice.
-        if (importsql::Select(
+        if (!importsql::HasRow(
                 *FDatabase, SOpenAnswer,
-                {{QStringLiteral("formstack_id"), Variant(FImportServices->GetFormStackId())}})
-                ->IsEmpty())
+                {{QStringLiteral("formstack_id"), Variant(FImportServices->GetFormStackId())}}))
             throw Exception(SNothingToImport.arg(FImportServices->GetFormStackId()));
         // A broken configuration stops the import before anyone is asked anything.
         CheckForDupes(FImportServices->GetHandlerSource());
@@ -163,9 +162,11 @@ TFindIDResult TFormStackImporter::DetermineId(int formStackID)
     }
     if (abortImport)
         throw EAbort(SImportCancelled);
+    bool generated = false;
     if (createNew) {
         if (FImportServices->GetAllowInsert()) {
             result.ID = GenerateId();
+            generated = true;
         } else {
             // Only an existing record may be chosen now.
             if (!OnAmbiguous)
@@ -178,7 +179,9 @@ TFindIDResult TFormStackImporter::DetermineId(int formStackID)
     }
     if (isEmptyId(result.ID))
         throw EFormStackHandler(SNoId);
-    FImportServices->SetMemberInfo(GetMemberInfo(int(result.ID.toInt64())));
+    // A key just drawn names no row yet: there is no member to read.
+    FImportServices->SetMemberInfo(generated ? TMemberInfo()
+                                             : GetMemberInfo(int(result.ID.toInt64())));
     return result;
 }
 

@@ -138,6 +138,8 @@ void TSQLConnection::DoDisconnect()
         ds->disconnecting();
     // Its cursors closed with their datasets; it must end before the attachment does.
     m_sharedRead.reset();
+    // Kept statements belong to the attachment and to transactions that end here.
+    m_kept.clear();
     // Guards roll back what nobody committed.
     while (!m_transactions.empty()) {
         closeCursorsOf(m_transactions.back().second.get());
@@ -279,6 +281,7 @@ void TSQLConnection::endTransaction(unsigned id, bool commit)
     std::unique_ptr<fb::Transaction> transaction = std::move(it->second);
     m_transactions.erase(it);
     closeCursorsOf(transaction.get());
+    m_kept.erase(transaction.get());
     try {
         if (commit)
             transaction->commit();
@@ -289,6 +292,28 @@ void TSQLConnection::endTransaction(unsigned id, bool commit)
         TDBXError::Raise(e, TDBXErrorCodes::InvalidTransactionId);
     }
     runEndHandlers(id, commit);
+}
+
+TKeptStatement::TKeptStatement() = default;
+TKeptStatement::~TKeptStatement() = default;
+
+TKeptStatement *TSQLConnection::KeptStatement(const QString &key,
+                                              const fb::Transaction &transaction)
+{
+    const bool open = std::any_of(m_transactions.begin(), m_transactions.end(),
+                                  [&](const auto &t) { return t.second.get() == &transaction; });
+    if (!open)
+        return nullptr;
+    return &m_kept[&transaction][key];
+}
+
+int TSQLConnection::KeptStatementCount() const
+{
+    int count = 0;
+    for (const auto &[transaction, statements] : m_kept)
+        for (const auto &[key, kept] : statements)
+            count += kept.Statement || kept.Query ? 1 : 0;
+    return count;
 }
 
 void TSQLConnection::AtTransactionEnd(std::function<void(bool Committed)> handler)

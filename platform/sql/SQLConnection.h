@@ -6,6 +6,7 @@
 #include "platform/dataset/Params.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
 #include <QPointer>
@@ -121,6 +122,23 @@ struct SPParamDesc
     int iLen = 0;
 };
 
+/// A statement the connection keeps prepared for one transaction (see KeptStatement).
+struct TKeptStatement
+{
+    TKeptStatement();
+    ~TKeptStatement();
+    TKeptStatement(const TKeptStatement &) = delete;
+    TKeptStatement &operator=(const TKeptStatement &) = delete;
+
+    /// Null until the caller prepares it.
+    std::unique_ptr<fb::Statement> Statement;
+    /// What the caller worked out from the text when it prepared it (its parameter names).
+    QStringList ParamNames;
+    /// For a caller that binds and reads through a dataset: a query on this connection that
+    /// holds the statement prepared, in place of Statement.
+    std::unique_ptr<TDataSet> Query;
+};
+
 using TSQLConnectionLoginEvent =
     std::function<void(TSQLConnection *Database, TStringList &LoginParams)>;
 using TConnectionNotifyEvent = std::function<void(TObject *Sender)>;
@@ -218,6 +236,21 @@ public:
     /// The primary-key columns of a table (cached while connected).
     QStringList GetPrimaryKeyColumns(const QString &TableName);
 
+    /// The statement kept for `key` (the text as the caller gives it) in `transaction`, so that
+    /// a statement run many times in one transaction is prepared once there. Entries live
+    /// until that transaction ends (commit or rollback) or the connection closes, never
+    /// longer: a statement prepared earlier would not see a trigger or a column another
+    /// attachment has added since. An entry whose Statement is null is new: the caller
+    /// prepares it (in `transaction`, on Attachment()). nullptr when `transaction` is not one
+    /// of the open transactions started on this connection (an implicit or read transaction
+    /// ends with its statement: nothing to keep). The reference stays valid while the
+    /// transaction is open. Like everything else of a connection, the keeper is used by one
+    /// thread at a time: the thread that uses the connection; it has no state of its own
+    /// outside the connection.
+    TKeptStatement *KeptStatement(const QString &key, const fb::Transaction &transaction);
+    /// The number of statements kept for all open transactions.
+    int KeptStatementCount() const;
+
     /// Runs one statement with parameters (':NAME' bound by name, '?' in order) and returns the
     /// rows affected. With `ResultSet` given and a statement that returns rows, an open query
     /// owned by the caller is put there.
@@ -296,6 +329,8 @@ private:
     /// Open ReadTransactionScopes and the read transaction they share.
     int m_readScopes = 0;
     std::shared_ptr<fb::Transaction> m_sharedRead;
+    /// The statements KeptStatement keeps, by transaction (one of m_transactions) and key.
+    std::map<const fb::Transaction *, std::map<QString, TKeptStatement>> m_kept;
     /// AtTransactionEnd handlers by transaction ID.
     std::map<unsigned, std::vector<std::function<void(bool)>>> m_endHandlers;
     void runEndHandlers(unsigned id, bool committed);

@@ -2,6 +2,7 @@
 // scopes, metadata lists, statements with parameters, result metadata and type mapping, stored
 // procedures.
 
+#include "platform/core/Exception.h"
 #include "platform/sql/AttachmentHold.h"
 #include "platform/sql/SQLConnection.h"
 #include "platform/sql/SQLDataSet.h"
@@ -29,6 +30,7 @@ private slots:
     void parametersByNameAndOrder();
     void unidirectionalMoves();
     void keptStatementsYieldToDdl();
+    void keeperKeepsStatementsForTheirTransaction();
     void cursorEndsWithItsTransaction();
     void readScopeSharesOneTransaction();
     void scopeJoinsAndOnlyOutermostCommits();
@@ -579,6 +581,85 @@ void TestSqlConnection::keptStatementsYieldToDdl()
     ddl.SQL().SetText(QStringLiteral("drop table KEPT"));
     ddl.ExecSQL();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+}
+
+void TestSqlConnection::keeperKeepsStatementsForTheirTransaction()
+{
+    sqltest::run(m_admin, QStringLiteral("create table KEEPER (ID integer not null primary key, "
+                                         "NOTE varchar(20))"));
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    const QString insert = QStringLiteral("insert into KEEPER (ID) values (?)");
+    // The kept statement for `insert` in the current transaction, prepared when new.
+    const auto kept = [&]() -> TKeptStatement & {
+        fb::Transaction *current = c.CurrentTransaction();
+        TKeptStatement *entry = current ? c.KeptStatement(insert, *current) : nullptr;
+        if (!entry)
+            throw Exception(QStringLiteral("nothing kept outside a transaction"));
+        if (!entry->Statement)
+            entry->Statement = std::make_unique<fb::Statement>(c.Attachment(), *current, insert);
+        return *entry;
+    };
+    const auto noteOf = [&](int id) {
+        fb::Transaction t(m_admin);
+        return m_admin
+            .queryValue(t, QStringLiteral("select coalesce(NOTE, '') from KEEPER where ID = ?"),
+                        {fb::Value(id)})
+            .toString();
+    };
+    TTransactionDesc first;
+    first.TransactionID = 1;
+
+    // Within a transaction one statement serves every run of the text.
+    c.StartTransaction(first);
+    fb::Statement *prepared = kept().Statement.get();
+    for (int id : {1, 2}) {
+        TKeptStatement &entry = kept();
+        QCOMPARE(entry.Statement.get(), prepared);
+        entry.Statement->setValues({fb::Value(id)});
+        entry.Statement->execute();
+    }
+    QCOMPARE(c.KeptStatementCount(), 1);
+    // An implicit transaction ends with its statement: nothing is kept for it.
+    {
+        std::unique_ptr<fb::Transaction> implicit = c.StartImplicitTransaction(false);
+        QCOMPARE(c.KeptStatement(insert, *implicit), nullptr);
+    }
+    // A transaction started inside keeps its own; its end leaves the outer one's alone.
+    TTransactionDesc inner;
+    inner.TransactionID = 2;
+    c.StartTransaction(inner);
+    QVERIFY(kept().Statement.get() != prepared);
+    QCOMPARE(c.KeptStatementCount(), 2);
+    c.Rollback(inner);
+    QCOMPARE(c.KeptStatementCount(), 1);
+    c.Commit(first);
+    QCOMPARE(c.KeptStatementCount(), 0);
+    QCOMPARE(noteOf(2), QString());
+
+    // Another attachment adds a trigger between two transactions: the next transaction's
+    // statement is prepared anew and runs it.
+    sqltest::run(m_admin, QStringLiteral("create trigger KEEPER_NOTE for KEEPER before insert as "
+                                         "begin new.NOTE = 'triggered'; end"));
+    c.StartTransaction(first);
+    TKeptStatement &again = kept();
+    again.Statement->setValues({fb::Value(3)});
+    again.Statement->execute();
+    c.Commit(first);
+    QCOMPARE(noteOf(3), QStringLiteral("triggered"));
+
+    // A rollback drops them as well, and so does closing the connection.
+    c.StartTransaction(first);
+    kept();
+    c.Rollback(first);
+    QCOMPARE(c.KeptStatementCount(), 0);
+    c.StartTransaction(first);
+    kept();
+    QCOMPARE(c.KeptStatementCount(), 1);
+    c.Close();
+    QCOMPARE(c.KeptStatementCount(), 0);
+    QVERIFY(!c.isTransactionOpen(first.TransactionID));
+    sqltest::run(m_admin, QStringLiteral("drop table KEEPER"));
 }
 
 void TestSqlConnection::cursorEndsWithItsTransaction()
