@@ -925,9 +925,13 @@ void TListView::SetSmallImagesObject(QObject *images)
 TDateTimePicker::TDateTimePicker(QWidget *parent) : TControl<QDateTimeEdit>(parent)
 {
     resize(186, sizeHint().height());
+    // The picker holds a day and a time of day as they are written, never a moment: kept in
+    // UTC, where every day and time exists, it is spared a conversion through the local time
+    // zone at each value it is given or shows.
+    setTimeSpec(Qt::UTC);
     setCalendarPopup(true);
     SetMinDate(TDateTime(1));
-    setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC));
     // Intermediate text (a two-digit year) goes through fixup instead of being thrown away.
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     applyFormat();
@@ -1020,7 +1024,7 @@ void TDateTimePicker::fixup(QString &input) const
 QDateTime TDateTimePicker::dateTimeFromText(const QString &text) const
 {
     if (blankable() && text.trimmed().isEmpty())
-        return QDateTime(blankDate(), QTime(0, 0));
+        return QDateTime(blankDate(), QTime(0, 0), Qt::UTC);
     return TControl<QDateTimeEdit>::dateTimeFromText(text);
 }
 
@@ -1079,7 +1083,7 @@ TDateTime TDateTimePicker::DateTime() const
 void TDateTimePicker::SetDateTime(TDateTime value)
 {
     m_settingByCode = true;
-    setDateTime(value.toDateTime());
+    setDateTime(QDateTime(value.toDate(), value.toTime(), Qt::UTC));
     m_settingByCode = false;
 }
 
