@@ -42,6 +42,7 @@
 #include "members/core/MemberFormRules.h"
 #include "members/core/MemberWrite.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/DataSource.h"
@@ -117,6 +118,8 @@ bool rereadForMember(TzbvCustomSQLDataset *dataSet, const Variant &key,
     if (!dataSet->Active() || dataSet->State() != dsBrowse || dataSet->ChangeCount() != 0)
         return false;
     paramOf(dataSet, paramName).SetValue(key);
+    // Its grid, controls and details are told once, of the rows on the first one.
+    const th::DisableControlsScope controls(dataSet);
     dataSet->Refresh();
     dataSet->First();
     return true;

@@ -16,6 +16,7 @@
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -544,6 +545,8 @@ void TMemberPaymentsPage::UpdatePaymentDatasets()
     if (TParam *param = DuesChargeStatusBDS->Params().FindParam(SMoneyMemberKey))
         param->SetValue(key);
     if (statusInPlace) {
+        // Its grid and controls are told once, of the rows on the first one.
+        const th::DisableControlsScope controls(DuesChargeStatusBDS);
         DuesChargeStatusBDS->Refresh();
         DuesChargeStatusBDS->First();
     } else if (loaded && !statusCurrent) {
