@@ -142,7 +142,7 @@ int addTransaction(Sql &sql, int member, int batch, const char *adjustment, Deci
     return id;
 }
 
-struct ChargeRow
+struct TableChargeRow
 {
     int member = 0;
     QString code = QStringLiteral("A");
@@ -155,7 +155,7 @@ struct ChargeRow
     std::optional<QDateTime> paidThru;
 };
 
-int addCharge(Sql &sql, const ChargeRow &c)
+int addCharge(Sql &sql, const TableChargeRow &c)
 {
     const int id = sql.next(QStringLiteral("GENERATE_CHARGE_TABLE_ID"));
     sql.exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
@@ -512,7 +512,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
         std::advance(it, rng.bounded(int(model.charges.size())));
         return it->first;
     };
-    auto remember = [&](int id, const ChargeRow &c) {
+    auto remember = [&](int id, const TableChargeRow &c) {
         model.charges[id] = {c.member,  c.code,        c.origin,     c.amount.roundedHalfEven(2),
                              c.applied, c.transaction, c.date.date()};
     };
@@ -522,7 +522,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
         const int op = model.charges.size() < 6 ? rng.bounded(3) : rng.bounded(9);
         switch (op) {
         case 0: { // a ledger debt
-            ChargeRow c;
+            TableChargeRow c;
             c.member = pick(members);
             c.code = pick(codes);
             c.amount = -amount();
@@ -533,7 +533,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
             break;
         }
         case 1: { // an open item
-            ChargeRow c;
+            TableChargeRow c;
             c.member = pick(members);
             c.code = pick(codes);
             c.origin = 'O';
@@ -555,7 +555,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
             model.voided[t] = false;
             const int lines = rng.bounded(1, 3);
             for (int l = 0; l < lines; ++l) {
-                ChargeRow c;
+                TableChargeRow c;
                 c.member = member;
                 c.code = pick(codes);
                 c.amount = l == 0 ? total : amount();
@@ -688,7 +688,7 @@ void TestDuesTables::closedBatchWrites_data()
         m_openBatch = addBatch(sql);
         m_closedBatch = addBatch(sql);
         m_closedTrans = addTransaction(sql, 300, m_closedBatch, "P", dec("50"), at(2024, 5, 1));
-        ChargeRow line;
+        TableChargeRow line;
         line.member = 300;
         line.amount = dec("50");
         line.applied = true;
@@ -801,7 +801,7 @@ void TestDuesTables::memberChargeStatusAndHistory()
     const int ly = thisYear() - 1;
     addMember(sql, 400);
     const int batch = addBatch(sql);
-    ChargeRow debt;
+    TableChargeRow debt;
     debt.member = 400;
     debt.amount = dec("-100");
     debt.date = at(ly, 3, 31);
@@ -811,7 +811,7 @@ void TestDuesTables::memberChargeStatusAndHistory()
     debt.date = at(thisYear(), 1, 2);
     debt.paidThru = at(thisYear(), 3, 31);
     const int thisYearsDues = addCharge(sql, debt);
-    ChargeRow permit;
+    TableChargeRow permit;
     permit.member = 400;
     permit.code = QStringLiteral("4");
     permit.origin = 'O';
@@ -821,7 +821,7 @@ void TestDuesTables::memberChargeStatusAndHistory()
 
     // A check-off payment last year, paying 80 of dues.
     const int dco = addTransaction(sql, 400, batch, "P", dec("80"), at(ly, 6, 15), "DCKO");
-    ChargeRow line;
+    TableChargeRow line;
     line.member = 400;
     line.amount = dec("80");
     line.applied = true;
@@ -963,7 +963,7 @@ void TestDuesTables::lateFeeOwed()
              .toInt()) {
         addMember(sql, 500);
         addMember(sql, 501);
-        ChargeRow late;
+        TableChargeRow late;
         late.member = 500;
         late.code = QStringLiteral("1");
         late.amount = dec("-12.50");
@@ -998,7 +998,7 @@ void TestDuesTables::taxStatement()
     const int ty = thisYear() - 1;
     auto pay = [&](const char *code, const char *amount, const QDateTime &when, const char *adj) {
         const int t = addTransaction(sql, 600, batch, adj, dec(amount), when);
-        ChargeRow line;
+        TableChargeRow line;
         line.member = 600;
         line.code = QString::fromLatin1(code);
         line.amount = dec(amount);
@@ -1048,7 +1048,7 @@ void TestDuesTables::transferAndDeleteCharge()
     addMember(sql, 701, "7");
     const int batch = addBatch(sql);
     const int t = addTransaction(sql, 700, batch, "P", dec("45"), at(thisYear(), 2, 1));
-    ChargeRow line;
+    TableChargeRow line;
     line.member = 700;
     line.amount = dec("45");
     line.applied = true;
