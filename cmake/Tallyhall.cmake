@@ -215,7 +215,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/
     WORLD_READ WORLD_EXECUTE)
 
 option(TH_TEST_GROUPS "Build the tests of each tests folder into one executable" ON)
-set(TH_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch of a test group's unity build")
+set(TH_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Test sources per batch of a test group's unity build")
 
 # _th_test_target(<target> ...): what every test executable gets.
 function(_th_test_target target)
