@@ -95,7 +95,7 @@ Decimal dec(const char *text)
     return Decimal::fromString(QString::fromLatin1(text));
 }
 
-QDateTime at(int year, int month, int day)
+QDateTime tableAt(int year, int month, int day)
 {
     return QDateTime(QDate(year, month, day), QTime(10, 0));
 }
@@ -687,14 +687,14 @@ void TestDuesTables::closedBatchWrites_data()
         addMember(sql, 301, "7");
         m_openBatch = addBatch(sql);
         m_closedBatch = addBatch(sql);
-        m_closedTrans = addTransaction(sql, 300, m_closedBatch, "P", dec("50"), at(2024, 5, 1));
+        m_closedTrans = addTransaction(sql, 300, m_closedBatch, "P", dec("50"), tableAt(2024, 5, 1));
         TableChargeRow line;
         line.member = 300;
         line.amount = dec("50");
         line.applied = true;
         line.transaction = m_closedTrans;
         line.payment = m_closedTrans;
-        line.date = at(2024, 5, 1);
+        line.date = tableAt(2024, 5, 1);
         m_closedLine = addCharge(sql, line);
         sql.exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'T', "
                                 "RECONCILE_DATE = CURRENT_TIMESTAMP "
@@ -804,39 +804,39 @@ void TestDuesTables::memberChargeStatusAndHistory()
     TableChargeRow debt;
     debt.member = 400;
     debt.amount = dec("-100");
-    debt.date = at(ly, 3, 31);
-    debt.paidThru = at(ly, 3, 31);
+    debt.date = tableAt(ly, 3, 31);
+    debt.paidThru = tableAt(ly, 3, 31);
     addCharge(sql, debt);
     debt.amount = dec("-30");
-    debt.date = at(thisYear(), 1, 2);
-    debt.paidThru = at(thisYear(), 3, 31);
+    debt.date = tableAt(thisYear(), 1, 2);
+    debt.paidThru = tableAt(thisYear(), 3, 31);
     const int thisYearsDues = addCharge(sql, debt);
     TableChargeRow permit;
     permit.member = 400;
     permit.code = QStringLiteral("4");
     permit.origin = 'O';
     permit.amount = dec("25");
-    permit.date = at(ly, 6, 1);
+    permit.date = tableAt(ly, 6, 1);
     addCharge(sql, permit);
 
     // A check-off payment last year, paying 80 of dues.
-    const int dco = addTransaction(sql, 400, batch, "P", dec("80"), at(ly, 6, 15), "DCKO");
+    const int dco = addTransaction(sql, 400, batch, "P", dec("80"), tableAt(ly, 6, 15), "DCKO");
     TableChargeRow line;
     line.member = 400;
     line.amount = dec("80");
     line.applied = true;
     line.transaction = dco;
     line.payment = dco;
-    line.date = at(ly, 6, 15);
-    line.paidThru = at(ly, 12, 31);
+    line.date = tableAt(ly, 6, 15);
+    line.paidThru = tableAt(ly, 12, 31);
     const int dcoLine = addCharge(sql, line);
     // A voided cash payment: counts nothing.
-    const int voided = addTransaction(sql, 400, batch, "P", dec("10"), at(ly, 7, 1));
+    const int voided = addTransaction(sql, 400, batch, "P", dec("10"), tableAt(ly, 7, 1));
     line.amount = dec("10");
     line.transaction = voided;
     line.payment = voided;
-    line.date = at(ly, 7, 1);
-    line.paidThru = at(thisYear(), 6, 30);
+    line.date = tableAt(ly, 7, 1);
+    line.paidThru = tableAt(thisYear(), 6, 30);
     addCharge(sql, line);
     sql.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' "
                             "WHERE TRANSACTION_TABLE_ID = ?"),
@@ -967,7 +967,7 @@ void TestDuesTables::lateFeeOwed()
         late.member = 500;
         late.code = QStringLiteral("1");
         late.amount = dec("-12.50");
-        late.date = at(thisYear(), 1, 5);
+        late.date = tableAt(thisYear(), 1, 5);
         addCharge(sql, late);
         // A settled late fee of another member leaves nothing owed.
         late.member = 501;
@@ -1010,12 +1010,12 @@ void TestDuesTables::taxStatement()
         addCharge(sql, line);
         return t;
     };
-    pay("A", "40", at(ty, 2, 1), "P");
-    pay("A", "60", at(ty, 11, 1), "P");
-    pay("A", "15", at(ty, 12, 1), "W");    // a waiver pays nothing
-    pay("A", "99", at(ty + 1, 1, 1), "P"); // next year
-    pay("2", "200", at(ty, 3, 1), "P");
-    const int v = pay("4", "70", at(ty, 4, 1), "P");
+    pay("A", "40", tableAt(ty, 2, 1), "P");
+    pay("A", "60", tableAt(ty, 11, 1), "P");
+    pay("A", "15", tableAt(ty, 12, 1), "W");    // a waiver pays nothing
+    pay("A", "99", tableAt(ty + 1, 1, 1), "P"); // next year
+    pay("2", "200", tableAt(ty, 3, 1), "P");
+    const int v = pay("4", "70", tableAt(ty, 4, 1), "P");
     sql.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' "
                             "WHERE TRANSACTION_TABLE_ID = ?"),
              {v});
@@ -1023,7 +1023,7 @@ void TestDuesTables::taxStatement()
              {QDate(ty, 12, 31)});
 
     const auto one = sql.records(
-        QStringLiteral("SELECT * FROM GET_TAX_STATEMENT_DATA('9', ?, 600)"), {at(ty, 12, 31)});
+        QStringLiteral("SELECT * FROM GET_TAX_STATEMENT_DATA('9', ?, 600)"), {tableAt(ty, 12, 31)});
     QCOMPARE(one.size(), size_t(1));
     QCOMPARE(one[0].at(QStringLiteral("TOTAL_DUES_PAID")).toDecimal(), dec("100"));
     QCOMPARE(one[0].at(QStringLiteral("TOTAL_INITIATION_PAID")).toDecimal(), dec("200"));
@@ -1036,7 +1036,7 @@ void TestDuesTables::taxStatement()
     addMember(sql, 601, "9");
     QCOMPARE(sql.rows(QStringLiteral("SELECT MEMBER_TABLE_ID FROM GET_TAX_STATEMENT_DATA('9', ?, "
                                      "NULL)"),
-                      {at(ty, 12, 31)})
+                      {tableAt(ty, 12, 31)})
                  .size(),
              size_t(1));
 }
@@ -1047,14 +1047,14 @@ void TestDuesTables::transferAndDeleteCharge()
     addMember(sql, 700);
     addMember(sql, 701, "7");
     const int batch = addBatch(sql);
-    const int t = addTransaction(sql, 700, batch, "P", dec("45"), at(thisYear(), 2, 1));
+    const int t = addTransaction(sql, 700, batch, "P", dec("45"), tableAt(thisYear(), 2, 1));
     TableChargeRow line;
     line.member = 700;
     line.amount = dec("45");
     line.applied = true;
     line.transaction = t;
     line.payment = t;
-    line.date = at(thisYear(), 2, 1);
+    line.date = tableAt(thisYear(), 2, 1);
     const int lineId = addCharge(sql, line);
     sql.exec(QStringLiteral("INSERT INTO CHARGE_ITEM (CHARGE_TABLE_ID, ITEM_NUMBER, ITEM_AMOUNT, "
                             "MEMBER_TABLE_ID) VALUES (?, 1, 45, 700)"),
