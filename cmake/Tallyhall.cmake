@@ -297,9 +297,13 @@ function(th_add_test name)
         set(command ${group} ${registered})
     endif()
     add_test(NAME ${name} COMMAND ${command})
+    # ctest starts the costliest tests first; without the times of an earlier run (a fresh
+    # clone) the time-out is the best guess, so the long window sweeps do not start last and
+    # run on alone at the end.
     set_tests_properties(${name} PROPERTIES
         LABELS "${labels}"
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
