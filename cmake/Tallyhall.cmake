@@ -215,7 +215,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/
     WORLD_READ WORLD_EXECUTE)
 
 option(TH_TEST_GROUPS "Build the tests of each tests folder into one executable" ON)
-set(TH_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch of a test group's unity build")
+set(TH_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Test sources per batch of a test group's unity build")
 
 # _th_test_target(<target> ...): what every test executable gets.
 function(_th_test_target target)
@@ -297,9 +297,13 @@ function(th_add_test name)
         set(command ${group} ${registered})
     endif()
     add_test(NAME ${name} COMMAND ${command})
+    # ctest starts the costliest tests first; without the times of an earlier run (a fresh
+    # clone) the time-out is the best guess, so the long window sweeps do not start last and
+    # run on alone at the end.
     set_tests_properties(${name} PROPERTIES
         LABELS "${labels}"
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

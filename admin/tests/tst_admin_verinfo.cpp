@@ -12,7 +12,7 @@
 namespace tst_admin_verinfo {
 
 /// A file with some bytes around the block, as a program file has.
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &block)
+QString writeVersionBlock(const QTemporaryDir &dir, const QString &name, const QByteArray &block)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -64,7 +64,7 @@ void AdminVerInfoTest::versionOfFiles()
     QFETCH(bool, has);
     QFETCH(QString, text);
     QFETCH(int, build);
-    const QString path = writeFile(m_dir, QString::fromLatin1(QTest::currentDataTag()), content);
+    const QString path = writeVersionBlock(m_dir, QString::fromLatin1(QTest::currentDataTag()), content);
     int major = 0, minor = 0, release = 0, b = 0;
     QString versionText;
     QCOMPARE(GetVersion(path, major, minor, release, b, versionText), has);
@@ -92,7 +92,7 @@ void AdminVerInfoTest::programFileCarriesBuiltVersion()
 
 void AdminVerInfoTest::translationsAndStrings()
 {
-    const QString path = writeFile(
+    const QString path = writeVersionBlock(
         m_dir, QStringLiteral("strings"),
         admin::MakeVersionResource({1, 2, 3, 4}, {{0x0409, 0x04E4}, {0x0c0c, 0x04b0}},
                                    {{"\\StringFileInfo\\040904E4\\FileDescription", "Union office"},
@@ -126,7 +126,7 @@ void AdminVerInfoTest::damagedRootBlock()
     QByteArray block = admin::MakeVersionResource({1, 0, 0, 1}, {}, {});
     block[20] = char(fixedSize & 0xff);
     block[21] = char(fixedSize >> 8);
-    const QString path = writeFile(m_dir, QString::fromLatin1(QTest::currentDataTag()), block);
+    const QString path = writeVersionBlock(m_dir, QString::fromLatin1(QTest::currentDataTag()), block);
     try {
         TVerInfo info(path);
         QFAIL("a damaged block must not load");

@@ -27,7 +27,7 @@
 
 namespace tst_comms_channelform {
 
-const QString DatabaseName = QStringLiteral("Tallyhall32Q");
+const QString ChannelFormDatabase = QStringLiteral("Tallyhall32Q");
 
 QList<QStringList> tableRows(const testsupport::TestDatabase &db, const QString &sql)
 {
@@ -64,7 +64,7 @@ class CommsChannelFormTest : public QObject
     {
         std::unique_ptr<TCustZbvCommunicationsGateway> f(
             TForm::Create<TCustZbvCommunicationsGateway>(nullptr));
-        f->SetDatabaseName(DatabaseName);
+        f->SetDatabaseName(ChannelFormDatabase);
         f->EmailAllowed = [emailAllowed] { return emailAllowed; };
         f->LoadChannels();
         return f;
@@ -92,12 +92,12 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_c = std::make_unique<facadetest::Connected>(*m_db, DatabaseName);
+        m_c = std::make_unique<facadetest::Connected>(*m_db, ChannelFormDatabase);
         InstallCommunicationsGateways();
         InstallCommunicationsServices();
         m_owner = std::make_unique<QObject>();
         m_service = qobject_cast<TCommunicationsService *>(
-            MainWindowServices()->CreateCommunicationsService(DatabaseName, m_owner.get()));
+            MainWindowServices()->CreateCommunicationsService(ChannelFormDatabase, m_owner.get()));
         QVERIFY(m_service);
         QCOMPARE(RunningCommunicationsService(), m_service);
     }

@@ -88,7 +88,7 @@ struct ListService
     }
 };
 
-QStringList tableRows(const testsupport::TestDatabase &db)
+QStringList emailTableRows(const testsupport::TestDatabase &db)
 {
     QStringList rows;
     for (const QStringList &row :
@@ -249,7 +249,7 @@ private slots:
                  qPrintable(m_prompts.messageTexts().join('\n')));
         // Renamed at the service; deleted there with a namesake; gone without one (a new list);
         // a service list without a row.
-        QCOMPARE(tableRows(*m_db), (QStringList{"Board|L3|", "Gone List|N1|", "RETIREES|L2|",
+        QCOMPARE(emailTableRows(*m_db), (QStringList{"Board|L3|", "Gone List|N1|", "RETIREES|L2|",
                                                 "Shop Stewards|L1|Ten.kqb"}));
         const QList<TestRequest> posts = requests("POST");
         QCOMPARE(posts.size(), 1);
@@ -262,7 +262,7 @@ private slots:
         form->ListsSDS->Post();
         QCOMPARE(form->ListsSDS->FieldByName(QStringLiteral("EMAIL_SYNC_NAME"))->AsString(),
                  QStringLiteral("Youth"));
-        QVERIFY(tableRows(*m_db).contains(QStringLiteral("Youth|N2|")));
+        QVERIFY(emailTableRows(*m_db).contains(QStringLiteral("Youth|N2|")));
         delete form.data();
     }
 
@@ -277,7 +277,7 @@ private slots:
         m_prompts.expectMessage(mrOk, syncmsg::SCouldntGetLists);
         QPointer<TCustomEmailSyncForm> form = openForm();
         QCOMPARE(m_prompts.unexpectedCount(), 0);
-        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Stewards|L1|"});
         QVERIFY(requests("POST").isEmpty());
         delete form.data();
     }
@@ -296,7 +296,7 @@ private slots:
 
         QCOMPARE(requests("DELETE").size(), 1);
         QCOMPARE(requests("DELETE")[0].path, QByteArray("/v3/marketing/lists/L1"));
-        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|N1|Ten.kqb"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Stewards|N1|Ten.kqb"});
         const QList<TestRequest> puts = requests("PUT");
         QCOMPARE(puts.size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(requests("DELETE").size(), 1);
         QVERIFY(requests("POST").isEmpty());
         QVERIFY(requests("PUT").isEmpty());
-        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
         delete form.data();
     }
 
@@ -374,7 +374,7 @@ private slots:
         }
         QVERIFY(requests("DELETE").isEmpty());
         QVERIFY(requests("POST").isEmpty());
-        QCOMPARE(tableRows(*m_db), QStringList{"Everyone|L9|"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Everyone|L9|"});
         delete form.data();
     }
 
@@ -412,7 +412,7 @@ private slots:
         form->RefreshBtn->Click();
         QCOMPARE(form->QueryMembersCDS->RecordCount(), 10);
         QVERIFY(m_server->requests().isEmpty());
-        QCOMPARE(tableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Stewards|L1|Ten.kqb"});
         delete form.data();
     }
 
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY2(m_prompts.messageTexts().isEmpty(),
                  qPrintable(m_prompts.messageTexts().join('\n')));
-        QCOMPARE(tableRows(*m_db), QStringList{"Shop Stewards|L1|"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Shop Stewards|L1|"});
 
         m_service.constantContactSilent = true;
         {
@@ -482,7 +482,7 @@ private slots:
         QVERIFY2(m_prompts.messageTexts().isEmpty(),
                  qPrintable(m_prompts.messageTexts().join('\n')));
         QVERIFY(!form->LoadingLbl->isVisible());
-        QCOMPARE(tableRows(*m_db), QStringList{"Shop Stewards|L1|"});
+        QCOMPARE(emailTableRows(*m_db), QStringList{"Shop Stewards|L1|"});
         QCOMPARE(form->ListsSDS->RecordCount(), 1);
         delete form.data();
     }

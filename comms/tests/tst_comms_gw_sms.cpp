@@ -19,7 +19,7 @@
 
 namespace tst_comms_gw_sms {
 
-TestResponse json(const QByteArray &body, int status = 200, const QByteArray &reason = "OK")
+TestResponse smsJson(const QByteArray &body, int status = 200, const QByteArray &reason = "OK")
 {
     TestResponse response;
     response.status = status;
@@ -51,23 +51,23 @@ struct Service
     TestResponse operator()(const TestRequest &request)
     {
         if (request.path.endsWith("/sms_login/"))
-            return json(loginAnswer, loginStatus,
+            return smsJson(loginAnswer, loginStatus,
                         loginStatus == 200 ? "OK" : "Internal Server Error");
         if (request.path.contains("/sms_transmsg?SID=S1"))
-            return busyAnswers-- > 0 ? json("<html>busy</html>", 503, "Service Unavailable")
-                                     : json(queuedAll(request.body));
+            return busyAnswers-- > 0 ? smsJson("<html>busy</html>", 503, "Service Unavailable")
+                                     : smsJson(queuedAll(request.body));
         if (request.path.contains("/sms_logout?SID=S1"))
-            return json("{}");
+            return smsJson("{}");
         if (request.path == "/Authentication/Login")
-            return json("{\"token\":\"r1\",\"user\":{\"clientName\":\"L12\"}}");
+            return smsJson("{\"token\":\"r1\",\"user\":{\"clientName\":\"L12\"}}");
         if (request.path == "/Bandwidth/SendSms")
-            return json("{\"transactionHash\":\"h\",\"transactionString\":\"s\","
+            return smsJson("{\"transactionHash\":\"h\",\"transactionString\":\"s\","
                         "\"transactionDate\":\"d\",\"message\":\"m\"}");
-        return json("{}", 404, "Not Found");
+        return smsJson("{}", 404, "Not Found");
     }
 };
 
-std::unique_ptr<TSMSCommunicationsMessage> textTo(int count, const QString &subject,
+std::unique_ptr<TSMSCommunicationsMessage> smsTextTo(int count, const QString &subject,
                                                   bool silent = true)
 {
     auto message = std::make_unique<TSMSCommunicationsMessage>();
@@ -122,7 +122,7 @@ std::unique_ptr<TSMSCommunicationsMessage> sendConfirmedBatch(Fixture &f,
     SetEnvironmentService(&environment);
     prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
     prompts.expectMessage(mrOk, QStringLiteral("120 message(s) sent through Tallyhall SMS."));
-    auto message = textTo(120, QStringLiteral("Vote"), false);
+    auto message = smsTextTo(120, QStringLiteral("Vote"), false);
     f.gateway.Send(*message);
     SetEnvironmentService(nullptr);
     return message;
@@ -297,7 +297,7 @@ private slots:
         Fixture f(server);
         SettableEnvironment environment;
         SetEnvironmentService(&environment);
-        const auto message = textTo(2, QStringLiteral("Vote"));
+        const auto message = smsTextTo(2, QStringLiteral("Vote"));
         f.gateway.Send(*message);
         SetEnvironmentService(nullptr);
         QCOMPARE(transmissions(server).size(), posts);
@@ -331,7 +331,7 @@ private slots:
         service.loginStatus = status;
         HttpTestServer server(std::ref(service));
         Fixture f(server);
-        const auto message = textTo(3, QStringLiteral("Vote"));
+        const auto message = smsTextTo(3, QStringLiteral("Vote"));
         try {
             f.gateway.Send(*message);
             QFAIL("the send passed");
@@ -351,7 +351,7 @@ private slots:
         environment.setVariable(relay_messages::SRelayUrlVariable, server.url(QString()));
         SetEnvironmentService(&environment);
         f.gateway.SetNumberFrom(QStringLiteral("+15550001111"));
-        const auto message = textTo(2, QStringLiteral("Vote"));
+        const auto message = smsTextTo(2, QStringLiteral("Vote"));
         message->AddRecipient(
             TCommunicationsRecipient::createWithPhoneNumber(QString(), QString(), rtMember));
         f.gateway.Send(*message);
@@ -417,7 +417,7 @@ private slots:
             prompts.expectMessage(mrOk, zbv_sms_messages::SPostError);
         prompts.expectMessage(mrOk, zbv_sms_messages::SSendCancelled.arg(reached).arg(120).arg(
                                         QStringLiteral("Tallyhall SMS")));
-        const auto message = textTo(120, QStringLiteral("Vote"), false);
+        const auto message = smsTextTo(120, QStringLiteral("Vote"), false);
         f.gateway.Send(*message);
         SetEnvironmentService(nullptr);
 
@@ -472,7 +472,7 @@ private slots:
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
         prompts.expectMessage(mrNo, QStringLiteral("You are about to send 3 message(s)"));
-        const auto message = textTo(3, QStringLiteral("Vote"), false);
+        const auto message = smsTextTo(3, QStringLiteral("Vote"), false);
         QVERIFY_THROWS_EXCEPTION(EAbort, f.gateway.Send(*message));
         QVERIFY(server.requests().isEmpty());
     }

@@ -24,7 +24,7 @@ std::unique_ptr<TClientDataSet> memoryRows(const QString &codeName = QStringLite
     return cds;
 }
 
-void addRow(TDataSet &ds, const QString &code, const QString &name, const Variant &qty = 1)
+void addJsonRow(TDataSet &ds, const QString &code, const QString &name, const Variant &qty = 1)
 {
     ds.AppendRecord({Variant(code), Variant(name), qty});
 }
@@ -140,7 +140,7 @@ private slots:
         QFETCH(bool, refused);
         auto cds = memoryRows();
         for (int i = 1; i <= rows; ++i)
-            addRow(*cds, QString::number(i), QStringLiteral("n"));
+            addJsonRow(*cds, QString::number(i), QStringLiteral("n"));
         TBaseJsonDataSet json(cds.get(), SClass);
         json.SetMaxRecords(100);
         json.SetPacketRecords(50);
@@ -241,8 +241,8 @@ private slots:
         QFETCH(QString, object);
         QFETCH(QString, after);
         auto cds = memoryRows();
-        addRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
-        addRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
+        addJsonRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
+        addJsonRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
         TBaseJsonDataSet json(cds.get(), SClass);
         json.SetKeyFields(QStringLiteral(" code "));
         QCOMPARE(json.Save(object), QStringLiteral("{ \"result\":true }"));
@@ -252,8 +252,8 @@ private slots:
     void failingElementOfAnArray()
     {
         auto cds = memoryRows();
-        addRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
-        addRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
+        addJsonRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
+        addJsonRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
         TBaseJsonDataSet json(cds.get(), SClass);
         json.SetKeyFields(QStringLiteral("CODE"));
         const QString answer = json.SaveArray(QStringLiteral(
@@ -269,7 +269,7 @@ private slots:
     void keyErrors()
     {
         auto cds = memoryRows();
-        addRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
+        addJsonRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
         TBaseJsonDataSet json(cds.get(), SClass);
         try {
             json.Update(QStringLiteral(R"({"CODE":"A"})"));
@@ -292,7 +292,7 @@ private slots:
         const QString className = QStringLiteral("Cls\"\\x");
         const QString message = QStringLiteral("say \"hi\" \\ ok");
         auto cds = memoryRows(field);
-        addRow(*cds, QStringLiteral("q\"\\"), QStringLiteral("n"));
+        addJsonRow(*cds, QStringLiteral("q\"\\"), QStringLiteral("n"));
         TBaseJsonDataSet json(cds.get(), className);
         const QString answer = json.JsonResult(true, cds.get(), message);
         const std::unique_ptr<TJSONObject> parsedAnswer =
@@ -321,8 +321,8 @@ private slots:
 
         // A client dataset keeps its records.
         auto cds = memoryRows();
-        addRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
-        addRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
+        addJsonRow(*cds, QStringLiteral("A"), QStringLiteral("a"));
+        addJsonRow(*cds, QStringLiteral("B"), QStringLiteral("b"));
         cds->First();
         cds->Next();
         TBaseJsonDataSet memory(cds.get(), SClass);

@@ -30,7 +30,7 @@
 
 namespace tst_comms_listproviders {
 
-TestResponse json(const QByteArray &body, int status = 200, const QByteArray &reason = "OK")
+TestResponse providersJson(const QByteArray &body, int status = 200, const QByteArray &reason = "OK")
 {
     TestResponse response;
     response.status = status;
@@ -63,7 +63,7 @@ struct FakeService
         if (!answers.contains(key))
             key = request.method + ' ' + request.path.left(request.path.indexOf('?'));
         if (!answers.contains(key) || answers[key].isEmpty())
-            return json("{\"errors\":[{\"message\":\"not found\"}]}", 404, "Not Found");
+            return providersJson("{\"errors\":[{\"message\":\"not found\"}]}", 404, "Not Found");
         QList<TestResponse> &list = answers[key];
         return list.size() > 1 ? list.takeFirst() : list.first();
     }
@@ -184,7 +184,7 @@ private slots:
             QMutexLocker lock(&m_service.mutex);
             m_service.answers.clear();
         }
-        m_service.set("GET /v3/marketing/field_definitions", {json(Fields)});
+        m_service.set("GET /v3/marketing/field_definitions", {providersJson(Fields)});
         m_server = std::make_unique<HttpTestServer>(
             [this](const TestRequest &request) { return m_service.answer(request); }, m_serverTls);
     }
@@ -213,7 +213,7 @@ private slots:
     {
         QFETCH(QByteArray, definitions);
         QFETCH(QString, field);
-        m_service.set("GET /v3/marketing/field_definitions", {json(definitions)});
+        m_service.set("GET /v3/marketing/field_definitions", {providersJson(definitions)});
         if (field.isEmpty()) {
             try {
                 sendGrid();
@@ -231,7 +231,7 @@ private slots:
 
     void uploadSkipsRowsWithoutEmail()
     {
-        m_service.set("PUT /v3/marketing/contacts", {json("{\"job_id\":\"j-1\"}", 202)});
+        m_service.set("PUT /v3/marketing/contacts", {providersJson("{\"job_id\":\"j-1\"}", 202)});
         auto helper = sendGrid();
         QStringList status;
         helper->OnStatus = [&status](const QString &text) { status << text; };
@@ -276,7 +276,7 @@ private slots:
 
     void namesArriveIntact()
     {
-        m_service.set("PUT /v3/marketing/contacts", {json("{\"job_id\":\"j-2\"}", 202)});
+        m_service.set("PUT /v3/marketing/contacts", {providersJson("{\"job_id\":\"j-2\"}", 202)});
         auto helper = sendGrid();
         const QString first = QStringLiteral("Jos\u00e9 \"Pepe\"");
         const QString last = QStringLiteral("O\\Neil\ttab");
@@ -293,12 +293,12 @@ private slots:
     {
         m_service.set(
             "GET /v3/marketing/lists/L-3/contacts",
-            {json("{\"results\":[{\"id\":\"c1\",\"first_name\":\"A\"}],\"meta\":{\"pagination\":"
+            {providersJson("{\"results\":[{\"id\":\"c1\",\"first_name\":\"A\"}],\"meta\":{\"pagination\":"
                   "{\"next_link\":\"https://elsewhere.example/v3/marketing/lists/L-3/"
                   "contacts?page_token=p2\"}}}"),
-             json("{\"results\":[{\"id\":\"c2\",\"first_name\":\"B\"}],\"meta\":{\"pagination\":"
+             providersJson("{\"results\":[{\"id\":\"c2\",\"first_name\":\"B\"}],\"meta\":{\"pagination\":"
                   "{\"next_link\":\"/lists/L-3/contacts?page_token=p3\"}}}"),
-             json("{\"results\":[{\"id\":\"c3\",\"first_name\":\"C\"}],\"meta\":{}}")});
+             providersJson("{\"results\":[{\"id\":\"c3\",\"first_name\":\"C\"}],\"meta\":{}}")});
         auto helper = sendGrid();
         auto cds = contactsDataSet();
         cds->AppendRecord({Variant(QStringLiteral("stale")), Variant(), Variant(), Variant()});
@@ -316,13 +316,13 @@ private slots:
     {
         m_service.set(
             "GET /v3/marketing/contacts",
-            {json("{\"result\":[{\"id\":\"c1\",\"email\":\"a@x.org\",\"first_name\":\"Al\","
+            {providersJson("{\"result\":[{\"id\":\"c1\",\"email\":\"a@x.org\",\"first_name\":\"Al\","
                   "\"last_name\":\"Bo\",\"list_ids\":[\"L1\",\"L2\",\"L3\"],"
                   "\"custom_fields\":{\"MemberTableID\":77}},"
                   "{\"id\":\"c2\",\"email\":\"b@x.org\",\"list_ids\":[\"L1\"]}],"
                   "\"_metadata\":{\"next\":\"https://api.example/v3/marketing/"
                   "contacts?page_token=n2\"}}"),
-             json("{\"result\":[{\"id\":\"c3\",\"list_ids\":[]}],\"_metadata\":{}}")});
+             providersJson("{\"result\":[{\"id\":\"c3\",\"list_ids\":[]}],\"_metadata\":{}}")});
         auto helper = sendGrid();
         auto cds = memberDataSet();
         int progress = 0;
@@ -339,9 +339,9 @@ private slots:
     {
         m_service.set(
             "GET /v3/marketing/contacts/imports/j-9",
-            {json("{\"errors\":[{\"message\":\"authorization required\"}]}", 401, "Unauthorized")});
+            {providersJson("{\"errors\":[{\"message\":\"authorization required\"}]}", 401, "Unauthorized")});
         m_service.set("GET /v3/marketing/lists",
-                      {json("{\"errors\":[\"down\"]}", 500, "Internal Server Error")});
+                      {providersJson("{\"errors\":[\"down\"]}", 500, "Internal Server Error")});
         auto helper = sendGrid();
         // A plain call hands the error body back as its answer.
         QCOMPARE(helper->APICall(QStringLiteral("contacts/imports/j-9")),
@@ -396,17 +396,17 @@ private slots:
         QFETCH(QByteArray, route);
         QFETCH(int, status);
         const TestResponse refused =
-            json("{\"errors\":[\"down\"]}", status,
+            providersJson("{\"errors\":[\"down\"]}", status,
                  status == 404 ? QByteArray("Not Found") : QByteArray("Internal Server Error"));
-        m_service.set("DELETE /v3/marketing/lists/L1", {json(QByteArray(), 204, "No Content")});
-        m_service.set("DELETE /v3/marketing/lists/L1/contacts", {json("{\"job_id\":\"j\"}", 202)});
-        m_service.set("POST /v3/marketing/lists", {json("{\"id\":\"N1\",\"name\":\"New\"}", 201)});
-        m_service.set("PUT /v3/marketing/contacts", {json("{\"job_id\":\"j-1\"}", 202)});
-        m_service.set("GET /v3/marketing/contacts/imports/j-1", {json("{\"status\":\"pending\"}")});
-        m_service.set("POST /v2/activities/clearlists", {json("{\"id\":\"a-0\"}", 201, "Created")});
+        m_service.set("DELETE /v3/marketing/lists/L1", {providersJson(QByteArray(), 204, "No Content")});
+        m_service.set("DELETE /v3/marketing/lists/L1/contacts", {providersJson("{\"job_id\":\"j\"}", 202)});
+        m_service.set("POST /v3/marketing/lists", {providersJson("{\"id\":\"N1\",\"name\":\"New\"}", 201)});
+        m_service.set("PUT /v3/marketing/contacts", {providersJson("{\"job_id\":\"j-1\"}", 202)});
+        m_service.set("GET /v3/marketing/contacts/imports/j-1", {providersJson("{\"status\":\"pending\"}")});
+        m_service.set("POST /v2/activities/clearlists", {providersJson("{\"id\":\"a-0\"}", 201, "Created")});
         m_service.set("POST /v2/activities/addcontacts",
-                      {json("{\"id\":\"a-1\"}", 201, "Created")});
-        m_service.set("GET /v2/activities/a-1", {json("{\"status\":\"RUNNING\"}")});
+                      {providersJson("{\"id\":\"a-1\"}", 201, "Created")});
+        m_service.set("GET /v2/activities/a-1", {providersJson("{\"status\":\"RUNNING\"}")});
         m_service.set(route, {refused});
 
         const auto update = updateDataSet({{"ann@x.org", "Ann", "Lee", "7"}});
@@ -436,10 +436,10 @@ private slots:
     void listsAreRead()
     {
         m_service.set("GET /v3/marketing/lists",
-                      {json("{\"result\":[{\"id\":\"L1\",\"name\":\"Stewards\","
+                      {providersJson("{\"result\":[{\"id\":\"L1\",\"name\":\"Stewards\","
                             "\"contact_count\":3},{\"id\":\"L2\",\"name\":\"Retirees\"}]}")});
         m_service.set("GET /v2/lists",
-                      {json("[{\"id\":\"9\",\"name\":\"Board\",\"contact_count\":2}]")});
+                      {providersJson("[{\"id\":\"9\",\"name\":\"Board\",\"contact_count\":2}]")});
         auto sg = sendGrid();
         auto cc = constantContact();
         for (TEmailProvider *provider :
@@ -461,10 +461,10 @@ private slots:
     void constantContactUploadAndPolling()
     {
         m_service.set("POST /v2/activities/addcontacts?api_key=cc-key-k7",
-                      {json("{\"id\":\"a-1\",\"type\":\"ADD_CONTACTS\"}", 201, "Created")});
+                      {providersJson("{\"id\":\"a-1\",\"type\":\"ADD_CONTACTS\"}", 201, "Created")});
         m_service.set("GET /v2/activities/a-1?api_key=cc-key-k7",
-                      {json("{\"status\":\"QUEUED\"}"), json("{\"status\":\"RUNNING\"}"),
-                       json("{\"status\":\"COMPLETE\"}")});
+                      {providersJson("{\"status\":\"QUEUED\"}"), providersJson("{\"status\":\"RUNNING\"}"),
+                       providersJson("{\"status\":\"COMPLETE\"}")});
         QList<int> waits;
         auto helper = constantContact(&waits);
         auto rows = updateDataSet({{"ann@example.org", "Ann \"Red\"", "Lee", "41"},
@@ -498,10 +498,10 @@ private slots:
     void constantContactWaitsOffTheWindowThread()
     {
         m_service.set("POST /v2/activities/removefromlists?api_key=cc-key-k7",
-                      {json("{\"id\":\"a-5\"}", 201, "Created")});
+                      {providersJson("{\"id\":\"a-5\"}", 201, "Created")});
         m_service.set("GET /v2/activities/a-5?api_key=cc-key-k7",
-                      {json("{\"status\":\"QUEUED\"}"), json("{\"status\":\"RUNNING\"}"),
-                       json("{\"status\":\"COMPLETE\"}")});
+                      {providersJson("{\"status\":\"QUEUED\"}"), providersJson("{\"status\":\"RUNNING\"}"),
+                       providersJson("{\"status\":\"COMPLETE\"}")});
         m_server = std::make_unique<HttpTestServer>(
             [this](const TestRequest &request) {
                 QThread::msleep(200);
@@ -551,7 +551,7 @@ private slots:
 
         // An activity that stays queued: Cancel ends the wait with the reason.
         m_service.set("GET /v2/activities/a-5?api_key=cc-key-k7",
-                      {json("{\"status\":\"QUEUED\"}")});
+                      {providersJson("{\"status\":\"QUEUED\"}")});
         cancel = true;
         try {
             helper->RemoveFromList(QStringLiteral("5"), {QStringLiteral("\"a@x.org\"")}, {});
@@ -566,8 +566,8 @@ private slots:
     void constantContactPollLimit()
     {
         m_service.set("POST /v2/activities/removefromlists?api_key=cc-key-k7",
-                      {json("{\"id\":\"a-2\"}", 201, "Created")});
-        m_service.set("GET /v2/activities/a-2?api_key=cc-key-k7", {json("{\"status\":\"ERROR\"}")});
+                      {providersJson("{\"id\":\"a-2\"}", 201, "Created")});
+        m_service.set("GET /v2/activities/a-2?api_key=cc-key-k7", {providersJson("{\"status\":\"ERROR\"}")});
         QList<int> waits;
         auto helper = constantContact(&waits);
         helper->ActivityTimeLimit = 20000;
@@ -609,7 +609,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, email);
         m_service.set("GET /v2/contacts?api_key=cc-key-k7&limit=500",
-                      {json("{\"results\":[" + contact + "],\"meta\":{\"pagination\":{}}}")});
+                      {providersJson("{\"results\":[" + contact + "],\"meta\":{\"pagination\":{}}}")});
         auto helper = constantContact();
         auto cds = memberDataSet();
         helper->GetAllMembers(*cds, {});
@@ -622,13 +622,13 @@ private slots:
     void requestLogHoldsNoSecrets()
     {
         m_service.set("GET /v2/lists/5/contacts?api_key=cc-key-k7",
-                      {json("{\"results\":[],\"meta\":{\"pagination\":{}}}")});
+                      {providersJson("{\"results\":[],\"meta\":{\"pagination\":{}}}")});
         m_service.set("POST /v2/activities/clearlists?api_key=cc-key-k7",
-                      {json("{\"id\":\"a-3\"}", 201, "Created")});
+                      {providersJson("{\"id\":\"a-3\"}", 201, "Created")});
         m_service.set("POST /v2/activities/removefromlists?api_key=cc-key-k7",
-                      {json("{\"id\":\"a-4\"}", 201, "Created")});
+                      {providersJson("{\"id\":\"a-4\"}", 201, "Created")});
         m_service.set("GET /v2/activities/a-4?api_key=cc-key-k7",
-                      {json("{\"status\":\"COMPLETE\"}")});
+                      {providersJson("{\"status\":\"COMPLETE\"}")});
         auto helper = constantContact();
         QStringList log;
         helper->OnStatus = [&log](const QString &text) { log << text; };
@@ -648,7 +648,7 @@ private slots:
 
     void requestLinesOnlyWhenAsked()
     {
-        m_service.set("GET /v3/marketing/contacts/imports/j-5", {json("{\"status\":\"pending\"}")});
+        m_service.set("GET /v3/marketing/contacts/imports/j-5", {providersJson("{\"status\":\"pending\"}")});
         auto helper = sendGrid(QString());
         QStringList log;
         int starts = 0, ends = 0;

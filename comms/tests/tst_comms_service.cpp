@@ -35,7 +35,7 @@ namespace tst_comms_service {
 const QString DatabaseName = QStringLiteral("Tallyhall32Q");
 const QString Null = QStringLiteral("<null>");
 
-QList<QStringList> rows(const testsupport::TestDatabase &db, const QString &sql)
+QList<QStringList> serviceRows(const testsupport::TestDatabase &db, const QString &sql)
 {
     return db.queryRows(sql, Null);
 }
@@ -134,7 +134,7 @@ class CommsServiceTest : public QObject
     void exec(const QString &sql) { facadetest::run(*m_db, sql); }
     int count(const QString &table)
     {
-        return rows(*m_db, QStringLiteral("select count(*) from ") + table).first().first().toInt();
+        return serviceRows(*m_db, QStringLiteral("select count(*) from ") + table).first().first().toInt();
     }
 
 private slots:
@@ -187,7 +187,7 @@ private slots:
         m_service->Notify(*adapter);
 
         QCOMPARE(TFakeSmsGateway::LastSource, QStringLiteral("Bulk Text"));
-        const auto batches = rows(
+        const auto batches = serviceRows(
             *m_db,
             QStringLiteral(
                 "select COMMUNICATION_BATCH_ID, COMMUNICATION_SOURCE, MESSAGE_SUBJECT, USER_CODE, "
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(batches[0][5] != Null);
 
         const QString text = QStringLiteral("Meeting moved to Hall B, O'Brien presiding");
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 3);
         QCOMPARE(log[0], (QStringList{"101", Null, batch, "Bulk Text", "SMS", "KEY-1", "Queued", "",
                                       "5552010001", text, text}));
@@ -218,7 +218,7 @@ private slots:
             members.get(), QStringLiteral("Dues reminder"), QString(), DatabaseName);
         m_service->Notify(*adapter);
         QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 2);
         for (const QStringList &row : log) {
             QCOMPARE(row[6], QStringLiteral("Error"));
@@ -298,7 +298,7 @@ private slots:
         message.SetMessageSubject(QStringLiteral("Hi"));
         message.AddRecipient(recipient(key, TRecipientType(type), "5550001111"));
         TzbvDBLogger(DatabaseName).LogMessage(message);
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].mid(0, 3), expected);
     }
@@ -314,7 +314,7 @@ private slots:
             message.AddRecipient(recipient(QString::fromLatin1(id), rtMember, "5550001111"));
         message.GetRecipient(1)->SetStatusMessage(QString(3000, QLatin1Char('x')));
         TzbvDBLogger(DatabaseName).LogMessage(message);
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 3);
         for (const QStringList &row : log) {
             QCOMPARE(row[10], QString(2047, QLatin1Char('a')));
@@ -339,7 +339,7 @@ private slots:
         TSMSCommunicationsMessage none;
         TzbvDBLogger(DatabaseName).LogMessage(none);
 
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0][4], QStringLiteral("Email"));
         QCOMPARE(log[0][8], QStringLiteral("m@x.org"));
@@ -376,7 +376,7 @@ private slots:
         message.SetMessageSubject(QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s')));
         message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
         m_service->Notify(message, comms_sources::SBulkText);
-        const auto batch = rows(
+        const auto batch = serviceRows(
             *m_db, QStringLiteral(
                        "select COMMUNICATION_BATCH_ID, MESSAGE_SUBJECT from COMMUNICATION_BATCH"));
         QCOMPARE(batch[0][1],
@@ -421,11 +421,11 @@ private slots:
         request.QuerySql = QStringLiteral("SELECT MEMBER_TABLE_ID FROM MEMBER");
         services.NotifyBulkText(request);
         const auto batch =
-            rows(*m_db,
+            serviceRows(*m_db,
                  QStringLiteral(
                      "select COMMUNICATION_SOURCE, USER_CODE, QUERY_SQL from COMMUNICATION_BATCH"));
         QCOMPARE(batch, (QList<QStringList>{{"Bulk Text", "CLERK", request.QuerySql}}));
-        const auto log = rows(*m_db, SLogRows);
+        const auto log = serviceRows(*m_db, SLogRows);
         QCOMPARE(log.size(), 2);
         QCOMPARE((QStringList{log[0][0], log[0][8], log[1][0], log[1][8]}),
                  (QStringList{"901", "5550009001", "902", "5550009002"}));
@@ -551,12 +551,12 @@ private slots:
         QVERIFY(message.Batch() != 0);
         QList<QStringList> outcomes{{"Queued", "100"}, {status, "100"}};
         std::sort(outcomes.begin(), outcomes.end());
-        QCOMPARE(rows(*m_db, QStringLiteral("select status, count(*) from communication_log "
+        QCOMPARE(serviceRows(*m_db, QStringLiteral("select status, count(*) from communication_log "
                                             "where communication_batch_id = %1 group by status "
                                             "order by 1")
                                  .arg(message.Batch())),
                  outcomes);
-        QCOMPARE(rows(*m_db, QStringLiteral("select status, provider_key from communication_log "
+        QCOMPARE(serviceRows(*m_db, QStringLiteral("select status, provider_key from communication_log "
                                             "where communication_address in ('%1', '%2') order "
                                             "by communication_address")
                                  .arg(phone(99), phone(100))),
@@ -619,7 +619,7 @@ private slots:
         QCOMPARE(server.Events(QStringLiteral("refused")).size(), 1);
         QCOMPARE(server.Events(QStringLiteral("mail")).size(), 2);
         QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
-        const auto logged = rows(*m_db, QStringLiteral("select communication_address, status from "
+        const auto logged = serviceRows(*m_db, QStringLiteral("select communication_address, status from "
                                                        "communication_log where "
                                                        "communication_batch_id = %1 order by 1")
                                             .arg(message.Batch()));

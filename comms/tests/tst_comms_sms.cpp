@@ -36,7 +36,7 @@
 
 namespace tst_comms_sms {
 
-const QString DatabaseName = QStringLiteral("Tallyhall32Q");
+const QString SmsDatabase = QStringLiteral("Tallyhall32Q");
 
 /// The relay stand-in: logs in anyone, answers opt-in lists ("T" for numbers ending in an even
 /// digit), sends, and holds inbound answers at a gate when asked to.
@@ -101,14 +101,14 @@ QByteArray inbound(const QList<QStringList> &messages)
     return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson();
 }
 
-QList<QStringList> rows(const testsupport::TestDatabase &db, const QString &sql)
+QList<QStringList> smsRows(const testsupport::TestDatabase &db, const QString &sql)
 {
     return db.queryRows(sql);
 }
 
 int count(const testsupport::TestDatabase &db, const QString &sql)
 {
-    return rows(db, sql).value(0).value(0).toInt();
+    return smsRows(db, sql).value(0).value(0).toInt();
 }
 
 } // namespace tst_comms_sms
@@ -158,7 +158,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_c = std::make_unique<facadetest::Connected>(*m_db, DatabaseName);
+        m_c = std::make_unique<facadetest::Connected>(*m_db, SmsDatabase);
         m_server = std::make_unique<HttpTestServer>(
             [this](const TestRequest &r) { return m_relay.answer(r); });
         m_c->folder.environment.setVariable(relay_messages::SRelayUrlVariable,
@@ -324,12 +324,12 @@ private slots:
     {
         const int before = int(m_server->requests().size());
         QString user, password, from;
-        QVERIFY(!GetTextCredentials(user, password, from, DatabaseName));
+        QVERIFY(!GetTextCredentials(user, password, from, SmsDatabase));
         QVERIFY(user.isEmpty() && password.isEmpty() && from.isEmpty());
         for (const std::function<void()> &call : std::vector<std::function<void()>>{
-                 [] { SendText(QStringLiteral("5551234567"), QStringLiteral("hi"), DatabaseName); },
-                 [] { BulkOptIn({QStringLiteral("5551234567")}, DatabaseName); },
-                 [] { MessageHistory(QStringLiteral("5551234567"), 1, 10, DatabaseName, true); }}) {
+                 [] { SendText(QStringLiteral("5551234567"), QStringLiteral("hi"), SmsDatabase); },
+                 [] { BulkOptIn({QStringLiteral("5551234567")}, SmsDatabase); },
+                 [] { MessageHistory(QStringLiteral("5551234567"), 1, 10, SmsDatabase, true); }}) {
             try {
                 call();
                 QFAIL("no error");
@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(int(m_server->requests().size()), before);
 
         addSmsChannel();
-        QVERIFY(GetTextCredentials(user, password, from, DatabaseName));
+        QVERIFY(GetTextCredentials(user, password, from, SmsDatabase));
         QCOMPARE(QStringList({user, password, from}),
                  QStringList({"relay-user", "relay-secret", "+15550009999"}));
     }
@@ -370,11 +370,11 @@ private slots:
         }
         addSmsChannel();
         const int before = relayRequests("/OptIn/ListOptInPhoneEmail");
-        const TTextCredentialSet c = RequireTextCredentials(DatabaseName);
+        const TTextCredentialSet c = RequireTextCredentials(SmsDatabase);
         UpdateAllTextingOptInStatuses(c.UserName, c.Password,
                                       QStringLiteral("select MEMBER_TABLE_ID, HOME_MOBILE_PHONE "
                                                      "from MEMBER"),
-                                      QStringLiteral("HOME_MOBILE_PHONE"), DatabaseName);
+                                      QStringLiteral("HOME_MOBILE_PHONE"), SmsDatabase);
         QList<int> sizes;
         for (const TestRequest &r : m_server->requests())
             if (r.path == "/OptIn/ListOptInPhoneEmail")
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(relayRequests("/OptIn/ListOptInPhoneEmail") - before, 3);
         QCOMPARE(sizes.mid(sizes.size() - 3), QList<int>({500, 500, 200}));
         QCOMPARE(count(*m_db, QStringLiteral("select count(*) from MEMBER_COMMUNICATION")), 1701);
-        QCOMPARE(rows(*m_db, QStringLiteral("select MEMBER_TABLE_ID, TEXT_OPT_IN from "
+        QCOMPARE(smsRows(*m_db, QStringLiteral("select MEMBER_TABLE_ID, TEXT_OPT_IN from "
                                             "MEMBER_COMMUNICATION where MEMBER_TABLE_ID in (2, "
                                             "3, 1300, 1701) order by 1")),
                  QList<QStringList>({{"2", "T"}, {"3", "F"}, {"1300", "F"}, {"1701", "F"}}));
@@ -403,7 +403,7 @@ private slots:
                                              c.UserName, c.Password,
                                              QStringLiteral("select MEMBER_TABLE_ID, "
                                                             "HOME_MOBILE_PHONE from MEMBER"),
-                                             QStringLiteral("HOME_MOBILE_PHONE"), DatabaseName));
+                                             QStringLiteral("HOME_MOBILE_PHONE"), SmsDatabase));
         QVERIFY(m_c->database->InTransaction());
         m_c->database->Rollback();
         QCOMPARE(prompts.pendingCount(), 0);
@@ -417,7 +417,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, UpdateAllTextingOptInStatuses(
                                              c.UserName, c.Password,
                                              QStringLiteral("select 1 from rdb$database"),
-                                             QStringLiteral("x) from member; --"), DatabaseName));
+                                             QStringLiteral("x) from member; --"), SmsDatabase));
     }
 
     // A merge moves a member's rows to the survivor and deletes the merged member: its opt-in
@@ -426,22 +426,22 @@ private slots:
     {
         addMember(21, QStringLiteral("5550002121"));
         addMember(22, QStringLiteral("5550002222"));
-        member_sms::SetMemberOptIn(21, QStringLiteral("T"), DatabaseName);
-        member_sms::SetMemberOptIn(22, QStringLiteral("F"), DatabaseName);
+        member_sms::SetMemberOptIn(21, QStringLiteral("T"), SmsDatabase);
+        member_sms::SetMemberOptIn(22, QStringLiteral("F"), SmsDatabase);
         exec(QStringLiteral("delete from MEMBER where MEMBER_TABLE_ID = 22"));
         QCOMPARE(
-            rows(*m_db, QStringLiteral("select MEMBER_TABLE_ID, TEXT_OPT_IN from "
+            smsRows(*m_db, QStringLiteral("select MEMBER_TABLE_ID, TEXT_OPT_IN from "
                                        "MEMBER_COMMUNICATION where MEMBER_TABLE_ID in (21, 22)")),
             QList<QStringList>({{"21", "T"}}));
         QVERIFY_THROWS_EXCEPTION(Exception,
-                                 member_sms::SetMemberOptIn(99, QStringLiteral("T"), DatabaseName));
+                                 member_sms::SetMemberOptIn(99, QStringLiteral("T"), SmsDatabase));
     }
 
     void sendsAndOptIns()
     {
         addSmsChannel();
         const QString answer = SendText(QStringLiteral("(555) 123-4567"),
-                                        QStringLiteral("Line 1\nLine 2"), DatabaseName);
+                                        QStringLiteral("Line 1\nLine 2"), SmsDatabase);
         QVERIFY(answer.contains(QLatin1String("queued")));
         const TestRequest sent = m_server->requests().last();
         const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
@@ -451,12 +451,12 @@ private slots:
                  QStringLiteral("+15550009999"));
         QVERIFY_THROWS_EXCEPTION(
             ECommunicationsException,
-            SendText(QStringLiteral("555-1234"), QStringLiteral("hi"), DatabaseName));
+            SendText(QStringLiteral("555-1234"), QStringLiteral("hi"), SmsDatabase));
         int skipped = 0;
         QCOMPARE(FormatPhoneNumbers({"5551234567", "555.123", "+1 555 000 1111"}, &skipped),
                  QStringList({"+15551234567", "+15550001111"}));
         QCOMPARE(skipped, 1);
-        QCOMPARE(BulkOptOut({QStringLiteral("5551234567")}, DatabaseName),
+        QCOMPARE(BulkOptOut({QStringLiteral("5551234567")}, SmsDatabase),
                  QStringLiteral("accepted"));
     }
 
@@ -646,8 +646,8 @@ private slots:
             return true;
         };
         tab->SetShowOptInButton(false);
-        tab->RefreshNotifications(7, DatabaseName);
-        QCOMPARE(rows(*m_db, QStringLiteral("select TEXT_OPT_IN from MEMBER_COMMUNICATION where "
+        tab->RefreshNotifications(7, SmsDatabase);
+        QCOMPARE(smsRows(*m_db, QStringLiteral("select TEXT_OPT_IN from MEMBER_COMMUNICATION where "
                                             "MEMBER_TABLE_ID = 7")),
                  QList<QStringList>{{"F"}});
         // Button hidden: "F" reads as no record, with the member's number.
@@ -674,14 +674,14 @@ private slots:
         QCOMPARE(tab->OptInFlag(), QStringLiteral("T"));
         QCOMPARE(tab->StatusLabel->text(), member_sms_messages::SCanReceive);
         QCOMPARE(
-            rows(*m_db, QStringLiteral("select STATUS, STATUS_MESSAGE from COMMUNICATION_LOG")),
+            smsRows(*m_db, QStringLiteral("select STATUS, STATUS_MESSAGE from COMMUNICATION_LOG")),
             QList<QStringList>({{"STATUS", "OPT-IN BY CLERK | RESPONSE: accepted"}}));
 
         prompts.expectMessage(mrOk, member_sms_messages::SMessageSent);
         tab->SendSmsBtnClick();
         QCOMPARE(asked, 1);
         QCOMPARE(prompts.unexpectedCount(), 0);
-        QCOMPARE(rows(*m_db, QStringLiteral("select l.MESSAGE_BODY, l.MESSAGE_SUBJECT, "
+        QCOMPARE(smsRows(*m_db, QStringLiteral("select l.MESSAGE_BODY, l.MESSAGE_SUBJECT, "
                                             "l.COMMUNICATION_SOURCE, b.COMMUNICATION_SOURCE, "
                                             "b.USER_CODE from COMMUNICATION_LOG l join "
                                             "COMMUNICATION_BATCH b on b.COMMUNICATION_BATCH_ID = "
@@ -704,7 +704,7 @@ private slots:
         entry.Status = QStringLiteral("SENT");
         entry.StatusMessage = QString(5000, QLatin1Char('s'));
         QVERIFY_THROWS_EXCEPTION(Exception,
-                                 member_sms::LogToCommunicationLogTable(entry, DatabaseName));
+                                 member_sms::LogToCommunicationLogTable(entry, SmsDatabase));
         QCOMPARE(count(*m_db, QStringLiteral("select count(*) from COMMUNICATION_BATCH")), batches);
     }
 
@@ -718,7 +718,7 @@ private slots:
             text = QStringLiteral("Ballots are in the mail.");
             return true;
         };
-        tab->RefreshNotifications(8, DatabaseName);
+        tab->RefreshNotifications(8, SmsDatabase);
         tab->ShowOptInStatus(QStringLiteral("T"));
         exec(QStringLiteral("create exception NO_LOG 'refused'"));
         exec(QStringLiteral("create trigger NO_LOG for COMMUNICATION_LOG before insert as begin "
@@ -752,7 +752,7 @@ private slots:
         addMember(2, QStringLiteral("(555) 123-4568 x12"), QStringLiteral("Birch"));
         addMember(3, QStringLiteral("555-000-1111"), QStringLiteral("Cedar"));
         addMember(4, QStringLiteral("5550001111"), QStringLiteral("Dogwood"));
-        TCustMemberSmsInboundForm::DatabaseName = DatabaseName;
+        TCustMemberSmsInboundForm::DatabaseName = SmsDatabase;
         std::unique_ptr<TCustMemberSmsInboundForm> form(TForm::Create<TCustMemberSmsInboundForm>());
         TSnsMessage out;
         out.id = QStringLiteral("5");
@@ -790,7 +790,7 @@ private slots:
     void closedInboundWindowGetsNothing()
     {
         addSmsChannel();
-        TCustMemberSmsInboundForm::DatabaseName = DatabaseName;
+        TCustMemberSmsInboundForm::DatabaseName = SmsDatabase;
         m_relay.inboundAnswer = inbound({{"1", "+15551234567", "hi", "in"}});
         m_relay.holdInbound = true;
         ScriptedPromptService prompts;
@@ -840,7 +840,7 @@ private slots:
                 {TZbvSmsChannelSettings{"", "", ""}.ToXML()});
             t.commit();
         }
-        TCustMemberSmsInboundForm::DatabaseName = DatabaseName;
+        TCustMemberSmsInboundForm::DatabaseName = SmsDatabase;
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
         const int before = int(m_server->requests().size());
@@ -865,11 +865,11 @@ private slots:
         addSmsChannel();
         addMember(7, QStringLiteral("(555) 123-4567"), QStringLiteral("Young"));
         addMember(8, QStringLiteral("555-201-3344"), QStringLiteral("Martin"));
-        member_sms::SetMemberOptIn(7, QStringLiteral("T"), DatabaseName);
+        member_sms::SetMemberOptIn(7, QStringLiteral("T"), SmsDatabase);
         member_sms::LogToCommunicationLogTable(
             {7, "SENT", "SENT BY CLERK | RESPONSE: {\"message\":\"queued\"}", "DIRECT SMS",
              "Your dues reminder: the quarter ends on the 31st.", "(555) 123-4567", "CLERK"},
-            DatabaseName);
+            SmsDatabase);
         QWidget host;
         host.setWindowTitle(QStringLiteral("Member - Comms"));
         auto *layout = new QVBoxLayout(&host);
@@ -879,11 +879,11 @@ private slots:
         host.resize(900, 560);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        tab->RefreshNotifications(7, DatabaseName);
+        tab->RefreshNotifications(7, SmsDatabase);
         if (!tabPng.isEmpty())
             QVERIFY(host.grab().save(tabPng));
 
-        TCustMemberSmsInboundForm::DatabaseName = DatabaseName;
+        TCustMemberSmsInboundForm::DatabaseName = SmsDatabase;
         m_relay.inboundAnswer =
             inbound({{"12", "+15551234567", "Thanks, I will be at the meeting.", "in"},
                      {"11", "+15559990000", "Who is this?", "in"},

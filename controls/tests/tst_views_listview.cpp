@@ -25,7 +25,7 @@ public:
 
 namespace {
 
-constexpr const char *Db = "Tallyhall32Q";
+constexpr const char *ListViewDb = "Tallyhall32Q";
 
 } // namespace
 
@@ -111,11 +111,11 @@ void TestViewsListView::makeList()
     m_owner = std::make_unique<QWidget>();
     m_owner->resize(600, 300);
     m_view = new TzbvSQLDataSet(m_owner.get());
-    m_view->SetDatabaseName(QString::fromLatin1(Db));
+    m_view->SetDatabaseName(QString::fromLatin1(ListViewDb));
     m_view->SQL().SetText(
         QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE"));
     m_edit = new TzbvSQLDataSet(m_owner.get());
-    m_edit->SetDatabaseName(QString::fromLatin1(Db));
+    m_edit->SetDatabaseName(QString::fromLatin1(ListViewDb));
     m_edit->SQL().SetText(
         QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE "
                        "where CHARGE_CODE = :CHARGE_CODE"));
@@ -331,7 +331,7 @@ void TestViewsListView::emptyIndexFieldLeavesListEmpty()
 {
     m_owner = std::make_unique<QWidget>();
     m_view = new TzbvSQLDataSet(m_owner.get());
-    m_view->SetDatabaseName(QString::fromLatin1(Db));
+    m_view->SetDatabaseName(QString::fromLatin1(ListViewDb));
     m_view->SQL().SetText(QStringLiteral("select CHARGE_CODE, DESCRIPTION from LV_CHARGE"));
     m_list = new TzbvDBListView(m_owner.get());
     m_list->SetViewDataSet(m_view);

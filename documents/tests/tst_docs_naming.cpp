@@ -17,7 +17,7 @@ using namespace documents;
 
 namespace docs_naming {
 
-void touch(const QString &path, const QByteArray &content = "x")
+void touchNamed(const QString &path, const QByteArray &content = "x")
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
@@ -138,7 +138,7 @@ void DocsNamingTest::uniqueName()
     QFETCH(QString, out);
     QTemporaryDir dir;
     for (const QString &name : present)
-        touch(dir.filePath(name));
+        touchNamed(dir.filePath(name));
     QCOMPARE(UniqueDocumentName(in, dir.path() + QLatin1Char('/'), QStringLiteral(".pdf"), limit),
              out);
     // A storage folder that is not there leaves the name alone.
@@ -148,11 +148,11 @@ void DocsNamingTest::uniqueName()
 void DocsNamingTest::filingNameGivesUpAfterTen()
 {
     QTemporaryDir dir;
-    touch(dir.filePath("x.docx"));
+    touchNamed(dir.filePath("x.docx"));
     for (int n = 1; n <= 9; ++n)
-        touch(dir.filePath(QStringLiteral("x_%1.docx").arg(n)));
+        touchNamed(dir.filePath(QStringLiteral("x_%1.docx").arg(n)));
     QCOMPARE(FilingName(dir.path(), QStringLiteral("x.docx")), QStringLiteral("x_10.docx"));
-    touch(dir.filePath("x_10.docx"));
+    touchNamed(dir.filePath("x_10.docx"));
     try {
         FilingName(dir.path(), QStringLiteral("x.docx"));
         QFAIL("no conflict raised");
@@ -242,7 +242,7 @@ void DocsNamingTest::fileOpSortsAndDeduplicates()
 {
     QTemporaryDir dir;
     for (const char *name : {"c", "a", "b"})
-        touch(dir.filePath(name));
+        touchNamed(dir.filePath(name));
     TShellFileOp op;
     QVERIFY(!op.CopyFiles(dir.filePath("out")));
     for (const char *name : {"c", "a", "b", "a"})
@@ -272,8 +272,8 @@ void DocsNamingTest::fileOpReplaceQuestion()
     QFETCH(int, answer);
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("out"));
-    touch(dir.filePath("doc.pdf"), "new");
-    touch(dir.filePath("out/doc.pdf"), "old");
+    touchNamed(dir.filePath("doc.pdf"), "new");
+    touchNamed(dir.filePath("out/doc.pdf"), "old");
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
     prompts.expectMessage(answer, QStringLiteral("Replace the existing file"));
@@ -291,7 +291,7 @@ void DocsNamingTest::fileOpReplaceQuestion()
 void DocsNamingTest::fileOpRenamesOnCollisionAndMakesFolder()
 {
     QTemporaryDir dir;
-    touch(dir.filePath("doc.pdf"), "new");
+    touchNamed(dir.filePath("doc.pdf"), "new");
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
     TShellFileOp op;

@@ -341,7 +341,7 @@ void DuesBatchEntryDbTest::refusedMembersAndTheDivisionOverride()
 
     // Only a search by key reaches a member of another division; the override takes him.
     QVERIFY(!dialog->ValidateMember(m_otto));
-    QCOMPARE(dialog->WarningNoteLabel->Caption(), SDivisionMismatch);
+    QCOMPARE(dialog->WarningNoteLabel->Caption(), batchentry_messages::SDivisionMismatch);
     QVERIFY(dialog->OverrideDivisionMismatch1->isVisible());
     dialog->OverrideDivisionMismatch1->trigger();
     QCOMPARE(dialog->GoodMTID(), m_otto);

@@ -84,7 +84,7 @@ void DuesBatchOpsDbTest::closeChecksTheCheckOffBalance_data()
     QTest::addColumn<QStringList>("payments");
     QTest::addColumn<QString>("check");
     QTest::addColumn<bool>("closes");
-    const QString dco = SCheckOffBatchType;
+    const QString dco = batchops::SCheckOffBatchType;
     QTest::newRow("check-off, no payments, check 0.00") << dco << QStringList() << "0.00" << true;
     QTest::newRow("check-off, no payments, check 0.01") << dco << QStringList() << "0.01" << false;
     QTest::newRow("check-off, no payments, no check") << dco << QStringList() << "" << true;
@@ -476,7 +476,7 @@ void DuesBatchOpsDbTest::randomBatchWorkKeepsClosedBatchesIntact()
         const QDate period = random.bounded(4) == 0 ? may : june;
         batches.push_back(
             m_rows->addBatch(QStringLiteral("P%1").arg(seed),
-                             checkOff ? SCheckOffBatchType : QStringLiteral("PAYMENTS"), period,
+                             checkOff ? batchops::SCheckOffBatchType : QStringLiteral("PAYMENTS"), period,
                              QStringLiteral("0")));
     };
     for (int i = 0; i < 5; ++i)
@@ -591,7 +591,7 @@ void DuesBatchOpsDbTest::randomBatchWorkKeepsClosedBatchesIntact()
                     "T ON T.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE "
                     "T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID) AND "
                     "B.BATCH_CODE = ?"),
-                {SCheckOffBatchType, QStringLiteral("P%1").arg(seed)}),
+                {batchops::SCheckOffBatchType, QStringLiteral("P%1").arg(seed)}),
             QStringLiteral("0"));
         QVERIFY(!m_connection->InTransaction());
     }

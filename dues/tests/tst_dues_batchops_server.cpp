@@ -85,7 +85,7 @@ QString DuesBatchOpsServerTest::closedTotal(int batch)
 
 void DuesBatchOpsServerTest::paymentSavedBeforeTheCloseIsInTheTotal()
 {
-    const int batch = m_rows->addBatch(QStringLiteral("RACE-1"), SCheckOffBatchType,
+    const int batch = m_rows->addBatch(QStringLiteral("RACE-1"), batchops::SCheckOffBatchType,
                                        QDate(2025, 6, 30), QStringLiteral("40.00"));
     m_rows->addPayment(batch, m_member, QStringLiteral("15.00"));
     const TDateTime now = TDateTime::fromDate(QDate(2025, 6, 18));
@@ -106,7 +106,7 @@ void DuesBatchOpsServerTest::paymentSavedBeforeTheCloseIsInTheTotal()
 
 void DuesBatchOpsServerTest::paymentSavedWhileTheCloseRunsIsRefused()
 {
-    const int batch = m_rows->addBatch(QStringLiteral("RACE-2"), SCheckOffBatchType,
+    const int batch = m_rows->addBatch(QStringLiteral("RACE-2"), batchops::SCheckOffBatchType,
                                        QDate(2025, 6, 30), QStringLiteral("15.00"));
     m_rows->addPayment(batch, m_member, QStringLiteral("15.00"));
     const TDateTime now = TDateTime::fromDate(QDate(2025, 6, 18));

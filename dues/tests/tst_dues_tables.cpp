@@ -95,7 +95,7 @@ Decimal dec(const char *text)
     return Decimal::fromString(QString::fromLatin1(text));
 }
 
-QDateTime at(int year, int month, int day)
+QDateTime tableAt(int year, int month, int day)
 {
     return QDateTime(QDate(year, month, day), QTime(10, 0));
 }
@@ -142,7 +142,7 @@ int addTransaction(Sql &sql, int member, int batch, const char *adjustment, Deci
     return id;
 }
 
-struct ChargeRow
+struct TableChargeRow
 {
     int member = 0;
     QString code = QStringLiteral("A");
@@ -155,7 +155,7 @@ struct ChargeRow
     std::optional<QDateTime> paidThru;
 };
 
-int addCharge(Sql &sql, const ChargeRow &c)
+int addCharge(Sql &sql, const TableChargeRow &c)
 {
     const int id = sql.next(QStringLiteral("GENERATE_CHARGE_TABLE_ID"));
     sql.exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
@@ -512,7 +512,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
         std::advance(it, rng.bounded(int(model.charges.size())));
         return it->first;
     };
-    auto remember = [&](int id, const ChargeRow &c) {
+    auto remember = [&](int id, const TableChargeRow &c) {
         model.charges[id] = {c.member,  c.code,        c.origin,     c.amount.roundedHalfEven(2),
                              c.applied, c.transaction, c.date.date()};
     };
@@ -522,7 +522,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
         const int op = model.charges.size() < 6 ? rng.bounded(3) : rng.bounded(9);
         switch (op) {
         case 0: { // a ledger debt
-            ChargeRow c;
+            TableChargeRow c;
             c.member = pick(members);
             c.code = pick(codes);
             c.amount = -amount();
@@ -533,7 +533,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
             break;
         }
         case 1: { // an open item
-            ChargeRow c;
+            TableChargeRow c;
             c.member = pick(members);
             c.code = pick(codes);
             c.origin = 'O';
@@ -555,7 +555,7 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
             model.voided[t] = false;
             const int lines = rng.bounded(1, 3);
             for (int l = 0; l < lines; ++l) {
-                ChargeRow c;
+                TableChargeRow c;
                 c.member = member;
                 c.code = pick(codes);
                 c.amount = l == 0 ? total : amount();
@@ -687,14 +687,14 @@ void TestDuesTables::closedBatchWrites_data()
         addMember(sql, 301, "7");
         m_openBatch = addBatch(sql);
         m_closedBatch = addBatch(sql);
-        m_closedTrans = addTransaction(sql, 300, m_closedBatch, "P", dec("50"), at(2024, 5, 1));
-        ChargeRow line;
+        m_closedTrans = addTransaction(sql, 300, m_closedBatch, "P", dec("50"), tableAt(2024, 5, 1));
+        TableChargeRow line;
         line.member = 300;
         line.amount = dec("50");
         line.applied = true;
         line.transaction = m_closedTrans;
         line.payment = m_closedTrans;
-        line.date = at(2024, 5, 1);
+        line.date = tableAt(2024, 5, 1);
         m_closedLine = addCharge(sql, line);
         sql.exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'T', "
                                 "RECONCILE_DATE = CURRENT_TIMESTAMP "
@@ -801,42 +801,42 @@ void TestDuesTables::memberChargeStatusAndHistory()
     const int ly = thisYear() - 1;
     addMember(sql, 400);
     const int batch = addBatch(sql);
-    ChargeRow debt;
+    TableChargeRow debt;
     debt.member = 400;
     debt.amount = dec("-100");
-    debt.date = at(ly, 3, 31);
-    debt.paidThru = at(ly, 3, 31);
+    debt.date = tableAt(ly, 3, 31);
+    debt.paidThru = tableAt(ly, 3, 31);
     addCharge(sql, debt);
     debt.amount = dec("-30");
-    debt.date = at(thisYear(), 1, 2);
-    debt.paidThru = at(thisYear(), 3, 31);
+    debt.date = tableAt(thisYear(), 1, 2);
+    debt.paidThru = tableAt(thisYear(), 3, 31);
     const int thisYearsDues = addCharge(sql, debt);
-    ChargeRow permit;
+    TableChargeRow permit;
     permit.member = 400;
     permit.code = QStringLiteral("4");
     permit.origin = 'O';
     permit.amount = dec("25");
-    permit.date = at(ly, 6, 1);
+    permit.date = tableAt(ly, 6, 1);
     addCharge(sql, permit);
 
     // A check-off payment last year, paying 80 of dues.
-    const int dco = addTransaction(sql, 400, batch, "P", dec("80"), at(ly, 6, 15), "DCKO");
-    ChargeRow line;
+    const int dco = addTransaction(sql, 400, batch, "P", dec("80"), tableAt(ly, 6, 15), "DCKO");
+    TableChargeRow line;
     line.member = 400;
     line.amount = dec("80");
     line.applied = true;
     line.transaction = dco;
     line.payment = dco;
-    line.date = at(ly, 6, 15);
-    line.paidThru = at(ly, 12, 31);
+    line.date = tableAt(ly, 6, 15);
+    line.paidThru = tableAt(ly, 12, 31);
     const int dcoLine = addCharge(sql, line);
     // A voided cash payment: counts nothing.
-    const int voided = addTransaction(sql, 400, batch, "P", dec("10"), at(ly, 7, 1));
+    const int voided = addTransaction(sql, 400, batch, "P", dec("10"), tableAt(ly, 7, 1));
     line.amount = dec("10");
     line.transaction = voided;
     line.payment = voided;
-    line.date = at(ly, 7, 1);
-    line.paidThru = at(thisYear(), 6, 30);
+    line.date = tableAt(ly, 7, 1);
+    line.paidThru = tableAt(thisYear(), 6, 30);
     addCharge(sql, line);
     sql.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' "
                             "WHERE TRANSACTION_TABLE_ID = ?"),
@@ -963,11 +963,11 @@ void TestDuesTables::lateFeeOwed()
              .toInt()) {
         addMember(sql, 500);
         addMember(sql, 501);
-        ChargeRow late;
+        TableChargeRow late;
         late.member = 500;
         late.code = QStringLiteral("1");
         late.amount = dec("-12.50");
-        late.date = at(thisYear(), 1, 5);
+        late.date = tableAt(thisYear(), 1, 5);
         addCharge(sql, late);
         // A settled late fee of another member leaves nothing owed.
         late.member = 501;
@@ -998,7 +998,7 @@ void TestDuesTables::taxStatement()
     const int ty = thisYear() - 1;
     auto pay = [&](const char *code, const char *amount, const QDateTime &when, const char *adj) {
         const int t = addTransaction(sql, 600, batch, adj, dec(amount), when);
-        ChargeRow line;
+        TableChargeRow line;
         line.member = 600;
         line.code = QString::fromLatin1(code);
         line.amount = dec(amount);
@@ -1010,12 +1010,12 @@ void TestDuesTables::taxStatement()
         addCharge(sql, line);
         return t;
     };
-    pay("A", "40", at(ty, 2, 1), "P");
-    pay("A", "60", at(ty, 11, 1), "P");
-    pay("A", "15", at(ty, 12, 1), "W");    // a waiver pays nothing
-    pay("A", "99", at(ty + 1, 1, 1), "P"); // next year
-    pay("2", "200", at(ty, 3, 1), "P");
-    const int v = pay("4", "70", at(ty, 4, 1), "P");
+    pay("A", "40", tableAt(ty, 2, 1), "P");
+    pay("A", "60", tableAt(ty, 11, 1), "P");
+    pay("A", "15", tableAt(ty, 12, 1), "W");    // a waiver pays nothing
+    pay("A", "99", tableAt(ty + 1, 1, 1), "P"); // next year
+    pay("2", "200", tableAt(ty, 3, 1), "P");
+    const int v = pay("4", "70", tableAt(ty, 4, 1), "P");
     sql.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' "
                             "WHERE TRANSACTION_TABLE_ID = ?"),
              {v});
@@ -1023,7 +1023,7 @@ void TestDuesTables::taxStatement()
              {QDate(ty, 12, 31)});
 
     const auto one = sql.records(
-        QStringLiteral("SELECT * FROM GET_TAX_STATEMENT_DATA('9', ?, 600)"), {at(ty, 12, 31)});
+        QStringLiteral("SELECT * FROM GET_TAX_STATEMENT_DATA('9', ?, 600)"), {tableAt(ty, 12, 31)});
     QCOMPARE(one.size(), size_t(1));
     QCOMPARE(one[0].at(QStringLiteral("TOTAL_DUES_PAID")).toDecimal(), dec("100"));
     QCOMPARE(one[0].at(QStringLiteral("TOTAL_INITIATION_PAID")).toDecimal(), dec("200"));
@@ -1036,7 +1036,7 @@ void TestDuesTables::taxStatement()
     addMember(sql, 601, "9");
     QCOMPARE(sql.rows(QStringLiteral("SELECT MEMBER_TABLE_ID FROM GET_TAX_STATEMENT_DATA('9', ?, "
                                      "NULL)"),
-                      {at(ty, 12, 31)})
+                      {tableAt(ty, 12, 31)})
                  .size(),
              size_t(1));
 }
@@ -1047,14 +1047,14 @@ void TestDuesTables::transferAndDeleteCharge()
     addMember(sql, 700);
     addMember(sql, 701, "7");
     const int batch = addBatch(sql);
-    const int t = addTransaction(sql, 700, batch, "P", dec("45"), at(thisYear(), 2, 1));
-    ChargeRow line;
+    const int t = addTransaction(sql, 700, batch, "P", dec("45"), tableAt(thisYear(), 2, 1));
+    TableChargeRow line;
     line.member = 700;
     line.amount = dec("45");
     line.applied = true;
     line.transaction = t;
     line.payment = t;
-    line.date = at(thisYear(), 2, 1);
+    line.date = tableAt(thisYear(), 2, 1);
     const int lineId = addCharge(sql, line);
     sql.exec(QStringLiteral("INSERT INTO CHARGE_ITEM (CHARGE_TABLE_ID, ITEM_NUMBER, ITEM_AMOUNT, "
                             "MEMBER_TABLE_ID) VALUES (?, 1, 45, 700)"),

@@ -16,9 +16,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
-using Params = std::vector<fb::Value>;
+using ServerParams = std::vector<fb::Value>;
 
-std::int64_t exec(fb::Attachment &a, const QString &sql, const Params &params = {})
+std::int64_t exec(fb::Attachment &a, const QString &sql, const ServerParams &params = {})
 {
     fb::Transaction t(a);
     const std::int64_t n = a.execute(t, sql, params);

@@ -25,7 +25,7 @@ using namespace facadetest;
 using testsupport::TestDatabase;
 
 namespace {
-const QString OptionsKey = QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\Options");
+const QString DlgOptionsKey = QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\Options");
 } // namespace
 
 class TestOptionsDialogForm : public QObject
@@ -159,7 +159,7 @@ QMap<QString, QStringList> TestOptionsDialogForm::personalValueNames()
     QMap<QString, QStringList> names;
     for (const QString &group : options::OptionCatalogueGroups()) {
         TRegistry r;
-        if (r.OpenKey(OptionsKey + u'\\' + group, false))
+        if (r.OpenKey(DlgOptionsKey + u'\\' + group, false))
             names.insert(group, r.GetValueNames());
     }
     return names;

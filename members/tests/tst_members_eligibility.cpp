@@ -148,7 +148,7 @@ void MembersEligibilityTest::chain_data()
     // Member record.
     QTest::newRow("status not active")
         << Mutator([](auto &s) { s.MemberStatusCode = "I"; }) << false << QStringList()
-        << SMemberStatusNotActive << QStringList();
+        << eligibility_messages::SMemberStatusNotActive << QStringList();
     QTest::newRow("type not allowed")
         << Mutator([](auto &s) { s.MemberTypeCode = "RETIREE"; }) << false << QStringList()
         << "Error: Member type RETIREE is not allowed for registration" << QStringList();

@@ -33,7 +33,7 @@ extern "C" const char *__asan_default_options()
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readWebFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -78,8 +78,8 @@ void OnlineWebViewTest::initTestCase()
     const QString key = m_dir.filePath(QStringLiteral("server.key"));
     QVERIFY(MakeTestCertificate(certificate, key));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(readAll(certificate)));
-    tls.setPrivateKey(QSslKey(readAll(key), QSsl::Ec));
+    tls.setLocalCertificate(QSslCertificate(readWebFile(certificate)));
+    tls.setPrivateKey(QSslKey(readWebFile(key), QSsl::Ec));
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server = std::make_unique<HttpTestServer>(&portal, tls);
     online::SessionGeneratorSettings().CAFile = certificate;

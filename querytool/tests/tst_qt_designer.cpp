@@ -36,7 +36,7 @@ struct StepFixture
     TkqbValueGridModel grid;
 };
 
-QStringList headers(const TkqbValueGridModel &grid)
+QStringList gridHeaders(const TkqbValueGridModel &grid)
 {
     QStringList list;
     for (int c = 1; c <= grid.ValueColumns(); ++c) {
@@ -80,7 +80,7 @@ private slots:
         f.grid.LoadQuery(f.step, f.mark);
         QCOMPARE(f.marks, QStringList({"Member_1.LAST_NAME+", "Dues_1.Amount+",
                                        ".Member_1.MEMBER_ID * 2+"}));
-        QCOMPARE(headers(f.grid), QStringList({"Last_name", "Paid", "Twice"}));
+        QCOMPARE(gridHeaders(f.grid), QStringList({"Last_name", "Paid", "Twice"}));
         QCOMPARE(f.grid.Cell(1, kqbGridRowSort), QStringLiteral("Ascending"));
         QCOMPARE(f.grid.Cell(1, kqbGridRowFilter1), QStringLiteral("STARTING WITH \"S\" OR \"Y\""));
         QCOMPARE(f.grid.Cell(2, kqbGridRowShow), QStringLiteral("Sum"));
@@ -142,7 +142,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             fields << QStringLiteral("Field %1").arg(i);
         QCOMPARE(f.grid.DropFields(f.step, 0, wide, fields, f.mark), 12);
-        QCOMPARE(headers(f.grid), fields);
+        QCOMPARE(gridHeaders(f.grid), fields);
         QCOMPARE(f.marks.size(), 12);
         QCOMPARE(f.marks.first(), wide + QStringLiteral(".Field 0+"));
         QVERIFY(f.grid.IsChanged);
@@ -200,7 +200,7 @@ private slots:
         f.grid.RenameTable("member_1", "People");
         QCOMPARE(f.grid.Cell(2, kqbGridRowTable), QStringLiteral("People"));
         f.grid.RemoveTable("DUES_1");
-        QCOMPARE(headers(f.grid), QStringList({"Calc", "Last_name"}));
+        QCOMPARE(gridHeaders(f.grid), QStringList({"Calc", "Last_name"}));
     }
 
     /// Filter definitions as the grid shows them.

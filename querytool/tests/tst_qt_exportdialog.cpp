@@ -39,7 +39,7 @@ public:
     QStringList calls;
 };
 
-void savePicture(QWidget *widget, const QString &name)
+void saveExportPicture(QWidget *widget, const QString &name)
 {
     const QPixmap picture = widget->grab();
     QVERIFY(!picture.isNull());
@@ -265,16 +265,16 @@ private slots:
         QVERIFY2(form->optNames, "choosing a format turns field names back on");
         form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        tst_qt_exportdialog::savePicture(form, QStringLiteral("export.png"));
+        tst_qt_exportdialog::saveExportPicture(form, QStringLiteral("export.png"));
         auto *options = TForm::Create<TfrmKqbOptions>(nullptr);
         options->SetUp(kqbExportComma, true, QString());
         QVERIFY(!options->panNames->isHidden());
         QVERIFY(options->panPassword->isHidden());
         options->Show();
         QVERIFY(QTest::qWaitForWindowExposed(options));
-        tst_qt_exportdialog::savePicture(options, QStringLiteral("export-options.png"));
+        tst_qt_exportdialog::saveExportPicture(options, QStringLiteral("export-options.png"));
         options->SetUp(kqbExportZorvan, true, QString());
-        tst_qt_exportdialog::savePicture(options, QStringLiteral("export-options-password.png"));
+        tst_qt_exportdialog::saveExportPicture(options, QStringLiteral("export-options-password.png"));
         options->Free();
         form->Free();
         QCOMPARE(m_prompts.unexpectedCount(), 0);

@@ -26,7 +26,7 @@ using querytool::testing::addField;
 using querytool::testing::makeModel;
 using querytool::testing::Owner;
 
-void savePicture(QWidget *widget, const QString &name)
+void savePanelPicture(QWidget *widget, const QString &name)
 {
     const QPixmap picture = widget->grab();
     QVERIFY(!picture.isNull());
@@ -99,7 +99,7 @@ private slots:
 
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        tst_qt_panel::savePicture(&panel, QStringLiteral("query-designer.png"));
+        tst_qt_panel::savePanelPicture(&panel, QStringLiteral("query-designer.png"));
 
         // Insert and Delete on the grid add and remove value columns.
         panel.Grid->setCurrentIndex(panel.Values->index(0, 2));
@@ -267,7 +267,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(step.GetJoinCount(), 1);
-        tst_qt_panel::savePicture(&window, QStringLiteral("query-designer-window.png"));
+        tst_qt_panel::savePanelPicture(&window, QStringLiteral("query-designer-window.png"));
     }
 
     /// The save decisions: saving disabled, the host's handler, the questions, the save-as
@@ -473,7 +473,7 @@ private slots:
                 QTest::mouseClick(dialog->optFile, Qt::LeftButton);
                 QCOMPARE(dialog->Status, 2);
                 QVERIFY(!dialog->imgForm->isVisible() && dialog->imgFile->isVisible());
-                tst_qt_panel::savePicture(dialog, QStringLiteral("save-method.png"));
+                tst_qt_panel::savePanelPicture(dialog, QStringLiteral("save-method.png"));
             }
             if (answer == u"form" || answer == u"file")
                 dialog->cmdYes->click();
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(diagram.GetTableForm("Employer_1"));
         dialog->Show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        tst_qt_panel::savePicture(dialog, QStringLiteral("add-table.png"));
+        tst_qt_panel::savePanelPicture(dialog, QStringLiteral("add-table.png"));
         dialog->Free();
     }
 
@@ -601,7 +601,7 @@ private slots:
         if (type == 1 && !accepted) {
             dialog->Show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
-            tst_qt_panel::savePicture(dialog, QStringLiteral("join-tables.png"));
+            tst_qt_panel::savePanelPicture(dialog, QStringLiteral("join-tables.png"));
         }
         dialog->Free();
     }

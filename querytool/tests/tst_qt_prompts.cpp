@@ -41,7 +41,7 @@ void fillParams(TClientDataSet &params, const QStringList &definitions)
         ParamStructureToCDS(ParamStringToStructure(definition, false), params);
 }
 
-void savePicture(QWidget *widget, const QString &name)
+void savePromptPicture(QWidget *widget, const QString &name)
 {
     const QPixmap picture = widget->grab();
     QVERIFY(!picture.isNull());
@@ -201,7 +201,7 @@ private slots:
             const int include = dialog->Grid->columnCount() - 1;
             emit dialog->Grid->cellClicked(0, include);
             emit dialog->Grid->cellClicked(2, include);
-            tst_qt_prompts::savePicture(dialog, QStringLiteral("choose-values.png"));
+            tst_qt_prompts::savePromptPicture(dialog, QStringLiteral("choose-values.png"));
             dialog->OKButton->click();
         });
         states->DropDown();
@@ -387,7 +387,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         for (const TfrmKqbParams::Row &row : form->Rows())
             QVERIFY(form->rect().contains(row.showAll->mapTo(form, QPoint(0, 0))));
-        savePicture(form, QStringLiteral("filter-values.png"));
+        savePromptPicture(form, QStringLiteral("filter-values.png"));
         form->Free();
     }
 
@@ -442,7 +442,7 @@ private slots:
         form->resize(form->width(), 330);
         form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        savePicture(form, QStringLiteral("data-model-synchronization.png"));
+        savePromptPicture(form, QStringLiteral("data-model-synchronization.png"));
         form->Free();
     }
 };

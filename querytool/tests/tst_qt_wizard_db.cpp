@@ -34,7 +34,7 @@
 
 namespace tst_qt_wizard_db {
 
-const QString kDatabase = QStringLiteral("Tallyhall32Q");
+const QString kWizardDatabase = QStringLiteral("Tallyhall32Q");
 
 /// The "Pages:" count pdfinfo reads from a file; -1 when it cannot.
 int pdfPages(const QString &file)
@@ -151,7 +151,7 @@ private slots:
         m_model->setObjectName(QStringLiteral("QorlDataModel"));
         m_model->SetDatabaseType(kqbInterBase);
         m_model->ShowError = false;
-        QVERIFY(m_model->AddTable(kDatabase, QStringLiteral("MEMBER"), false) >= 0);
+        QVERIFY(m_model->AddTable(kWizardDatabase, QStringLiteral("MEMBER"), false) >= 0);
         m_model->ShowError = true;
 
         InstallOutput();
@@ -169,7 +169,7 @@ private slots:
 
         m_form = TForm::Create<TZorvViewerForm>(nullptr);
         TZorvViewerSetup setup;
-        setup.DatabaseName = kDatabase;
+        setup.DatabaseName = kWizardDatabase;
         m_form->InitializeZorvViewerForm(setup, m_model.get());
         m_form->UpdateDirectoryVars(folder("standard"), folder("custom"), folder("special"),
                                     folder("queries"), folder("added"));

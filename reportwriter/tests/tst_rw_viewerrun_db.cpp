@@ -33,7 +33,7 @@
 
 namespace tst_rw_viewerrun_db {
 
-const QString kDatabase = QStringLiteral("Tallyhall32Q");
+const QString kViewerDatabase = QStringLiteral("Tallyhall32Q");
 
 // The catalogue's fields joined four ways and counted: the engine works far longer than any
 // test waits, and sends nothing until it is done.
@@ -141,12 +141,12 @@ private slots:
         m_model->setObjectName(QStringLiteral("QorlDataModel"));
         m_model->SetDatabaseType(kqbInterBase);
         m_model->ShowError = false;
-        QVERIFY2(m_model->AddTable(kDatabase, QStringLiteral("MEMBER"), false) >= 0,
+        QVERIFY2(m_model->AddTable(kViewerDatabase, QStringLiteral("MEMBER"), false) >= 0,
                  qPrintable(m_model->ErrorMessage));
         m_model->ShowError = true;
         m_form = TForm::Create<TZorvViewerForm>(nullptr);
         TZorvViewerSetup setup;
-        setup.DatabaseName = kDatabase;
+        setup.DatabaseName = kViewerDatabase;
         m_form->InitializeZorvViewerForm(setup, m_model.get());
     }
 
