@@ -61,11 +61,7 @@ ChargeSetup ReadChargeSetup(fb::Attachment &db, fb::Transaction &t, const QStrin
 MemberRecord ReadMemberRecord(const fb::Statement &query, const fb::ResultSet &row)
 {
     MemberRecord record;
-    for (int i = 0; i < query.columnCount(); ++i) {
-        const QString name = query.column(i).name.trimmed().toUpper();
-        if (!record.Fields.contains(name))
-            record.Fields.insert(name, row.isNull(i) ? QString() : row.value(i).toString());
-    }
+    MemberRecordReader(query).Read(row, record);
     return record;
 }
 
