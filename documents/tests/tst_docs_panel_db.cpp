@@ -13,6 +13,7 @@
 #include "documents/ScanPdf.h"
 #include "documents/core/DocumentNaming.h"
 #include "documents/core/ShellFileOp.h"
+#include "documents/tests/SaneTestBackend.h"
 #include "documents/zbvDocumentManager.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -775,14 +776,13 @@ void DocsPanelDbTest::webLinksOpenAndProgramsAreRefused()
 
 void DocsPanelDbTest::silentScanIsFiledAndLeavesNoScanFile()
 {
-    qputenv("SANE_CONFIG_DIR",
-            (qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/documents/tests/sane"))
-                .toLocal8Bit());
+    docs_tests::UseSaneTestBackend();
     TzbvDocumentManager *panel = makePanel(true);
     panel->ScanningEnabled = true;
     panel->SilentMode = true;
     panel->SilentModeFileName = QStringLiteral("Scanned card.pdf");
     panel->DoScan();
+    docs_tests::KeepSaneTestBackendLoaded();
     QVERIFY(QFileInfo(m_storage + QStringLiteral("Scanned card.pdf")).isFile());
     QCOMPARE(value(QStringLiteral("SELECT FILE_NAME FROM DOCUMENT")),
              QStringLiteral("Scanned card.pdf"));

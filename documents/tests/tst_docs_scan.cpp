@@ -6,6 +6,7 @@
 #include "documents/ScanPdf.h"
 #include "documents/core/DocumentNaming.h"
 #include "documents/core/ScanRules.h"
+#include "documents/tests/SaneTestBackend.h"
 #include "documents/zbvDocumentManager.h"
 #include "documents/zbvDocumentScanPreviewDlg.h"
 #include "platform/core/Registry.h"
@@ -93,13 +94,11 @@ void DocsScanTest::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         QFAIL("pdfinfo (poppler-utils) is needed to read the PDFs");
-    // Before SANE starts: its configuration is read once per run.
-    qputenv("SANE_CONFIG_DIR",
-            (qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/documents/tests/sane"))
-                .toLocal8Bit());
+    docs_tests::UseSaneTestBackend();
     TRegistry::SetStorageDirectory(m_dir.filePath(QStringLiteral("registry")));
     SetPromptService(&m_prompts);
     QCOMPARE(SaneDeviceNames().value(0), QStringLiteral("test:0"));
+    docs_tests::KeepSaneTestBackendLoaded();
 }
 
 void DocsScanTest::cleanupTestCase()

@@ -813,8 +813,11 @@ void TForm::keyPressEvent(QKeyEvent *event)
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_keyPreview && event->type() == QEvent::KeyPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget != this && widget == QApplication::focusWidget() &&
+        // Compared by address, not asked through `watched`: this filter sees every object's
+        // keys, including objects of other libraries being taken down (a web view's items while
+        // a dialog frees it), which must not be called.
+        QWidget *widget = QApplication::focusWidget();
+        if (widget && static_cast<QObject *>(widget) == watched && widget != this &&
             GetParentForm(widget) == this) {
             auto *keyEvent = static_cast<QKeyEvent *>(event);
             int key = keyEvent->key();
