@@ -51,17 +51,10 @@ std::int64_t generatorValue(const QString &databaseName, const QString &generato
     const QString sql =
         QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step);
     try {
-        // Inside a transaction a run of keys prepares its statement once; the connection keeps
-        // it for that transaction.
+        // A generator has no triggers or columns: the connection keeps the statement prepared
+        // for every transaction.
         StatementTransaction transaction(*db, true);
-        TKeptStatement local;
-        TKeptStatement *kept = db->KeptStatement(sql, *transaction);
-        TKeptStatement &p = kept ? *kept : local;
-        if (p.Statement)
-            p.Statement->setTransaction(*transaction);
-        else
-            p.Statement = std::make_unique<fb::Statement>(db->Attachment(), *transaction, sql);
-        fb::ResultSet row = p.Statement->openCursor();
+        fb::ResultSet row = db->PreparedRead(*transaction, sql).Statement->openCursor();
         row.fetchNext();
         const std::int64_t value = row.asInt64(0);
         row.close();
@@ -163,16 +156,25 @@ int ReadGenerator(const QString &DatabaseName, const QString &KeyField, bool Asc
 bool KeyExists(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                int KeyValue)
 {
+    TDatabase *db = databaseNamed(DatabaseName);
+    db->CheckConnected();
     const QString key = sqlName(KeyField);
-    auto q = liteQuery(
-        DatabaseName,
-        QStringLiteral("select %1 from %2 where %1 = :KEYVALUE").arg(key, sqlName(TableName)));
-    q->ParamByName(QStringLiteral("KEYVALUE")).SetAsInteger(KeyValue);
-    q->Open();
-    const bool exists =
-        !q->Eof() && !q->Fields()[0]->IsNull() && q->Fields()[0]->AsInteger() == KeyValue;
-    q->Close();
-    return exists;
+    const QString sql =
+        QStringLiteral("select %1 from %2 where %1 = ?").arg(key, sqlName(TableName));
+    try {
+        // Whether the key is taken does not depend on triggers or other columns: the connection
+        // keeps the statement prepared for every transaction (a run of keys asks it each time).
+        StatementTransaction transaction(*db, true);
+        fb::Statement &statement = *db->PreparedRead(*transaction, sql).Statement;
+        statement.setValues({fb::Value(KeyValue)});
+        fb::ResultSet row = statement.openCursor();
+        const bool exists = row.fetchNext() && !row.isNull(0) && row.asInt64(0) == KeyValue;
+        row.close();
+        transaction.commit();
+        return exists;
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
 }
 
 namespace {

@@ -1187,39 +1187,16 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             const QString where = currentKeyCondition(ds, table, keys, keyParams);
             const QString sql =
                 QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where;
-            // Rows posted one after another in a transaction read back through one statement,
-            // which the connection keeps for that transaction.
-            fb::Transaction *current = FUpdateDataBase->CurrentTransaction();
-            TKeptStatement *kept =
-                current ? FUpdateDataBase->KeptStatement(sql, *current) : nullptr;
-            std::unique_ptr<TQuery> own;
-            TQuery *q = kept ? qobject_cast<TQuery *>(kept->Query.get()) : nullptr;
-            if (!q) {
-                own = std::make_unique<TQuery>();
-                own->SetDatabaseName(dbName);
-                own->SQL().SetText(sql);
-                q = own.get();
-                if (kept && !kept->Query)
-                    kept->Query = std::move(own);
-            }
-            // A read that failed half-way may have left it open.
-            if (q->Active())
-                q->Close();
-            q->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            for (int p = 0; p < keyParams.Count(); ++p) {
-                TParam &dst = q->ParamByName(keyParams[p].Name());
-                dst.SetDataType(keyParams[p].DataType());
-                dst.SetValue(keyParams[p].Value());
-            }
-            q->Open();
-            q->Last();
-            if (!q->IsEmpty())
-                for (TField *col : q->Fields()) {
+            // A read changes with no trigger: the updater keeps it prepared from post to post,
+            // as it keeps the reads of the rows it updates.
+            TLiteQuery &q = openRow(sql, keyParams, ds->SourceQuery()->BCDRounding());
+            if (!q.Eof())
+                for (TField *col : q.Fields()) {
                     TField *f = ds->FindField(col->FieldName());
                     if (f && f->FieldKind() == fkData && !TestFieldsEqual(f, col))
                         forceValue(f, col->Value());
                 }
-            q->Close();
+            q.Close();
         }
     });
 }

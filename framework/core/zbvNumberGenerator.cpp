@@ -8,7 +8,6 @@
 #include "platform/sql/SQLDataSet.h"
 #include "platform/sql/TransactionScope.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 #include <map>
@@ -70,51 +69,32 @@ QString checkedName(const QString &name)
     return name;
 }
 
-/// The generator's statements of one connection, kept prepared from draw to draw within one
+/// The generator's statements, kept prepared by the connection from draw to draw within one
 /// transaction (a statement prepared earlier would not fire triggers another attachment has
 /// committed since). Each is a dataset of the connection, so it lets go of its statement when
-/// the connection closes or runs DDL, and it goes with the connection.
-class KeptStatements : public QObject
+/// the connection runs DDL.
+class KeptStatements
 {
 public:
-    static KeptStatements &of(TSQLConnection &connection)
-    {
-        auto *kept =
-            connection.findChild<KeptStatements *>(objectName(), Qt::FindDirectChildrenOnly);
-        return kept ? *kept : *new KeptStatements(connection);
-    }
-
-    /// Ties the kept statements to the connection's open transaction.
-    void serveTransaction()
-    {
-        if (m_stale) {
-            for (auto &[sql, q] : m_queries)
-                delete q;
-            m_queries.clear();
-            m_stale = false;
-        }
-        if (!m_armed) {
-            m_connection.AtTransactionEnd([kept = QPointer<KeptStatements>(this)](bool) {
-                if (kept) {
-                    kept->m_stale = true;
-                    kept->m_armed = false;
-                }
-            });
-            m_armed = true;
-        }
-    }
+    explicit KeptStatements(TSQLConnection &connection) : m_connection(connection) {}
 
     /// The query for `sql` ('?' marks), closed, its parameters set to `values`.
     TSQLQuery &query(const QString &sql, const std::vector<Variant> &values)
     {
-        TSQLQuery *&q = m_queries[sql];
+        fb::Transaction *current = m_connection.CurrentTransaction();
+        TKeptStatement *kept =
+            current ? m_connection.KeptStatement(keyPrefix() + sql, *current) : nullptr;
+        std::unique_ptr<TDataSet> &slot = kept ? kept->Query : m_own[sql];
+        auto *q = static_cast<TSQLQuery *>(slot.get());
         if (!q) {
-            q = new TSQLQuery(this);
-            q->SetSQLConnection(&m_connection);
-            q->SQL().SetText(sql);
-            while (q->Params().Count() < int(values.size()))
-                q->Params().CreateParam(
-                    ftUnknown, QStringLiteral("P%1").arg(q->Params().Count() + 1), ptInput);
+            auto made = std::make_unique<TSQLQuery>();
+            made->SetSQLConnection(&m_connection);
+            made->SQL().SetText(sql);
+            while (made->Params().Count() < int(values.size()))
+                made->Params().CreateParam(
+                    ftUnknown, QStringLiteral("P%1").arg(made->Params().Count() + 1), ptInput);
+            q = made.get();
+            slot = std::move(made);
         }
         q->Close();
         for (int i = 0; i < int(values.size()); ++i)
@@ -123,17 +103,16 @@ public:
     }
 
 private:
-    explicit KeptStatements(TSQLConnection &connection)
-        : QObject(&connection), m_connection(connection)
+    /// Sets the generator's queries apart from statements of the same text kept by others.
+    static const QString &keyPrefix()
     {
-        setObjectName(objectName());
+        static const QString prefix = QStringLiteral("number generator\n");
+        return prefix;
     }
-    static QString objectName() { return QStringLiteral("NumberGeneratorStatements"); }
 
     TSQLConnection &m_connection;
-    std::map<QString, TSQLQuery *> m_queries;
-    bool m_stale = false;
-    bool m_armed = false;
+    /// Outside a transaction of the connection: the draw's own.
+    std::map<QString, std::unique_ptr<TDataSet>> m_own;
 };
 
 /// Closes a query when the read is done, also when it fails.
@@ -154,11 +133,7 @@ private:
 class Draw
 {
 public:
-    explicit Draw(TSQLConnection &connection)
-        : m_connection(connection), m_kept(KeptStatements::of(connection))
-    {
-        m_kept.serveTransaction();
-    }
+    explicit Draw(TSQLConnection &connection) : m_connection(connection), m_kept(connection) {}
 
     /// Whether the code reuses discards; raises when the code is unknown.
     bool findCode(const QString &code)
@@ -287,7 +262,7 @@ private:
     }
 
     TSQLConnection &m_connection;
-    KeptStatements &m_kept;
+    KeptStatements m_kept;
 };
 
 /// Runs `body` in the connection's open transaction, or in one of its own that is committed;

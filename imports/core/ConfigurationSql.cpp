@@ -20,6 +20,8 @@ namespace {
 /// Sets configuration SQL apart in the connection's keeper: it is prepared from another text
 /// (quotes fixed) than an own statement of the same text would be.
 const QString ConfigurationKey = QStringLiteral("configuration\n");
+/// Sets the import's reads apart among those the connection keeps.
+const QString KeptReadKey = QStringLiteral("import read\n");
 
 /// The statement kept for `key` in the connection's open transaction, else `local`.
 TKeptStatement &keptOr(TSQLConnection &connection, const QString &key, TKeptStatement &local)
@@ -29,22 +31,25 @@ TKeptStatement &keptOr(TSQLConnection &connection, const QString &key, TKeptStat
     return kept ? *kept : local;
 }
 
+/// Prepares `sql` into `entry` with its ':NAME' marks made positional.
+void preparePositional(TSQLConnection &connection, fb::Transaction &transaction, const QString &sql,
+                       TKeptStatement &entry)
+{
+    QString positional;
+    QStringList names = ParseParamNames(sql, &positional);
+    entry.Statement =
+        std::make_unique<fb::Statement>(connection.Attachment(), transaction, positional);
+    entry.ParamNames = std::move(names);
+}
+
 /// The import's own statement `sql`, ready in `transaction`: prepared now unless the
 /// connection keeps it.
 TKeptStatement &ownStatement(TSQLConnection &connection, fb::Transaction &transaction,
                              const QString &sql, TKeptStatement &local)
 {
-    TKeptStatement *kept = connection.KeptStatement(sql, transaction);
-    TKeptStatement &p = kept ? *kept : local;
-    if (p.Statement) {
-        p.Statement->setTransaction(transaction);
-        return p;
-    }
-    QString positional;
-    QStringList names = ParseParamNames(sql, &positional);
-    p.Statement = std::make_unique<fb::Statement>(connection.Attachment(), transaction, positional);
-    p.ParamNames = std::move(names);
-    return p;
+    return *connection.PreparedStatement(transaction, sql, &local, [&](TKeptStatement &entry) {
+        preparePositional(connection, transaction, sql, entry);
+    });
 }
 
 bool isSqlWordChar(QChar c)
@@ -130,6 +135,19 @@ ParamValueSource fromNamedValues(const NamedValues &values)
                 return v;
         return Variant::null();
     };
+}
+
+/// The import's own read `sql` with `values` bound, kept prepared by the connection for every
+/// transaction (see HasRow).
+fb::Statement &keptRead(TSQLConnection &connection, fb::Transaction &transaction,
+                        const QString &sql, const NamedValues &values)
+{
+    TKeptStatement &p =
+        connection.PreparedRead(transaction, KeptReadKey + sql, [&](TKeptStatement &entry) {
+            preparePositional(connection, transaction, sql, entry);
+        });
+    bindByName(*p.Statement, p.ParamNames, fromNamedValues(values));
+    return *p.Statement;
 }
 
 } // namespace
@@ -261,14 +279,26 @@ bool HasRow(TSQLConnection &connection, const QString &sql, const NamedValues &v
 {
     connection.CheckConnected();
     StatementTransaction transaction(connection, true);
-    TKeptStatement local;
-    TKeptStatement &p = ownStatement(connection, *transaction, sql, local);
-    bindByName(*p.Statement, p.ParamNames, fromNamedValues(values));
-    fb::ResultSet rows = p.Statement->openCursor();
+    fb::ResultSet rows = keptRead(connection, *transaction, sql, values).openCursor();
     const bool found = rows.fetchNext();
     rows.close();
     transaction.commit();
     return found;
+}
+
+std::vector<Variant> SelectColumn(TSQLConnection &connection, const QString &sql,
+                                  const NamedValues &values)
+{
+    connection.CheckConnected();
+    StatementTransaction transaction(connection, true);
+    fb::ResultSet rows = keptRead(connection, *transaction, sql, values).openCursor();
+    rows.setTrimChar(true);
+    std::vector<Variant> column;
+    while (rows.fetchNext())
+        column.push_back(VariantFromValue(rows.value(0)));
+    rows.close();
+    transaction.commit();
+    return column;
 }
 
 Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values)

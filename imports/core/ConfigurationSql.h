@@ -68,7 +68,15 @@ std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString
                                        const NamedValues &values = {});
 
 /// Whether a SELECT of the import's own, run as Select runs it, gives a row (read no further).
+/// Whether a row of a table exists changes with no trigger or added column, so the connection
+/// keeps the statement prepared from transaction to transaction: `sql` reads tables only.
 bool HasRow(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});
+
+/// The first column of every row of a SELECT of the import's own, run as HasRow runs it (its
+/// statement kept prepared from transaction to transaction): `sql` reads named columns of
+/// tables only.
+std::vector<Variant> SelectColumn(TSQLConnection &connection, const QString &sql,
+                                  const NamedValues &values = {});
 
 /// The first column of the first row; null when there is no row.
 Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});

@@ -172,13 +172,9 @@ constexpr int LookUpBatch = 16;
 /// kept by the connection until that transaction ends.
 fb::Statement &keptIn(TSQLConnection &connection, const QString &sql)
 {
-    fb::Transaction &transaction = openTransaction(connection);
-    TKeptStatement *kept = connection.KeptStatement(sql, transaction);
+    TKeptStatement *kept = connection.PreparedStatement(openTransaction(connection), sql, nullptr);
     if (!kept)
         throw Exception(QStringLiteral("No open transaction"));
-    if (!kept->Statement)
-        kept->Statement =
-            std::make_unique<fb::Statement>(connection.Attachment(), transaction, sql);
     return *kept->Statement;
 }
 

@@ -48,11 +48,11 @@ QString TFormStackAuditServices::databaseName() const
 void TFormStackAuditServices::InitAuditFields()
 {
     FAuditFields.clear();
-    std::unique_ptr<TClientDataSet> rows =
-        importsql::Select(*FImportServices->GetDatabase(), SAuditFields);
-    for (rows->First(); !rows->Eof(); rows->Next())
-        FAuditFields.emplace_back(rows->Fields()[0]->AsString().trimmed(),
-                                  rows->Fields()[1]->AsString().trimmed());
+    // The audited columns are the same for every submission of a run.
+    TDataSet &rows = FImportServices->RunConstantRows(SAuditFields);
+    for (rows.First(); !rows.Eof(); rows.Next())
+        FAuditFields.emplace_back(rows.Fields()[0]->AsString().trimmed(),
+                                  rows.Fields()[1]->AsString().trimmed());
 }
 
 void TFormStackAuditServices::AddAudit(const TAuditedField &auditedField, const Variant &oldValue,
@@ -87,7 +87,11 @@ QString TFormStackAuditServices::GetAuditBatchName()
 
 QDate TFormStackAuditServices::GetAuditBatchPeriod()
 {
-    const Variant value = importsql::SelectValue(*FImportServices->GetDatabase(), SDefaultPeriod);
+    // An option read once for the run, as the audited columns are.
+    TDataSet &rows = FImportServices->RunConstantRows(SDefaultPeriod);
+    rows.First();
+    const Variant value =
+        rows.IsEmpty() || rows.Fields().Count() == 0 ? Variant::null() : rows.Fields()[0]->Value();
     if (!value.isNull() && !value.toString().trimmed().isEmpty()) {
         try {
             const TDateTime period = StrToDate(value.toString().trimmed());

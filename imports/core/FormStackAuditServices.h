@@ -56,8 +56,8 @@ inline const QString SBatchType = QStringLiteral("FORMSTACKUPDATE");
 class TFormStackAuditServices : public IAuditServices
 {
 public:
-    /// Makes the services and reads AUDIT_FIELDS (through InitAuditFields, so a subclass's
-    /// override is the one called).
+    /// Makes the services and takes AUDIT_FIELDS as the run's import services read it
+    /// (through InitAuditFields, so a subclass's override is the one called).
     static std::shared_ptr<TFormStackAuditServices> Create(IImportServicesPtr importServices);
 
     /// Writes the audit batch (once per instance), the member transaction (also without a
@@ -67,7 +67,8 @@ public:
     bool WriteAudits(QString &msg) override;
     int GetAuditBatchId() override;
     QString GetAuditBatchName() override;
-    /// OPTION_VALUE "DefaultPeriod" when it holds a date; otherwise the end of this month.
+    /// OPTION_VALUE "DefaultPeriod" (as the run's import services read it) when it holds a
+    /// date; otherwise the end of this month.
     QDate GetAuditBatchPeriod() override;
     IImportServicesPtr GetImportServices() override { return FImportServices; }
     int GetTransId() override;

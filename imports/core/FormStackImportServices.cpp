@@ -293,10 +293,11 @@ void TFormStackImportServices::MarkOneSubmissionProcessed(const QString &fieldNa
 
 void TFormStackImportServices::MarkUnprocessedFields()
 {
-    std::unique_ptr<TClientDataSet> rows = importsql::Select(
+    // All are read before the first is marked: marking changes what the statement selects.
+    const std::vector<Variant> rows = importsql::SelectColumn(
         *FDatabase, SUnprocessedRows, {{QStringLiteral("formstack_id"), Variant(FFormStackId)}});
-    for (rows->First(); !rows->Eof(); rows->Next())
-        markProcessed(rows->Fields()[0]->AsInteger());
+    for (const Variant &row : rows)
+        markProcessed(row.isNull() ? 0 : int(row.toInt64()));
 }
 
 void TFormStackImportServices::ResetResultIDs()
@@ -353,4 +354,12 @@ void TFormStackImportServices::AfterCommit(std::function<void()> action)
 std::vector<std::function<void()>> TFormStackImportServices::TakeAfterCommitActions()
 {
     return std::exchange(m_afterCommit, {});
+}
+
+TDataSet &TFormStackImportServices::RunConstantRows(const QString &sql)
+{
+    std::unique_ptr<TClientDataSet> &rows = m_runConstants[sql];
+    if (!rows)
+        rows = importsql::Select(*FDatabase, sql);
+    return *rows;
 }

@@ -135,6 +135,7 @@ public:
     void SetTargetId(const Variant &value) override;
     void AfterCommit(std::function<void()> action) override;
     std::vector<std::function<void()>> TakeAfterCommitActions() override;
+    TDataSet &RunConstantRows(const QString &sql) override;
 
     /// Reads FS_IMPORT_TYPE of the current form and the session's user.
     void GetConfig();
@@ -183,6 +184,8 @@ private:
     QString FPrimaryTable;
     TStringList FResultIDs;
     std::vector<std::function<void()>> m_afterCommit;
+    /// What RunConstantRows read, by statement.
+    std::map<QString, std::unique_ptr<TClientDataSet>> m_runConstants;
     /// The candidates of the last look-up (TFindIDResult::lookupResultDS).
     std::unique_ptr<TClientDataSet> m_lookupResult;
 };

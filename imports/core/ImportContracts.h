@@ -217,6 +217,10 @@ public:
     virtual void AfterCommit(std::function<void()> action) = 0;
     /// Hands the kept work over and forgets it.
     virtual std::vector<std::function<void()>> TakeAfterCommitActions() = 0;
+    /// The rows of `sql` (a SELECT of the import's own without parameters), read once while
+    /// these services last: for answers that stay as they are for a run of the import (an
+    /// option, the audited columns), read again by the next run. The services own the rows.
+    virtual TDataSet &RunConstantRows(const QString &sql) = 0;
 };
 
 /// The audit collector of one running import.

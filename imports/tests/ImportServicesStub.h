@@ -98,6 +98,10 @@ public:
     {
         return std::exchange(AfterCommitActions, {});
     }
+    TDataSet &RunConstantRows(const QString &) override
+    {
+        throw Exception(QStringLiteral("The stub has no database"));
+    }
     std::vector<std::function<void()>> AfterCommitActions;
 };
 

@@ -148,6 +148,7 @@ private slots:
     void unchangedSubmissionWritesOneTransactionInItsBatch();
     void batchPeriod_data();
     void batchPeriod();
+    void batchPeriodChangedBetweenRunsIsSeenByTheNextRun();
     void oneMatchIsConfirmedThenAppliedWhole();
     void createNewMakesAKey();
     void noMatchWithoutInsert_data();
@@ -557,6 +558,20 @@ void TestImpFormstackDb::batchPeriod()
              {option});
     auto audit = TFormStackAuditServices::Create(services());
     QCOMPARE(audit->GetAuditBatchPeriod(), period);
+}
+
+void TestImpFormstackDb::batchPeriodChangedBetweenRunsIsSeenByTheNextRun()
+{
+    exec(QStringLiteral("insert into OPTION_VALUE (OPTION_CODE, OPTION_VALUE) values "
+                        "('DefaultPeriod', '03/31/2026')"));
+    auto run = services();
+    QCOMPARE(TFormStackAuditServices::Create(run)->GetAuditBatchPeriod(), QDate(2026, 3, 31));
+    exec(QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '04/30/2026' where OPTION_CODE = "
+                        "'DefaultPeriod'"));
+    // A run reads it once, for all its submissions; the next run reads it again.
+    QCOMPARE(TFormStackAuditServices::Create(run)->GetAuditBatchPeriod(), QDate(2026, 3, 31));
+    QCOMPARE(TFormStackAuditServices::Create(services())->GetAuditBatchPeriod(),
+             QDate(2026, 4, 30));
 }
 
 void TestImpFormstackDb::oneMatchIsConfirmedThenAppliedWhole()

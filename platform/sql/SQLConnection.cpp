@@ -140,6 +140,7 @@ void TSQLConnection::DoDisconnect()
     m_sharedRead.reset();
     // Kept statements belong to the attachment and to transactions that end here.
     m_kept.clear();
+    m_keptReads.clear();
     // Guards roll back what nobody committed.
     while (!m_transactions.empty()) {
         closeCursorsOf(m_transactions.back().second.get());
@@ -307,6 +308,41 @@ TKeptStatement *TSQLConnection::KeptStatement(const QString &key,
     return &m_kept[&transaction][key];
 }
 
+TKeptStatement *TSQLConnection::PreparedStatement(fb::Transaction &transaction, const QString &sql,
+                                                  TKeptStatement *local)
+{
+    return PreparedStatement(transaction, sql, local, [&](TKeptStatement &entry) {
+        entry.Statement = std::make_unique<fb::Statement>(Attachment(), transaction, sql);
+    });
+}
+
+TKeptStatement &TSQLConnection::keptRead(const QString &key)
+{
+    // Keys come from the program's own texts; a caller making ever new ones starts afresh.
+    constexpr std::size_t maxKeptReads = 64;
+    auto it = m_keptReads.find(key);
+    if (it != m_keptReads.end())
+        return it->second;
+    if (m_keptReads.size() >= maxKeptReads)
+        m_keptReads.clear();
+    return m_keptReads[key];
+}
+
+TKeptStatement &TSQLConnection::PreparedRead(fb::Transaction &transaction, const QString &sql)
+{
+    return PreparedRead(transaction, sql, [&](TKeptStatement &entry) {
+        entry.Statement = std::make_unique<fb::Statement>(Attachment(), transaction, sql);
+    });
+}
+
+int TSQLConnection::KeptReadCount() const
+{
+    int count = 0;
+    for (const auto &[key, kept] : m_keptReads)
+        count += kept.Statement ? 1 : 0;
+    return count;
+}
+
 int TSQLConnection::KeptStatementCount() const
 {
     int count = 0;
@@ -415,6 +451,7 @@ void TSQLConnection::ReleaseIdleStatements(TCustomSQLDataSet *Except)
     for (TCustomSQLDataSet *ds : m_dataSets)
         if (ds != Except)
             ds->releaseIdleStatement();
+    m_keptReads.clear();
 }
 
 void TSQLConnection::RegisterDataSet(TCustomSQLDataSet *dataSet)

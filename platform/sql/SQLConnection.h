@@ -248,8 +248,51 @@ public:
     /// thread at a time: the thread that uses the connection; it has no state of its own
     /// outside the connection.
     TKeptStatement *KeptStatement(const QString &key, const fb::Transaction &transaction);
+    /// The statement for `key` ready to run in `transaction`: the entry KeptStatement keeps
+    /// for it there, else `local` (nullptr when `local` is null too). An empty entry is
+    /// prepared by `prepare(entry)` (which fills in Statement, prepared in `transaction`); one
+    /// prepared before is moved to `transaction`. What `prepare` raises passes through, and the
+    /// entry stays empty.
+    template <class Prepare>
+    TKeptStatement *PreparedStatement(fb::Transaction &transaction, const QString &key,
+                                      TKeptStatement *local, Prepare &&prepare)
+    {
+        TKeptStatement *kept = KeptStatement(key, transaction);
+        TKeptStatement *entry = kept ? kept : local;
+        if (!entry)
+            return nullptr;
+        if (entry->Statement)
+            entry->Statement->setTransaction(transaction);
+        else
+            prepare(*entry);
+        return entry;
+    }
+    /// PreparedStatement with `key` prepared as it stands.
+    TKeptStatement *PreparedStatement(fb::Transaction &transaction, const QString &sql,
+                                      TKeptStatement *local);
     /// The number of statements kept for all open transactions.
     int KeptStatementCount() const;
+    /// A read kept prepared for every transaction while the connection stays open and runs no
+    /// DDL (ReleaseIdleStatements drops it), made ready like PreparedStatement: prepared by
+    /// `prepare(entry)` when new (in `transaction`), else moved to `transaction`. Only for a
+    /// statement whose answer no trigger and no column another attachment adds can change (a
+    /// generator's value, named columns of a table, whether a row exists): the caller vouches
+    /// for that. The reference stays valid until the next call.
+    template <class Prepare>
+    TKeptStatement &PreparedRead(fb::Transaction &transaction, const QString &key,
+                                 Prepare &&prepare)
+    {
+        TKeptStatement &entry = keptRead(key);
+        if (entry.Statement)
+            entry.Statement->setTransaction(transaction);
+        else
+            prepare(entry);
+        return entry;
+    }
+    /// PreparedRead with `key` prepared as it stands.
+    TKeptStatement &PreparedRead(fb::Transaction &transaction, const QString &sql);
+    /// The number of reads PreparedRead keeps prepared.
+    int KeptReadCount() const;
 
     /// Runs one statement with parameters (':NAME' bound by name, '?' in order) and returns the
     /// rows affected. With `ResultSet` given and a statement that returns rows, an open query
@@ -331,6 +374,9 @@ private:
     std::shared_ptr<fb::Transaction> m_sharedRead;
     /// The statements KeptStatement keeps, by transaction (one of m_transactions) and key.
     std::map<const fb::Transaction *, std::map<QString, TKeptStatement>> m_kept;
+    /// The reads PreparedRead keeps, by key.
+    std::map<QString, TKeptStatement> m_keptReads;
+    TKeptStatement &keptRead(const QString &key);
     /// AtTransactionEnd handlers by transaction ID.
     std::map<unsigned, std::vector<std::function<void(bool)>>> m_endHandlers;
     void runEndHandlers(unsigned id, bool committed);

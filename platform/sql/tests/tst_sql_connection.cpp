@@ -593,11 +593,9 @@ void TestSqlConnection::keeperKeepsStatementsForTheirTransaction()
     // The kept statement for `insert` in the current transaction, prepared when new.
     const auto kept = [&]() -> TKeptStatement & {
         fb::Transaction *current = c.CurrentTransaction();
-        TKeptStatement *entry = current ? c.KeptStatement(insert, *current) : nullptr;
+        TKeptStatement *entry = current ? c.PreparedStatement(*current, insert, nullptr) : nullptr;
         if (!entry)
             throw Exception(QStringLiteral("nothing kept outside a transaction"));
-        if (!entry->Statement)
-            entry->Statement = std::make_unique<fb::Statement>(c.Attachment(), *current, insert);
         return *entry;
     };
     const auto noteOf = [&](int id) {
@@ -620,11 +618,31 @@ void TestSqlConnection::keeperKeepsStatementsForTheirTransaction()
         entry.Statement->execute();
     }
     QCOMPARE(c.KeptStatementCount(), 1);
-    // An implicit transaction ends with its statement: nothing is kept for it.
+    // An implicit transaction ends with its statement: nothing is kept for it, and the
+    // caller's own entry serves, prepared once and then moved to the next transaction.
     {
-        std::unique_ptr<fb::Transaction> implicit = c.StartImplicitTransaction(false);
-        QCOMPARE(c.KeptStatement(insert, *implicit), nullptr);
+        TKeptStatement local;
+        for (int id : {10, 11}) {
+            std::unique_ptr<fb::Transaction> implicit = c.StartImplicitTransaction(false);
+            QCOMPARE(c.KeptStatement(insert, *implicit), nullptr);
+            QCOMPARE(c.PreparedStatement(*implicit, insert, nullptr), nullptr);
+            QCOMPARE(c.PreparedStatement(*implicit, insert, &local), &local);
+            local.Statement->setValues({fb::Value(id)});
+            local.Statement->execute();
+            implicit->commit();
+        }
+        fb::Transaction t(m_admin);
+        QCOMPARE(m_admin
+                     .queryValue(t, QStringLiteral("select count(*) from KEEPER where ID in "
+                                                   "(10, 11)"))
+                     .toInt64(),
+                 2);
     }
+    // A statement the engine refuses leaves its entry empty, to be prepared again next time.
+    const QString refused = QStringLiteral("insert into KEEPER (NO_SUCH_COLUMN) values (1)");
+    QVERIFY_THROWS_EXCEPTION(fb::Error,
+                             c.PreparedStatement(*c.CurrentTransaction(), refused, nullptr));
+    QCOMPARE(c.KeptStatementCount(), 1);
     // A transaction started inside keeps its own; its end leaves the outer one's alone.
     TTransactionDesc inner;
     inner.TransactionID = 2;
@@ -659,6 +677,30 @@ void TestSqlConnection::keeperKeepsStatementsForTheirTransaction()
     c.Close();
     QCOMPARE(c.KeptStatementCount(), 0);
     QVERIFY(!c.isTransactionOpen(first.TransactionID));
+
+    // A read the caller vouches for serves every transaction until DDL may run, and does not
+    // keep the table in use after that.
+    const QString read = QStringLiteral("select ID from KEEPER where ID = ?");
+    fb::Statement *readKept = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<fb::Transaction> implicit = c.StartImplicitTransaction(true);
+        TKeptStatement &entry = c.PreparedRead(*implicit, read);
+        QVERIFY(!readKept || entry.Statement.get() == readKept);
+        readKept = entry.Statement.get();
+        entry.Statement->setValues({fb::Value(3)});
+        fb::ResultSet rows = entry.Statement->openCursor();
+        QVERIFY(rows.fetchNext());
+        rows.close();
+    }
+    QCOMPARE(c.KeptReadCount(), 1);
+    c.ReleaseIdleStatements();
+    QCOMPARE(c.KeptReadCount(), 0);
+    {
+        std::unique_ptr<fb::Transaction> implicit = c.StartImplicitTransaction(true);
+        c.PreparedRead(*implicit, read);
+    }
+    c.Close();
+    QCOMPARE(c.KeptReadCount(), 0);
     sqltest::run(m_admin, QStringLiteral("drop table KEEPER"));
 }
 
