@@ -94,12 +94,17 @@ QString FieldCaption(const TField &Field)
 
 void CaptionFields(TDataSet &DataSet)
 {
+    const QLatin1String mixed("_MIXED");
     for (TField *field : DataSet.Fields()) {
+        const QString &name = field->FieldName();
         const QString label = field->DisplayLabel();
-        if (label.isEmpty() || label.compare(field->FieldName(), Qt::CaseInsensitive) == 0)
-            field->SetDisplayLabel(ColumnCaption(field->FieldName()));
-        if (DataSet.FindField(field->FieldName() + QStringLiteral("_MIXED")))
-            field->SetVisible(false);
+        if (label.isEmpty() || label.compare(name, Qt::CaseInsensitive) == 0)
+            field->SetDisplayLabel(ColumnCaption(name));
+        // The mixed-case column hides its plain twin: looked up from the few twins, not by
+        // a name made for each of the statement's columns.
+        if (name.endsWith(mixed, Qt::CaseInsensitive))
+            if (TField *plain = DataSet.FindField(name.first(name.size() - mixed.size())))
+                plain->SetVisible(false);
     }
 }
 

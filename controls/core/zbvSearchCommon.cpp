@@ -13,6 +13,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
@@ -24,14 +25,26 @@ namespace {
 
 TDataSetType kindOf(TDataSet *DataSet)
 {
-    if (DataSet && PropertyAvailable(DataSet, QStringLiteral("AutoIntKey")))
-        return dszbvClientDS;
-    if (DataSet && PropertyAvailable(DataSet, QStringLiteral("DoReset")))
-        return dszbvQuery;
+    if (!DataSet)
+        throw Exception(SNeedZbvDataSets);
+    // The kind follows from the class alone; a search asks for it several times, and telling a
+    // property missing walks every published property of the class.
+    thread_local QHash<const QMetaObject *, TDataSetType> known;
+    const QMetaObject *type = DataSet->metaObject();
+    if (const auto found = known.constFind(type); found != known.cend())
+        return found.value();
+    TDataSetType kind;
+    if (PropertyAvailable(DataSet, QStringLiteral("AutoIntKey")))
+        kind = dszbvClientDS;
+    else if (PropertyAvailable(DataSet, QStringLiteral("DoReset")))
+        kind = dszbvQuery;
     // The SQL dataset's parameters are not a published property here, so its class decides.
-    if (qobject_cast<TzbvCustomSQLDataset *>(DataSet))
-        return dszbvCustomSQLDataset;
-    throw Exception(SNeedZbvDataSets);
+    else if (qobject_cast<TzbvCustomSQLDataset *>(DataSet))
+        kind = dszbvCustomSQLDataset;
+    else
+        throw Exception(SNeedZbvDataSets);
+    known.insert(type, kind);
+    return kind;
 }
 
 TzbvQuery *clientQuery(TDataSet *DataSet, const QString &message)

@@ -912,9 +912,10 @@ void TLiteQuery::keepFields()
     m_keptFields.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         TField *f = fields[size_t(i)];
+        // Out of the field list, as a closed query has no fields. It stays the query's (unnamed)
+        // child: moving each field out and back would tell the query and the application of
+        // every move, for every reopen.
         RemoveField(f);
-        // Out of the query's children while closed, as a closed query has no fields.
-        f->setParent(nullptr);
         m_keptFields.push_back({std::unique_ptr<TField>(f), FieldDefs()[i]});
     }
 }
@@ -943,7 +944,8 @@ bool TLiteQuery::takeKeptFields()
         f->SetVisible(timestamp || !d.Attributes.testFlag(faHiddenCol));
         f->SetOrigin(d.Origin);
         f->SetProviderFlags(d.ProviderFlags);
-        f->setParent(this);
+        if (f->parent() != this)
+            f->setParent(this);
         f->SetDataSet(this);
     }
     return true;

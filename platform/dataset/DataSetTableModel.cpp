@@ -146,10 +146,10 @@ void DataSetTableModel::refresh()
         m_rows = count;
         endRemoveRows();
     }
-    const int columns = int(m_columns.size());
+    // The titles are the same (sameColumns compares them): only the cells are told, as
+    // telling the header has it measure every title again.
     if (m_rows > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, columns - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     m_current = ds->IsEmpty() ? -1 : ds->RecNo() - 1;
     emit currentRowChanged(currentRow());
 }

@@ -307,10 +307,14 @@ private slots:
     {
         QTest::addColumn<int>("rowsAfter");
         QTest::addColumn<bool>("hideAColumn");
-        QTest::newRow("fewer rows") << 3 << false;
-        QTest::newRow("more rows") << 9 << false;
-        QTest::newRow("same rows") << 6 << false;
-        QTest::newRow("other columns") << 3 << true;
+        QTest::addColumn<QString>("relabel");
+        QTest::newRow("fewer rows") << 3 << false << QString();
+        QTest::newRow("more rows") << 9 << false << QString();
+        QTest::newRow("same rows") << 6 << false << QString();
+        QTest::newRow("other columns") << 3 << true << QString();
+        // The views are not told of the titles when the columns stay: another title is
+        // another column.
+        QTest::newRow("other title") << 6 << false << QStringLiteral("Full name");
     }
 
     void reopenedAlikeKeepsTheViewsLayout()
@@ -320,6 +324,7 @@ private slots:
         // columns reset them.
         QFETCH(int, rowsAfter);
         QFETCH(bool, hideAColumn);
+        QFETCH(QString, relabel);
         TMemoryProvider first, second;
         fillProvider(first, 6);
         fillProvider(second, rowsAfter);
@@ -342,8 +347,12 @@ private slots:
         ds.Open();
         if (hideAColumn)
             ds.FieldByName(QStringLiteral("DUE"))->SetVisible(false);
+        if (!relabel.isEmpty())
+            ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(relabel);
         ds.EnableControls();
-        QCOMPARE(resets.count(), hideAColumn ? 1 : 0);
+        QCOMPARE(resets.count(), hideAColumn || !relabel.isEmpty() ? 1 : 0);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(),
+                 relabel.isEmpty() ? QStringLiteral("NAME") : relabel);
         QCOMPARE(model.columnCount(), hideAColumn ? 3 : 4);
         QCOMPARE(model.rowCount(), rowsAfter);
         QCOMPARE(model.data(model.index(rowsAfter - 1, 1)).toString(),
