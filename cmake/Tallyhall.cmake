@@ -2,16 +2,13 @@
 
 option(TH_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
 option(TH_UNITY_BUILD "Compile each library's units in batches (fewer compiler runs)" ON)
-set(TH_UNITY_BATCH_SIZE 32 CACHE STRING "Units per batch of a unity build")
+# 0: one batch per library. A second batch parsed the library's headers and instantiated its
+# templates a second time (framework_core: 39 CPU seconds in batches of 32 and 16, 26 in one).
+set(TH_UNITY_BATCH_SIZE 0 CACHE STRING "Units per batch of a unity build (0: one per library)")
 # Units compiled on their own in a unity build: each has a file-local name that another unit of
 # its library uses too (paths from the source root).
 set(TH_UNITY_SKIP
-    platform/core/IniFile.cpp
-    controls/ActiveNotifier.cpp
     controls/core/LookupSelectRules.cpp
-    controls/core/zbvDatasetConverter.cpp
-    controls/CSTCPaint.cpp
-    controls/core/zbvFilterDialog.cpp
     framework/DetailEntry.cpp
     querytool/kqbParam.cpp
 )
@@ -139,11 +136,17 @@ function(th_add_library target)
         target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPENDS})
         set(widgets TRUE)
     endif()
-    set_target_properties(${target} PROPERTIES TH_WIDGETS ${widgets})
+    set_target_properties(${target} PROPERTIES TH_WIDGETS ${widgets}
+        AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean.sh)
     _th_use_pch(${target} ${widgets})
     if(TH_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TH_UNITY_BATCH_SIZE})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            # A class of a unit may hold a helper of the unit's unnamed namespace; in a batch the
+            # unit is an included file, which GCC takes for a header and warns about.
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
         foreach(source IN LISTS ARG_SOURCES)
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                 OUTPUT_VARIABLE full)
@@ -160,6 +163,25 @@ function(th_add_library target)
         set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
         set_source_files_properties(${collection} PROPERTIES SKIP_AUTOGEN ON)
         target_sources(${target} PRIVATE ${collection})
+    endif()
+endfunction()
+
+# th_unit_definitions(<target> <definition>... [INCLUDES <folder>...]): what one unit of a library
+# needs (the name of a library it loads at run time, the version), given to the whole library: a
+# source with definitions or include folders of its own compiles outside the library's batch,
+# which cost it a parse of the library's headers and the precompiled header's load. Include
+# folders the compiler searches anyway are left out. Applied at the end of the calling folder, so
+# the group files can name a library that their CMakeLists.txt makes later.
+function(th_unit_definitions target)
+    cmake_parse_arguments(ARG "" "" "INCLUDES" ${ARGN})
+    list(REMOVE_ITEM ARG_INCLUDES ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _th_apply_unit_definitions [[${target}]] \
+        [[${ARG_UNPARSED_ARGUMENTS}]] [[${ARG_INCLUDES}]])")
+endfunction()
+function(_th_apply_unit_definitions target definitions includes)
+    target_compile_definitions(${target} PRIVATE ${definitions})
+    if(includes)
+        target_include_directories(${target} PRIVATE ${includes})
     endif()
 endfunction()
 
@@ -202,7 +224,27 @@ function(th_add_executable target)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# The tests' moc (see cmake/moc-lean.sh.in): Qt's own include folders left out.
+# Our moc (see cmake/moc-lean.sh.in): Qt's own include folders left out, Qt's QObject and gadget
+# classes read from one small header made here instead.
+set(_th_qt_headers)
+foreach(module Core Gui Widgets PrintSupport Network Test)
+    get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS dirs)
+        if(dir MATCHES "/Qt${module}$")
+            file(GLOB headers "${dir}/*.h")
+            list(APPEND _th_qt_headers ${headers})
+        endif()
+    endforeach()
+endforeach()
+execute_process(COMMAND awk -f ${PROJECT_SOURCE_DIR}/cmake/moc-qt-classes.awk ${_th_qt_headers}
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/moc-qt-classes.h.new RESULT_VARIABLE _th_failed)
+if(_th_failed)
+    message(FATAL_ERROR "Qt's classes for moc could not be listed (awk)")
+endif()
+# Rewritten only when it changes: every moc run depends on it.
+file(COPY_FILE ${PROJECT_BINARY_DIR}/moc-qt-classes.h.new ${PROJECT_BINARY_DIR}/moc-qt-classes.h
+    ONLY_IF_DIFFERENT)
+set(TH_MOC_QT_CLASSES ${PROJECT_BINARY_DIR}/moc-qt-classes.h)
 get_target_property(_th_moc Qt6::moc IMPORTED_LOCATION)
 if(NOT _th_moc)
     get_target_property(_th_moc Qt6::moc IMPORTED_LOCATION_RELEASE)
@@ -215,7 +257,8 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/
     WORLD_READ WORLD_EXECUTE)
 
 option(TH_TEST_GROUPS "Build the tests of each tests folder into one executable" ON)
-set(TH_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Test sources per batch of a test group's unity build")
+set(TH_TEST_UNITY_BATCH_SIZE 0 CACHE STRING
+    "Test sources per batch of a test group's unity build (0: one per group)")
 
 # _th_test_target(<target> ...): what every test executable gets.
 function(_th_test_target target)

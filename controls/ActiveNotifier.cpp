@@ -8,7 +8,7 @@
 namespace {
 
 QList<TCustomActiveNotifier *> *Fhooks = nullptr;
-QMetaObject::Connection WHook;
+QMetaObject::Connection FocusHook;
 
 void callWndProcHook(QWidget *old, QWidget *now)
 {
@@ -34,21 +34,21 @@ QList<TCustomActiveNotifier *> &Hooks()
 void AddHook(TCustomActiveNotifier *notifier)
 {
     if (Hooks().isEmpty() && qApp)
-        WHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, callWndProcHook);
+        FocusHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, callWndProcHook);
     Hooks().append(notifier);
 }
 
 void RemoveHook(TCustomActiveNotifier *notifier)
 {
     Hooks().removeAll(notifier);
-    if (Hooks().isEmpty() && WHook)
-        QObject::disconnect(WHook);
+    if (Hooks().isEmpty() && FocusHook)
+        QObject::disconnect(FocusHook);
 }
 
 void FreeHook()
 {
-    if (WHook)
-        QObject::disconnect(WHook);
+    if (FocusHook)
+        QObject::disconnect(FocusHook);
     delete Fhooks;
     Fhooks = nullptr;
 }

@@ -28,7 +28,7 @@ enum Command {
 };
 
 /// GDI-style line: the end point is left out.
-void lineTo(QPainter &p, QPoint &pos, const QPoint &to)
+void tabLineTo(QPainter &p, QPoint &pos, const QPoint &to)
 {
     const int dx = to.x() - pos.x();
     const int dy = to.y() - pos.y();
@@ -218,7 +218,7 @@ void TcsChameleonTabControl::DrawShape(QPainter &p, bool current)
             i += 2;
             break;
         case cmLineTo:
-            lineTo(p, pos, QPoint(FCommands.at(i), FCommands.at(i + 1)));
+            tabLineTo(p, pos, QPoint(FCommands.at(i), FCommands.at(i + 1)));
             i += 2;
             break;
         case cmBorderColor:

@@ -29,7 +29,5 @@ list(APPEND CONTROLS_CORE_DEPENDS
 # libcurl is loaded by the first request (th::LazyLibrary), not linked: only the HTTP client sees
 # its headers, and learns the name of the library it was built against.
 th_library_soname(_th_curl_soname ${CURL_LIBRARIES})
-set_source_files_properties(core/zbvHttpSend.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON
-    INCLUDE_DIRECTORIES "${CURL_INCLUDE_DIRS}"
-    COMPILE_DEFINITIONS "TH_CURL_LIBRARY=\"${_th_curl_soname}\"")
+th_unit_definitions(th_controls_core "TH_CURL_LIBRARY=\"${_th_curl_soname}\""
+    INCLUDES ${CURL_INCLUDE_DIRS})

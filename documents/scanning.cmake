@@ -15,7 +15,5 @@ list(APPEND DOCUMENTS_DEPENDS th_platform_modules)
 # SANE is loaded by the first scan (th::LazyLibrary), not linked: only the scanner sees its
 # headers, and learns the name of the library it was built against.
 th_library_soname(_th_sane_soname ${SANE_LINK_LIBRARIES})
-set_source_files_properties(SaneScanner.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON
-    INCLUDE_DIRECTORIES "${SANE_INCLUDE_DIRS}"
-    COMPILE_DEFINITIONS "TH_SANE_LIBRARY=\"${_th_sane_soname}\"")
+th_unit_definitions(th_documents "TH_SANE_LIBRARY=\"${_th_sane_soname}\""
+    INCLUDES ${SANE_INCLUDE_DIRS})

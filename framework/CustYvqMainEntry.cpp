@@ -67,17 +67,17 @@ TSQLConnection *readConnectionOf(TDataSet *dataSet)
     return nullptr;
 }
 
-template <class T> T *named(QWidget *parent, const char *name)
+template <class T> T *namedChild(QWidget *parent, const char *name)
 {
     auto *component = new T(parent);
     component->setObjectName(QLatin1String(name));
     return component;
 }
 
-TBitBtn *columnButton(QWidget *parent, const char *name, const QString &caption, int tag,
-                      const QString &hint = QString())
+TBitBtn *taggedColumnButton(QWidget *parent, const char *name, const QString &caption, int tag,
+                            const QString &hint = QString())
 {
-    auto *button = named<TBitBtn>(parent, name);
+    auto *button = namedChild<TBitBtn>(parent, name);
     button->SetCaption(caption);
     if (!hint.isEmpty())
         button->SetHint(hint);
@@ -147,14 +147,14 @@ void TCustomYvqMainEntryForm::buildComponents()
     PrimaryDataSource = new TDataSource(this);
     PrimaryDataSource->setObjectName(QStringLiteral("PrimaryDataSource"));
 
-    TopPanel = named<TPanel>(this, "TopPanel");
+    TopPanel = namedChild<TPanel>(this, "TopPanel");
     TopPanel->SetAlign(alTop);
     TopPanel->SetHeight(0);
     TopPanel->SetBevelOuter(bvNone);
-    NoticePanel = named<TPanel>(TopPanel, "NoticePanel");
+    NoticePanel = namedChild<TPanel>(TopPanel, "NoticePanel");
     NoticePanel->SetAlign(alClient);
     NoticePanel->SetVisible(false);
-    NoticeMemo = named<TzbvNoticeMemo>(NoticePanel, "NoticeMemo");
+    NoticeMemo = namedChild<TzbvNoticeMemo>(NoticePanel, "NoticeMemo");
     NoticeMemo->SetAlign(alClient);
     NoticeMemo->SetNoticeGroup(QStringLiteral("M"));
     NoticeMemo->SetUseNotices(true);
@@ -167,93 +167,94 @@ void TCustomYvqMainEntryForm::buildComponents()
         NoticeMemo->setFont(font);
         NoticeMemo->setStyleSheet(QStringLiteral("color: red"));
     }
-    Button1 = named<TBitBtn>(TopPanel, "Button1");
+    Button1 = namedChild<TBitBtn>(TopPanel, "Button1");
     Button1->SetCaption(QStringLiteral("State"));
     Button1->SetVisible(false);
 
-    BottomPanel = named<TPanel>(this, "BottomPanel");
+    BottomPanel = namedChild<TPanel>(this, "BottomPanel");
     BottomPanel->SetAlign(alBottom);
     BottomPanel->SetBevelOuter(bvNone);
     BottomPanel->SetHeight(0);
     // Folded away until query mode: its controls are not there to use.
     BottomPanel->SetVisible(false);
-    MainNavigator = named<TzbvDBNavigator>(BottomPanel, "MainNavigator");
+    MainNavigator = namedChild<TzbvDBNavigator>(BottomPanel, "MainNavigator");
     MainNavigator->SetBounds(4, 4, 120, 25);
     MainNavigator->SetVisible(TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast});
     MainNavigator->SetDataSource(PrimaryDataSource);
     const int afterNavigator = MainNavigator->Left() + MainNavigator->Width() + 8;
-    FormBtn = named<TSpeedButton>(BottomPanel, "FormBtn");
+    FormBtn = namedChild<TSpeedButton>(BottomPanel, "FormBtn");
     FormBtn->SetCaption(QStringLiteral("Form"));
     FormBtn->SetGroupIndex(1);
     FormBtn->SetDown(true);
     FormBtn->SetBounds(afterNavigator, 4, 60, 25);
-    TableBtn = named<TSpeedButton>(BottomPanel, "TableBtn");
+    TableBtn = namedChild<TSpeedButton>(BottomPanel, "TableBtn");
     TableBtn->SetCaption(QStringLiteral("Table"));
     TableBtn->SetGroupIndex(1);
     TableBtn->SetBounds(afterNavigator + 64, 4, 60, 25);
-    SortByLabel = named<TLabel>(BottomPanel, "SortByLabel");
+    SortByLabel = namedChild<TLabel>(BottomPanel, "SortByLabel");
     SortByLabel->SetCaption(QStringLiteral("Sort by:"));
     SortByLabel->SetBounds(afterNavigator + 136, 9, 50, 16);
     SortByLabel->SetVisible(false);
-    zbvSortComboBox1 = named<TzbvSortComboBox>(BottomPanel, "zbvSortComboBox1");
+    zbvSortComboBox1 = namedChild<TzbvSortComboBox>(BottomPanel, "zbvSortComboBox1");
     zbvSortComboBox1->SetBounds(afterNavigator + 190, 5, 160, 23);
     zbvSortComboBox1->SetDataSource(PrimaryDataSource);
     zbvSortComboBox1->SetHint(QStringLiteral("Sort records in order"));
     zbvSortComboBox1->SetVisible(false);
     SortByLabel->SetFocusControl(zbvSortComboBox1);
 
-    Panel1 = named<TPanel>(this, "Panel1");
+    Panel1 = namedChild<TPanel>(this, "Panel1");
     Panel1->SetAlign(alRight);
     Panel1->SetWidth(92);
     Panel1->SetBevelOuter(bvNone);
-    FindButton = columnButton(Panel1, "FindButton", QStringLiteral("&Search"), 5114);
-    InsertButton = columnButton(Panel1, "InsertButton", QStringLiteral("Insert"), 8063);
-    DeleteButton = columnButton(Panel1, "DeleteButton", QStringLiteral("Delete"), 8036);
-    SaveButton = columnButton(Panel1, "SaveButton", QStringLiteral("Save"), 5111,
-                              QStringLiteral("Save changes to all records"));
-    CancelButton = columnButton(Panel1, "CancelButton", QStringLiteral("&Cancel"), 8003,
-                                QStringLiteral("Cancel unsaved changes to this record"));
-    RevertButton = columnButton(Panel1, "RevertButton", QStringLiteral("Re&vert"), 8099,
-                                QStringLiteral("Cancel unsaved changes to all records"));
-    QueryPanel = named<TPanel>(Panel1, "QueryPanel");
+    FindButton = taggedColumnButton(Panel1, "FindButton", QStringLiteral("&Search"), 5114);
+    InsertButton = taggedColumnButton(Panel1, "InsertButton", QStringLiteral("Insert"), 8063);
+    DeleteButton = taggedColumnButton(Panel1, "DeleteButton", QStringLiteral("Delete"), 8036);
+    SaveButton = taggedColumnButton(Panel1, "SaveButton", QStringLiteral("Save"), 5111,
+                                    QStringLiteral("Save changes to all records"));
+    CancelButton = taggedColumnButton(Panel1, "CancelButton", QStringLiteral("&Cancel"), 8003,
+                                      QStringLiteral("Cancel unsaved changes to this record"));
+    RevertButton = taggedColumnButton(Panel1, "RevertButton", QStringLiteral("Re&vert"), 8099,
+                                      QStringLiteral("Cancel unsaved changes to all records"));
+    QueryPanel = namedChild<TPanel>(Panel1, "QueryPanel");
     QueryPanel->SetAlign(alTop);
     QueryPanel->SetHeight(112);
-    QueryCB = named<TCheckBox>(QueryPanel, "QueryCB");
+    QueryCB = namedChild<TCheckBox>(QueryPanel, "QueryCB");
     QueryCB->SetCaption(QStringLiteral("Table"));
     QueryCB->SetHint(QStringLiteral("Check here to allow viewing of multiple records"));
     QueryCB->SetAlign(alTop);
     QueryCB->SetHeight(22);
-    QuerySubPanel = named<TPanel>(QueryPanel, "QuerySubPanel");
+    QuerySubPanel = namedChild<TPanel>(QueryPanel, "QuerySubPanel");
     QuerySubPanel->SetAlign(alClient);
     QuerySubPanel->SetBevelOuter(bvNone);
     QuerySubPanel->SetEnabled(false);
-    SetFilterButton = columnButton(QuerySubPanel, "SetFilterButton", QStringLiteral("&Set"), 0);
+    SetFilterButton =
+        taggedColumnButton(QuerySubPanel, "SetFilterButton", QStringLiteral("&Set"), 0);
     ClearFilterButton =
-        columnButton(QuerySubPanel, "ClearFilterButton", QStringLiteral("&Clear"), 0);
+        taggedColumnButton(QuerySubPanel, "ClearFilterButton", QStringLiteral("&Clear"), 0);
     CountRecordsButton =
-        columnButton(QuerySubPanel, "CountRecordsButton", QStringLiteral("Count"), 0);
-    LabelButton = columnButton(Panel1, "LabelButton", QStringLiteral("&Label"), 5090,
-                               QStringLiteral("Print a label for this record"));
-    bbPhoto = columnButton(Panel1, "bbPhoto", QStringLiteral("Photo"), 8093);
+        taggedColumnButton(QuerySubPanel, "CountRecordsButton", QStringLiteral("Count"), 0);
+    LabelButton = taggedColumnButton(Panel1, "LabelButton", QStringLiteral("&Label"), 5090,
+                                     QStringLiteral("Print a label for this record"));
+    bbPhoto = taggedColumnButton(Panel1, "bbPhoto", QStringLiteral("Photo"), 8093);
     bbPhoto->SetVisible(false);
     VerifyAddressButton =
-        columnButton(Panel1, "VerifyAddressButton", QStringLiteral("Address"), 6066);
-    RefreshButton = columnButton(Panel1, "RefreshButton", QStringLiteral("Refresh"), 0,
-                                 QStringLiteral("Refresh displayed data"));
+        taggedColumnButton(Panel1, "VerifyAddressButton", QStringLiteral("Address"), 6066);
+    RefreshButton = taggedColumnButton(Panel1, "RefreshButton", QStringLiteral("Refresh"), 0,
+                                       QStringLiteral("Refresh displayed data"));
     RefreshButton->SetVisible(false);
-    PhotoButton = columnButton(Panel1, "PhotoButton", QStringLiteral("Not Used"), 0);
+    PhotoButton = taggedColumnButton(Panel1, "PhotoButton", QStringLiteral("Not Used"), 0);
     PhotoButton->SetVisible(false);
-    CloseBtn = named<TBitBtn>(Panel1, "CloseBtn");
+    CloseBtn = namedChild<TBitBtn>(Panel1, "CloseBtn");
     CloseBtn->SetKind(bkClose);
     // The close kind closes the form; on a window that is not modal that is a plain close.
     CloseBtn->SetModalResult(mrNone);
     CloseBtn->SetAlign(alBottom);
     CloseBtn->SetHeight(25);
 
-    NotebookPanel = named<TPanel>(this, "NotebookPanel");
+    NotebookPanel = namedChild<TPanel>(this, "NotebookPanel");
     NotebookPanel->SetAlign(alClient);
     NotebookPanel->SetBevelOuter(bvNone);
-    MainPageControl = named<TcsPageControl>(NotebookPanel, "MainPageControl");
+    MainPageControl = namedChild<TcsPageControl>(NotebookPanel, "MainPageControl");
     MainPageControl->SetAlign(alClient);
     TabSheet1 = new TcsTabSheet(MainPageControl);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -264,7 +265,7 @@ void TCustomYvqMainEntryForm::buildComponents()
     TableView->SetTabVisible(false);
     MainPageControl->SetActivePageDefault(TabSheet1);
     MainPageControl->SetActivePage(TabSheet1);
-    MainGrid = named<TzbvDBGrid>(TableView, "MainGrid");
+    MainGrid = namedChild<TzbvDBGrid>(TableView, "MainGrid");
     MainGrid->SetAlign(alClient);
     MainGrid->SetDataSource(PrimaryDataSource);
     MainGrid->SetHint(QStringLiteral("Rt-Click for options"));

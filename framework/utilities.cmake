@@ -12,10 +12,8 @@ list(APPEND FRAMEWORK_CORE_DEPENDS th_platform_modules)
 # libxlsxwriter is loaded by the first spreadsheet written (th::LazyLibrary), not linked: only the
 # export sees its headers, and learns the name of the library it was built against.
 th_library_soname(_th_xlsxwriter_soname ${XLSXWRITER_LINK_LIBRARIES})
-set_source_files_properties(core/GenutilExport.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON
-    INCLUDE_DIRECTORIES "${XLSXWRITER_INCLUDE_DIRS}"
-    COMPILE_DEFINITIONS "TH_XLSXWRITER_LIBRARY=\"${_th_xlsxwriter_soname}\"")
+th_unit_definitions(th_framework_core "TH_XLSXWRITER_LIBRARY=\"${_th_xlsxwriter_soname}\""
+    INCLUDES ${XLSXWRITER_INCLUDE_DIRS})
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/GenutilContract.cpp core/GenutilContract.h
     core/GenutilAdminPassword.cpp core/GenutilAdminPassword.h

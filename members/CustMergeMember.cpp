@@ -32,7 +32,7 @@ const QStringList SExplanation{
     QStringLiteral("The incorrect record will be made inactive and marked with a "),
     QStringLiteral("note.")};
 
-QString fieldText(TDataSet *DataSet, const char *Name)
+QString mergeFieldText(TDataSet *DataSet, const char *Name)
 {
     TField *field = DataSet->FindField(QString::fromLatin1(Name));
     return field ? field->AsString() : QString();
@@ -157,9 +157,11 @@ void TCustomMergeMemberForm::FormCreate()
 QString TCustomMergeMemberForm::GetMemberInfo(TDataSet *DataSet)
 {
     const QString name =
-        (fieldText(DataSet, "LAST_NAME") + u' ' + fieldText(DataSet, "NAME_SUFFIX")).trimmed();
-    return fieldText(DataSet, "MEMBER_ID") + QStringLiteral("\r\n") + name + QStringLiteral(", ") +
-           fieldText(DataSet, "FIRST_NAME") + u' ' + fieldText(DataSet, "MI");
+        (mergeFieldText(DataSet, "LAST_NAME") + u' ' + mergeFieldText(DataSet, "NAME_SUFFIX"))
+            .trimmed();
+    return mergeFieldText(DataSet, "MEMBER_ID") + QStringLiteral("\r\n") + name +
+           QStringLiteral(", ") + mergeFieldText(DataSet, "FIRST_NAME") + u' ' +
+           mergeFieldText(DataSet, "MI");
 }
 
 void TCustomMergeMemberForm::BeforeProcessTable(const QString &) {}
@@ -173,7 +175,7 @@ void TCustomMergeMemberForm::RecordChosen(bool Source, TDataSet *DataSet)
     if (!DataSet)
         return;
     const int key = DataSet->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
-    const QString id = fieldText(DataSet, "MEMBER_ID");
+    const QString id = mergeFieldText(DataSet, "MEMBER_ID");
     (Source ? SourceMemo : DestinationMemo)->SetText(GetMemberInfo(DataSet));
     (Source ? SourceMemberTableID : DestinationMemberTableID) = key;
     (Source ? SourceMemberID : DestinationMemberID) = id;

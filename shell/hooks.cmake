@@ -23,5 +23,4 @@ list(APPEND SHELL_SOURCES
     About.h
 )
 # The About box shows the version the program was built as.
-set_source_files_properties(CustAbout.cpp PROPERTIES
-    COMPILE_DEFINITIONS "TH_PRODUCT_VERSION=\"${PROJECT_VERSION}\"")
+th_unit_definitions(th_shell "TH_PRODUCT_VERSION=\"${PROJECT_VERSION}\"")

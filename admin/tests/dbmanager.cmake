@@ -1,8 +1,8 @@
 # The version resource: files with and without one, the program's own, damaged blocks.
 th_add_test(tst_admin_verinfo SOURCES tst_admin_verinfo.cpp
     LIBS th_admin_core th_testsupport LABEL unit TIMEOUT 60)
-set_source_files_properties(tst_admin_verinfo.cpp PROPERTIES
-    COMPILE_DEFINITIONS "TH_PROJECT_VERSION=\"${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}\"")
+th_unit_definitions(th_tests_admin
+    "TH_PROJECT_VERSION=\"${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}\"")
 # The manager's tool rules: gfix switches by engine version, backup names and folders,
 # connection strings, the refusal message for other connections.
 th_add_test(tst_admin_fbmanager_rules SOURCES tst_admin_fbmanager_rules.cpp

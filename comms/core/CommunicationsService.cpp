@@ -53,8 +53,8 @@ const OptionalColumn optionalColumns[] = {
     {"QUERY_SQL", 4096, &TCommunicationsMessage::QuerySQL},
     {"USER_CODE", 35, &TCommunicationsMessage::User},
 };
-constexpr int SourceWidth = 50;
-constexpr int SubjectWidth = 255;
+constexpr int ServiceSourceWidth = 50;
+constexpr int ServiceSubjectWidth = 255;
 
 QSet<QString> batchColumns(const QString &databaseName)
 {
@@ -340,9 +340,9 @@ int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
                              .arg(names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
     insert.ParamByName(QStringLiteral("COMMUNICATION_BATCH_ID")).SetAsInteger(batch);
     insert.ParamByName(QStringLiteral("COMMUNICATION_SOURCE"))
-        .SetAsString(source.left(SourceWidth));
+        .SetAsString(source.left(ServiceSourceWidth));
     insert.ParamByName(QStringLiteral("MESSAGE_SUBJECT"))
-        .SetAsString(message.MessageSubject().left(SubjectWidth));
+        .SetAsString(message.MessageSubject().left(ServiceSubjectWidth));
     for (const OptionalColumn &c : optionalColumns)
         if (columns.contains(QString::fromLatin1(c.name)))
             insert.ParamByName(QString::fromLatin1(c.name))

@@ -11,7 +11,7 @@ using namespace converter_messages;
 
 namespace {
 
-bool isBlankOrControl(QChar c)
+bool isConverterBlank(QChar c)
 {
     return c.unicode() <= 32;
 }
@@ -90,13 +90,13 @@ QString TFieldConvertItem::prepareText(TField *from, TField *to)
         OnAfterReadFromField(this, FDirection, text);
     if (RemoveTrailingBlanks) {
         qsizetype n = text.size();
-        while (n > 0 && isBlankOrControl(text.at(n - 1)))
+        while (n > 0 && isConverterBlank(text.at(n - 1)))
             --n;
         text.truncate(n);
     }
     if (RemoveLeadingBlanks) {
         qsizetype b = 0;
-        while (b < text.size() && isBlankOrControl(text.at(b)))
+        while (b < text.size() && isConverterBlank(text.at(b)))
             ++b;
         text.remove(0, b);
     }

@@ -15,7 +15,7 @@ using namespace zbvfilter_messages;
 
 namespace {
 
-bool isStringType(TFieldType t)
+bool isFilterStringType(TFieldType t)
 {
     return t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo;
 }
@@ -41,7 +41,7 @@ QString FilterCriterionSQL(const TwwFieldFilter &Criterion, TDataSet *DataSet)
 {
     const QString field = GetQualifiedFieldName(Criterion.FieldName, DataSet);
     const TFieldType type = fieldTypeOf(DataSet, Criterion.FieldName);
-    const bool isString = isStringType(type);
+    const bool isString = isFilterStringType(type);
     const bool upper = isString && !Criterion.CaseSensitive;
     const QString F = upper ? QStringLiteral("UPPER(") + field + QStringLiteral(")") : field;
     auto literal = [&](const QString &v) { return SearchLiteral(type, upper ? v.toUpper() : v); };

@@ -83,7 +83,7 @@ QString header(ImportColumn c)
     return QString();
 }
 
-QString dateText(const QDate &d)
+QString fileDateText(const QDate &d)
 {
     return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
 }
@@ -188,7 +188,7 @@ QVariant ImportPaymentModel::data(const QModelIndex &Index, int Role) const
     case ImportColumn::TransactionId:
         return l.TransactionID ? QVariant(l.TransactionID) : QVariant();
     case ImportColumn::TransactionDate:
-        return dateText(l.TransactionDate);
+        return fileDateText(l.TransactionDate);
     case ImportColumn::MemberId:
         return l.MemberID.isEmpty() ? l.LookupText : l.MemberID;
     case ImportColumn::Division:
@@ -206,9 +206,9 @@ QVariant ImportPaymentModel::data(const QModelIndex &Index, int Role) const
     case ImportColumn::OrderId:
         return l.OrderID ? QVariant(l.OrderID) : QVariant();
     case ImportColumn::PaidFrom:
-        return dateText(l.PaidFromDate);
+        return fileDateText(l.PaidFromDate);
     case ImportColumn::PaidTo:
-        return dateText(l.PaidToDate);
+        return fileDateText(l.PaidToDate);
     case ImportColumn::Note:
         return l.PaymentNote;
     case ImportColumn::Import:

@@ -7,7 +7,7 @@ using namespace search_messages;
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+bool sameSearchName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -87,9 +87,9 @@ TFieldMatchType GetMatchType(const TMatchTypeLists &Lists, const QString &FieldN
         if (ok && value >= fmtBeginning && value <= fmtStarting)
             return TFieldMatchType(value);
     }
-    if (sameName(Lists.ExactSearchFieldList.Values(field), QStringLiteral("True")))
+    if (sameSearchName(Lists.ExactSearchFieldList.Values(field), QStringLiteral("True")))
         return fmtExact;
-    if (sameName(Lists.ContainingSearchFieldList.Values(field), QStringLiteral("True")))
+    if (sameSearchName(Lists.ContainingSearchFieldList.Values(field), QStringLiteral("True")))
         return fmtContaining;
     return FieldMatchTypeOf(Lists.DefaultMatchType);
 }
@@ -166,7 +166,7 @@ QString SearchTermFor(const TSearchFieldInfo &Info, const TSearchIdOptions &Opti
 QString QuickSearchTermFor(const QString &FieldName, const QString &Text,
                            const TSearchIdOptions &Options)
 {
-    if (Options.EncryptedSSN && sameName(FieldName, QStringLiteral("MEMBER_ID")))
+    if (Options.EncryptedSSN && sameSearchName(FieldName, QStringLiteral("MEMBER_ID")))
         return QStringLiteral("E_MEMBER_ID=") + encrypted(Options, Text);
     return FieldName + QStringLiteral("=") + Text;
 }
@@ -218,7 +218,7 @@ void TakeOrderByField(TSearchOrderBy &OrderBy, const QString &FieldName)
 void AdjustOrderBy(TSearchOrderBy &OrderBy, bool MultiFieldSearch)
 {
     if (MultiFieldSearch && OrderBy.AddedByDialog &&
-        !sameName(OrderBy.FieldName, QStringLiteral("LAST_NAME"))) {
+        !sameSearchName(OrderBy.FieldName, QStringLiteral("LAST_NAME"))) {
         OrderBy.FieldName.clear();
         OrderBy.AddedByDialog = false;
     }
@@ -241,7 +241,7 @@ TSearchTerms BuildSearchTerms(const TSearchRequest &Request)
         if (result.Terms.isEmpty())
             TakeOrderByField(result.OrderBy, field);
         if (soundName && result.NameTermIndex < 0 && !Request.NameDataField.isEmpty() &&
-            sameName(field, Request.NameDataField)) {
+            sameSearchName(field, Request.NameDataField)) {
             result.NameTermIndex = int(result.Terms.size());
             result.NameValue = value;
         }

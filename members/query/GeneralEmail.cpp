@@ -24,7 +24,7 @@ using namespace members::bulkemail_messages;
 
 namespace {
 
-QString optionText(const QString &name)
+QString emailOptionText(const QString &name)
 {
     return OptionExists(name) ? GlobalOptionByName(name)->AsString().trimmed() : QString();
 }
@@ -116,8 +116,8 @@ TGeneralEmailDlg::TGeneralEmailDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     Gauge->SetBounds(4, 4, 412, 19);
     Gauge->SetMax(4700);
     OpenDialog = new TOpenDialog(this);
-    MyEmailServer = optionText(QStringLiteral("EmailHost"));
-    MyEmailUserName = optionText(QStringLiteral("EmailUserName"));
+    MyEmailServer = emailOptionText(QStringLiteral("EmailHost"));
+    MyEmailUserName = emailOptionText(QStringLiteral("EmailUserName"));
 }
 
 void TGeneralEmailDlg::FormShow()
@@ -143,7 +143,7 @@ members::TMemberMail TGeneralEmailDlg::BuildMessage() const
 {
     members::TMemberMail mail;
     mail.From = SMembershipDepartment + QStringLiteral(" <") +
-                optionText(QStringLiteral("EmailFrom")) + QLatin1Char('>');
+                emailOptionText(QStringLiteral("EmailFrom")) + QLatin1Char('>');
     mail.To = SNoReplyAddress;
     mail.Subject = SubjectEdit->Text();
     mail.Body = MessageMemo->Text();
@@ -152,9 +152,10 @@ members::TMemberMail TGeneralEmailDlg::BuildMessage() const
     mail.Host = MyEmailServer;
     mail.UserName = MyEmailUserName;
     mail.UseEncryption = true;
-    mail.Port = optionText(QStringLiteral("EmailPort")).toInt();
+    mail.Port = emailOptionText(QStringLiteral("EmailPort")).toInt();
     QString password;
-    if (zbvoptions::TryDecryptOptionValue(optionText(QStringLiteral("EmailPassword")), password))
+    if (zbvoptions::TryDecryptOptionValue(emailOptionText(QStringLiteral("EmailPassword")),
+                                          password))
         mail.Password = password;
     for (const QString &path : AttachmentList->Items())
         if (!path.trimmed().isEmpty())

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const CreateFileErrorMessage = "Cannot create file \"%1\". %2";
+const char *const CreateIniFileErrorMessage = "Cannot create file \"%1\". %2";
 
 /// The section a "[name]" line opens, or a null string for other lines.
 QString sectionOf(const QString &line)
@@ -370,7 +370,7 @@ void TMemIniFile::UpdateFile()
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(
-            QString::fromLatin1(CreateFileErrorMessage).arg(m_fileName, file.errorString()));
+            QString::fromLatin1(CreateIniFileErrorMessage).arg(m_fileName, file.errorString()));
 }
 
 void TMemIniFile::modified() {}
