@@ -2,11 +2,14 @@
 // 10-row packets from its internal query, as export, report runs, grids and copy read), every
 // field of every row, for 10 000, 100 000 and 1 000 000 rows of a table in a temporary embedded
 // database. The floor is the client library's own cursor fetching the same rows into its
-// message buffer with no conversion. Prints the time per row of each size (the best of three
-// repetitions), the ratio of the largest size's time per row to the smallest's (reading stays
-// linear) and each size's floor, rate and ratio to the floor (exits non-zero when a ratio lies
-// outside the rule of bench/RatioReporter.h or reading is not linear). Closing the dataset,
-// which frees the rows, is timed apart and printed beside them.
+// message buffer with no conversion. The sizes run in rounds, one size after the other (10 000,
+// 100 000, 1 000 000, 10 000, ...), each size's floor just before it, and each figure is the
+// median of its rounds: the machine's speed drifts over minutes, and so it moves every size
+// alike instead of the one that ran while it was slow. Prints the time per row of each size,
+// the ratio of the largest size's time per row to the smallest's (reading stays linear) and
+// each size's floor, rate and ratio to the floor (exits non-zero when a ratio lies outside the
+// rule of bench/RatioReporter.h or reading is not linear). Closing the dataset, which frees the
+// rows, is timed apart and printed beside them (its median).
 
 #include "bench/BareAttachment.h"
 #include "bench/BenchDatabase.h"
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -84,8 +88,20 @@ Fixture &fixture()
     return instance;
 }
 
-/// The shortest close of the dataset seen for each size, in milliseconds.
-std::map<int, double> bestCloseMs;
+/// Rounds of all sizes, each size's figure the median of its rounds.
+constexpr int Rounds = 5;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// Every close of the dataset timed for each size, in milliseconds.
+std::map<int, std::vector<double>> closeTimes;
 
 void BM_DataSetRead(benchmark::State &state)
 {
@@ -114,9 +130,7 @@ void BM_DataSetRead(benchmark::State &state)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing)
                 .count();
         state.ResumeTiming();
-        if (const auto best = bestCloseMs.find(rows);
-            best == bestCloseMs.end() || closeMs < best->second)
-            bestCloseMs[rows] = closeMs;
+        closeTimes[rows].push_back(closeMs);
         if (count != rows)
             state.SkipWithError("wrong row count");
     }
@@ -174,10 +188,10 @@ void BM_BareFetch(benchmark::State &state)
 }
 
 // Each size's floor runs just before it, so that both see the same load on a shared machine;
-// the best of three repetitions stands for each.
+// main() runs all of them once per round.
 void configure(benchmark::internal::Benchmark *b)
 {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->DisplayAggregatesOnly(false);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 BENCHMARK(BM_BareFetch)->Arg(Sizes[0])->Apply(configure);
 BENCHMARK(BM_DataSetRead)->Arg(Sizes[0])->Apply(configure);
@@ -186,8 +200,8 @@ BENCHMARK(BM_DataSetRead)->Arg(Sizes[1])->Apply(configure);
 BENCHMARK(BM_BareFetch)->Arg(Sizes[2])->Apply(configure);
 BENCHMARK(BM_DataSetRead)->Arg(Sizes[2])->Apply(configure);
 
-/// Keeps the best time per iteration of each benchmark over its repetitions.
-class BestOfReporter : public benchmark::ConsoleReporter
+/// Keeps the time per iteration of each benchmark in every round.
+class RoundsReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -196,22 +210,19 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0)
                 continue;
             const std::string name = run.run_name.function_name + "/" + run.run_name.args + "/";
-            const double t = run.GetAdjustedRealTime();
-            const auto found = best.find(name);
-            if (found == best.end() || t < found->second)
-                best[name] = t;
+            times[name].push_back(run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    /// The best time in milliseconds, 0 when the benchmark did not run.
+    /// The median of the rounds' times in milliseconds, 0 when the benchmark did not run.
     double time(const std::string &name) const
     {
-        const auto found = best.find(name);
-        return found == best.end() ? 0 : found->second;
+        const auto found = times.find(name);
+        return found == times.end() ? 0 : median(found->second);
     }
 
 private:
-    std::map<std::string, double> best;
+    std::map<std::string, std::vector<double>> times;
 };
 
 std::string named(const char *benchmark, int rows)
@@ -232,8 +243,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_rowread: cannot make the table: %s\n", e.what());
         return 1;
     }
-    BestOfReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RoundsReporter reporter;
+    for (int round = 0; round < Rounds; ++round)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     double firstPerRow = 0, lastPerRow = 0;
     for (int rows : Sizes) {
         const double dataset = reporter.time(named("BM_DataSetRead", rows));
@@ -245,7 +257,7 @@ int main(int argc, char **argv)
         std::printf("%7d rows: dataset %.3f us/row, bare fetch %.3f us/row; closing the dataset "
                     "%.3f us/row\n",
                     rows, perRow, bare * 1000.0 / rows,
-                    bestCloseMs.count(rows) ? bestCloseMs[rows] * 1000.0 / rows : 0.0);
+                    median(closeTimes[rows]) * 1000.0 / rows);
         const std::string what = "reading " + std::to_string(rows) + " rows through the dataset";
         bench::judgeFloor(what.c_str(), dataset / 1000.0, bare / 1000.0, rows, "rows", 2);
         if (firstPerRow == 0)
